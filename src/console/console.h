@@ -1,0 +1,95 @@
+// The PC console as the program sees it: screen, cursor, keyboard, speaker and
+// clock, under the operation names the program uses. The model and the tone
+// queue live here; a backend (the real terminal, or the in-memory console for
+// tests) supplies keys, time, sound and drawing.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/sound_output.h"
+#include "console/tone_queue.h"
+
+namespace glowpad {
+
+// Thrown out of a wait when SIGTERM, SIGHUP or SIGINT arrived from outside:
+// the run unwinds, the terminal is restored, and the signal is raised again.
+struct TerminationRequest {
+  int signal = 0;
+};
+
+class Console {
+ public:
+  explicit Console(std::unique_ptr<SoundOutput> sound);
+  virtual ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen operations.
+  void HideKeyLine() {}
+  void ConsoleClear() { screen_.ConsoleClear(); }
+  void SetTextRegion(int top, int bottom) { screen_.SetTextRegion(top, bottom); }
+  void ResetTextRegion() { screen_.ResetTextRegion(); }
+  void MoveCursor(std::optional<int> row, std::optional<int> column) {
+    screen_.MoveCursor(row, column);
+  }
+  void ShowCursor(int visible) { screen_.ShowCursor(visible); }
+  void SetCursorLines(int first, int last) { screen_.SetCursorLines(first, last); }
+  void WriteText(std::string_view text) { screen_.WriteText(text); }
+  void WriteLine(std::string_view text) { screen_.WriteLine(text); }
+  void SetColors(int foreground, int background) { screen_.SetColors(foreground, background); }
+  int CursorColumn() const { return screen_.CursorColumn(); }
+
+  // Keyboard. PollKey never waits; WaitKey blocks without using the CPU.
+  std::string PollKey() { return TakeKey(); }
+  std::string WaitKey();
+  // Empties the keyboard buffer.
+  void DiscardKeys();
+
+  // Speaker: frequency 37..32767 Hz or 0, duration 0..65535 clock ticks.
+  void Tone(int frequency, float duration);
+  // Stops the sounding tone and drops the queue (end of the run).
+  void StopTones();
+
+  // Clock.
+  float SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
+  // Blocks for `seconds` without using the CPU; keys stay buffered.
+  void Sleep(double seconds);
+
+  bool IsMonochromeDisplay() const { return MonochromeAdapter(); }
+
+  // Standard streams, for the failure report.
+  virtual bool StandardInputIsConsole() const = 0;
+  virtual bool StandardOutputIsConsole() const = 0;
+  // Text sent to standard output: onto the screen at the hardware cursor when
+  // standard output is the console, else to the redirected stream as it is.
+  void WriteStandardOutput(std::string_view text);
+
+  // Draws the model now (the backends also do this before every wait).
+  virtual void Present() = 0;
+
+  const Screen& screen() const { return screen_; }
+
+ protected:
+  Screen& mutableScreen() { return screen_; }
+
+  // Backend hooks.
+  virtual std::string TakeKey() = 0;           // oldest key, or "" when none waits
+  virtual void WaitForInput() = 0;             // blocks until a key may be ready
+  virtual void DropTypeahead() = 0;            // forgets every buffered key
+  virtual double Now() = 0;                    // monotonic seconds
+  virtual void WaitUntil(double monotonic) = 0;  // blocks until Now() >= monotonic
+  virtual float ClockSecondsSinceMidnight() = 0;
+  virtual bool MonochromeAdapter() const { return false; }
+  virtual void WriteRedirectedOutput(std::string_view text) = 0;
+
+ private:
+  Screen screen_;
+  ToneQueue tones_;
+  std::unique_ptr<SoundOutput> sound_;
+};
+
+}  // namespace glowpad

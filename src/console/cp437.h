@@ -1,0 +1,27 @@
+// Code page 437, the character set of the PC text console: the glyph each of
+// the 256 codes shows, the way back for keyboard input, and UTF-8 output for
+// the host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace glowpad {
+
+// The Unicode character a code shows on screen. Code 0 shows as a blank.
+char32_t Cp437ToUnicode(std::uint8_t code);
+
+// The code a typed character enters: printable ASCII, the characters of codes
+// 128..255 and U+2302 (127). The pictures of the control codes 1..31 and
+// characters code page 437 lacks give nullopt.
+std::optional<std::uint8_t> UnicodeToCp437Key(char32_t c);
+
+// Appends `c` as UTF-8. Surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
+
+// Every byte of `bytes` as the UTF-8 of the glyph it shows.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace glowpad

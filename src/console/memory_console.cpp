@@ -1,0 +1,59 @@
+#include "console/memory_console.h"
+
+#include <cmath>
+
+namespace glowpad {
+
+// Records what the tone queue plays, with the console clock's times.
+class MemoryConsole::Recorder : public SoundOutput {
+ public:
+  Recorder(std::shared_ptr<ToneLog> log, const double* clock) : log_(std::move(log)), clock_(clock) {}
+  void Queue(const ScheduledTone& tone) override {
+    log_->tones.push_back(
+        RecordedTone{tone.frequency, tone.end - tone.start, tone.start, *clock_, tone.startsBurst});
+  }
+  void Silence() override { ++log_->silences; }
+
+ private:
+  std::shared_ptr<ToneLog> log_;
+  const double* clock_;
+};
+
+MemoryConsole::MemoryConsole() : MemoryConsole(std::make_shared<ToneLog>()) {}
+
+MemoryConsole::MemoryConsole(std::shared_ptr<ToneLog> log)
+    : Console(std::make_unique<Recorder>(log, &clock_)), log_(std::move(log)) {}
+
+void MemoryConsole::PressKey(std::string_view keyText) { keys_.emplace_back(keyText); }
+
+void MemoryConsole::PressText(std::string_view text) {
+  for (char c : text) keys_.emplace_back(1, c);
+}
+
+void MemoryConsole::PressExtended(int scanCode) {
+  keys_.push_back(std::string{'\0', static_cast<char>(scanCode)});
+}
+
+std::string MemoryConsole::TakeKey() {
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void MemoryConsole::WaitForInput() {
+  ++keyWaits_;
+  if (keys_.empty()) throw ScriptExhausted{};
+}
+
+void MemoryConsole::WaitUntil(double monotonic) {
+  if (monotonic > clock_) clock_ = monotonic;
+}
+
+// The time of day in clock ticks, as hundredths of a second.
+float MemoryConsole::ClockSecondsSinceMidnight() {
+  const double ticks = std::floor(clock_ * kClockTicksPerSecond);
+  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
+}
+
+}  // namespace glowpad

@@ -1,0 +1,83 @@
+// An in-memory console for tests: scripted keys, a settable clock and recorded
+// tones. The whole program runs on it.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace glowpad {
+
+// Thrown when the program waits for a key after the script ran out, so a test
+// that forgot a key fails instead of hanging.
+struct ScriptExhausted {};
+
+struct RecordedTone {
+  int frequency = 0;
+  double seconds = 0.0;  // length
+  double start = 0.0;    // when it starts sounding, on the console clock
+  double queuedAt = 0.0;  // clock time when Tone queued it
+  bool startsBurst = false;
+};
+
+class MemoryConsole : public Console {
+ public:
+  MemoryConsole();
+
+  // Keys: a plain character, or an extended key as code 0 plus scan code.
+  void PressKey(std::string_view keyText);
+  void PressText(std::string_view text);  // one key per character
+  void PressExtended(int scanCode);
+  std::size_t PendingKeys() const { return keys_.size(); }
+
+  // Clock in seconds since midnight; waits advance it.
+  void SetClock(double seconds) { clock_ = seconds; }
+  double Clock() const { return clock_; }
+
+  void SetMonochrome(bool monochrome) { monochrome_ = monochrome; }
+  void SetStandardInputIsConsole(bool value) { stdinIsConsole_ = value; }
+  void SetStandardOutputIsConsole(bool value) { stdoutIsConsole_ = value; }
+
+  const std::vector<RecordedTone>& Tones() const { return log_->tones; }
+  void ClearTones() { log_->tones.clear(); }
+  int Silences() const { return log_->silences; }
+  const std::string& RedirectedOutput() const { return redirected_; }
+  int KeyWaits() const { return keyWaits_; }
+
+  bool StandardInputIsConsole() const override { return stdinIsConsole_; }
+  bool StandardOutputIsConsole() const override { return stdoutIsConsole_; }
+  void Present() override {}
+
+ protected:
+  std::string TakeKey() override;
+  void WaitForInput() override;
+  void DropTypeahead() override { keys_.clear(); }
+  double Now() override { return clock_; }
+  void WaitUntil(double monotonic) override;
+  float ClockSecondsSinceMidnight() override;
+  bool MonochromeAdapter() const override { return monochrome_; }
+  void WriteRedirectedOutput(std::string_view text) override { redirected_.append(text); }
+
+ private:
+  struct ToneLog {
+    std::vector<RecordedTone> tones;
+    int silences = 0;
+  };
+  class Recorder;
+  explicit MemoryConsole(std::shared_ptr<ToneLog> log);
+
+  std::shared_ptr<ToneLog> log_;  // shared with the recorder the base class owns
+  std::deque<std::string> keys_;
+  double clock_ = 36000.0;  // 10:00:00
+  bool monochrome_ = false;
+  bool stdinIsConsole_ = true;
+  bool stdoutIsConsole_ = true;
+  std::string redirected_;
+  int keyWaits_ = 0;
+};
+
+}  // namespace glowpad

@@ -1,0 +1,29 @@
+// The file-name phase: asks for a name, makes it a .SYX name, asks before an
+// existing file is overwritten, saves, and confirms.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "driver/program_state.h"
+
+namespace glowpad {
+
+// Returns true when the next pass is to begin, false when the user quit.
+bool RunNamePhase(Console& console, ProgramState& state);
+
+// True when the user answers Y.
+bool AskOverwrite(Console& console);
+
+// Waits `seconds` without using the CPU; typed keys stay buffered.
+void Pause(Console& console, float seconds);
+
+// The typed name cut before its first "." (a name starting with "." becomes
+// empty).
+std::string CutAtFirstDot(std::string_view name);
+
+// Upper-cases the letters a..z only.
+std::string UpperCase(std::string_view text);
+
+}  // namespace glowpad

@@ -1,0 +1,22 @@
+// The program's flow: start-up, the banner, and one pass after another
+// (message, SysEx view, file name) until the user quits.
+#pragma once
+
+#include "console/console.h"
+#include "driver/program_state.h"
+
+namespace glowpad {
+
+// Runs the whole program on `console` and hands back the exit status: 0 after
+// a Y answer to the quit question, 1 after a failure report, 128 + signal when
+// a termination signal ended the run.
+int RunProgram(Console& console);
+int RunProgram(Console& console, ProgramState& state);
+
+// Reads keys until Y or N (either case); true for Y. Other keys are dropped.
+bool WaitForYesNo(Console& console);
+
+// The quit confirmation: true when the user answers Y.
+bool AskQuit(Console& console);
+
+}  // namespace glowpad

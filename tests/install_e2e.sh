@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what lands there: the
+# file list, the installed binary's --version/--help, and the manual page as
+# man(1) finds and renders it, with groff's warnings turned on.
+#
+# usage: install_e2e.sh BUILD_DIR CMAKE VERSION
+set -u
+
+build_dir=$1
+cmake=$2
+version=$3
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+export LC_ALL=C.UTF-8 MANWIDTH=80
+unset MANPATH MANOPT MANPAGER PAGER
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+if ! "$cmake" --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+
+# --- The installed tree: exactly these files, nothing more. ---
+expected="bin/glowpad
+share/doc/glowpad/README.md
+share/man/man1/glowpad.1"
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+if [[ $actual == "$expected" ]]; then
+  pass "installed files"
+else
+  fail "installed files differ; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$actual"
+fi
+[[ -x $prefix/bin/glowpad ]] || fail "bin/glowpad is not executable"
+[[ -s $prefix/share/doc/glowpad/README.md ]] || fail "README.md is empty"
+
+# --- The installed binary's command line. ---
+binary=$prefix/bin/glowpad
+out=$("$binary" --version </dev/null 2>&1)
+status=$?
+if [[ $status -eq 0 && $out == "glowpad $version" ]]; then
+  pass "--version prints the project version"
+else
+  fail "--version: status $status, output '$out', expected 'glowpad $version'"
+fi
+
+help=$("$binary" --help </dev/null 2>"$work/help.err")
+status=$?
+usage=$(head -n 1 <<<"$help")
+if [[ $status -eq 0 && ! -s $work/help.err && $usage == "usage: glowpad [--help | --version]" ]]; then
+  pass "--help starts with the usage line"
+else
+  fail "--help: status $status, first line '$usage', stderr '$(cat "$work/help.err")'"
+fi
+
+"$binary" --no-such-option </dev/null >"$work/bad.out" 2>"$work/bad.err"
+status=$?
+if [[ $status -eq 2 && ! -s $work/bad.out ]] && grep -qxF "$usage" "$work/bad.err"; then
+  pass "a bad argument gives status 2 and the usage line on stderr"
+else
+  fail "bad argument: status $status, stdout '$(cat "$work/bad.out")', stderr '$(cat "$work/bad.err")'"
+fi
+
+# --- The manual page, found the way `man glowpad` finds it. ---
+manroot=$prefix/share/man
+if ! command -v man >/dev/null || ! command -v groff >/dev/null; then
+  fail "man and groff are needed (packages man-db, groff-base)"
+  echo "$failures failed"
+  exit 1
+fi
+
+if ! page=$(man -M "$manroot" -w glowpad 2>&1) || [[ $page != "$manroot/man1/glowpad.1" ]]; then
+  fail "man -M $manroot -w glowpad gave '$page'"
+fi
+
+man --warnings -M "$manroot" glowpad >"$work/man.txt" 2>"$work/man.err"
+status=$?
+if [[ $status -eq 0 && ! -s $work/man.err && -s $work/man.txt ]]; then
+  pass "man renders the page without warnings"
+else
+  fail "man --warnings: status $status; warnings:"$'\n'"$(cat "$work/man.err")"
+fi
+
+# groff with every warning category on, straight from the installed file.
+groff -man -Tutf8 -ww -z "$manroot/man1/glowpad.1" 2>"$work/groff.err"
+status=$?
+if [[ $status -eq 0 && ! -s $work/groff.err ]]; then
+  pass "groff -ww finds nothing to warn about"
+else
+  fail "groff -man -ww: status $status; warnings:"$'\n'"$(cat "$work/groff.err")"
+fi
+
+# Plain-ASCII text of the page: no overstriking, no line breaks inside
+# paragraphs (so no hyphenation), one space between words.
+groff -man -Tascii -P-c -rLL=4000n "$manroot/man1/glowpad.1" 2>/dev/null |
+  sed 's/.\x08//g' >"$work/man.ascii"
+flatten() { tr -s ' \n\t' '   ' | sed 's/^ //; s/ $//'; }
+page_text=$(flatten <"$work/man.ascii")
+
+missing=""
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES NOTES "SEE ALSO"; do
+  grep -qx "$heading" "$work/man.txt" || missing+=" '$heading'"
+done
+[[ -z $missing ]] && pass "page has all its sections" || fail "sections missing:$missing"
+
+page_checks=(
+  "glowpad $version|the version in the footer"
+  "glowpad [--help | --version]|the synopsis (the usage line)"
+  "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7|the HELLO example bytes"
+  "amidi -p hw:1,0 -s SONG.SYX|sending a file with amidi -s"
+  "Do you want to quit?|the quit question"
+  "80 columns and 25 rows|the terminal size"
+)
+for check in "${page_checks[@]}"; do
+  text=${check%%|*}
+  what=${check#*|}
+  if [[ $page_text == *"$text"* ]]; then
+    pass "page shows $what"
+  else
+    fail "page lacks $what: '$text'"
+  fi
+done
+if grep -q '@[A-Z_]*@' "$manroot/man1/glowpad.1"; then
+  fail "unfilled placeholder in the installed page: $(grep -o '@[A-Z_]*@' "$manroot/man1/glowpad.1" | head -n 1)"
+fi
+
+# The description in --help is the page's own, word for word: each paragraph
+# of --help between the usage line and "Keys:" must occur in the page.
+help_description=$(sed -n '2,/^Keys:$/p' <<<"$help" | sed '$d')
+paragraphs=0
+while IFS= read -r -d '' paragraph; do
+  paragraph=$(flatten <<<"$paragraph")
+  [[ -z $paragraph ]] && continue
+  paragraphs=$((paragraphs + 1))
+  if [[ $page_text != *"$paragraph"* ]]; then
+    fail "--help paragraph not in the manual page: '$paragraph'"
+  fi
+done < <(awk 'BEGIN { RS = ""; ORS = "\0" } { print }' <<<"$help_description")
+if [[ $paragraphs -ge 2 ]]; then
+  pass "--help description found in the page ($paragraphs paragraphs compared)"
+else
+  fail "--help has $paragraphs description paragraphs before 'Keys:', expected 2"
+fi
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all install checks passed"
