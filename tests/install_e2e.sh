@@ -110,19 +110,20 @@ missing=""
 for heading in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" EXAMPLES NOTES "SEE ALSO"; do
   grep -qx "$heading" "$work/man.txt" || missing+=" '$heading'"
 done
-[[ -z $missing ]] && pass "page has all its sections" || fail "sections missing:$missing"
+if [[ -z $missing ]]; then pass "page has all its sections"; else fail "sections missing:$missing"; fi
 
+# Pairs: text the page must show, what it stands for.
 page_checks=(
-  "glowpad $version|the version in the footer"
-  "glowpad [--help | --version]|the synopsis (the usage line)"
-  "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7|the HELLO example bytes"
-  "amidi -p hw:1,0 -s SONG.SYX|sending a file with amidi -s"
-  "Do you want to quit?|the quit question"
-  "80 columns and 25 rows|the terminal size"
+  "glowpad $version" "the version in the footer"
+  "glowpad [--help | --version]" "the synopsis (the usage line)"
+  "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7" "the HELLO example bytes"
+  "amidi -p hw:1,0 -s SONG.SYX" "sending a file with amidi -s"
+  "Do you want to quit?" "the quit question"
+  "80 columns and 25 rows" "the terminal size"
 )
-for check in "${page_checks[@]}"; do
-  text=${check%%|*}
-  what=${check#*|}
+for ((i = 0; i < ${#page_checks[@]}; i += 2)); do
+  text=${page_checks[i]}
+  what=${page_checks[i + 1]}
   if [[ $page_text == *"$text"* ]]; then
     pass "page shows $what"
   else

@@ -10,6 +10,7 @@ namespace glowpad {
 struct FailureAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
+  bool operator==(const FailureAddress&) const = default;
 };
 
 // Location used for "Illegal function call" raised by a console operation.

@@ -1,5 +1,6 @@
 #include "console/memory_console.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace glowpad {
@@ -24,19 +25,27 @@ MemoryConsole::MemoryConsole() : MemoryConsole(std::make_shared<ToneLog>()) {}
 MemoryConsole::MemoryConsole(std::shared_ptr<ToneLog> log)
     : Console(std::make_unique<Recorder>(log, &clock_)), log_(std::move(log)) {}
 
-void MemoryConsole::PressKey(std::string_view keyText) { keys_.emplace_back(keyText); }
+void MemoryConsole::PressKey(std::string_view keyText) {
+  const double arrival = keys_.empty() ? clock_ : std::min(clock_, keys_.back().arrival);
+  keys_.push_back(ScriptedKey{arrival, std::string(keyText)});
+}
 
 void MemoryConsole::PressText(std::string_view text) {
-  for (char c : text) keys_.emplace_back(1, c);
+  for (char c : text) PressKey(std::string_view(&c, 1));
 }
 
 void MemoryConsole::PressExtended(int scanCode) {
-  keys_.push_back(std::string{'\0', static_cast<char>(scanCode)});
+  PressKey(std::string{'\0', static_cast<char>(scanCode)});
+}
+
+void MemoryConsole::PressKeyAt(double clock, std::string_view keyText) {
+  const double arrival = keys_.empty() ? clock : std::max(clock, keys_.back().arrival);
+  keys_.push_back(ScriptedKey{arrival, std::string(keyText)});
 }
 
 std::string MemoryConsole::TakeKey() {
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  if (keys_.empty() || keys_.front().arrival > clock_) return {};
+  std::string key = std::move(keys_.front().text);
   keys_.pop_front();
   return key;
 }
@@ -44,6 +53,11 @@ std::string MemoryConsole::TakeKey() {
 void MemoryConsole::WaitForInput() {
   ++keyWaits_;
   if (keys_.empty()) throw ScriptExhausted{};
+  WaitUntil(keys_.front().arrival);
+}
+
+void MemoryConsole::DropTypeahead() {
+  while (!keys_.empty() && keys_.front().arrival <= clock_) keys_.pop_front();
 }
 
 void MemoryConsole::WaitUntil(double monotonic) {

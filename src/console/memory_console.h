@@ -32,6 +32,9 @@ class MemoryConsole : public Console {
   void PressKey(std::string_view keyText);
   void PressText(std::string_view text);  // one key per character
   void PressExtended(int scanCode);
+  // A key typed later: it reaches the keyboard buffer when the clock gets to
+  // `clock`; waiting for a key moves the clock there.
+  void PressKeyAt(double clock, std::string_view keyText);
   std::size_t PendingKeys() const { return keys_.size(); }
 
   // Clock in seconds since midnight; waits advance it.
@@ -55,7 +58,7 @@ class MemoryConsole : public Console {
  protected:
   std::string TakeKey() override;
   void WaitForInput() override;
-  void DropTypeahead() override { keys_.clear(); }
+  void DropTypeahead() override;
   double Now() override { return clock_; }
   void WaitUntil(double monotonic) override;
   float ClockSecondsSinceMidnight() override;
@@ -71,7 +74,11 @@ class MemoryConsole : public Console {
   explicit MemoryConsole(std::shared_ptr<ToneLog> log);
 
   std::shared_ptr<ToneLog> log_;  // shared with the recorder the base class owns
-  std::deque<std::string> keys_;
+  struct ScriptedKey {
+    double arrival;  // clock time when the key is in the buffer
+    std::string text;
+  };
+  std::deque<ScriptedKey> keys_;  // in arrival order
   double clock_ = 36000.0;  // 10:00:00
   bool monochrome_ = false;
   bool stdinIsConsole_ = true;

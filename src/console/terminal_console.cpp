@@ -1,0 +1,224 @@
+#include "console/terminal_console.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "console/sound_choice.h"
+
+namespace glowpad {
+
+namespace {
+
+// Longest single poll() timeout; longer waits simply poll again.
+constexpr double kLongestPollSeconds = 3600.0;
+
+// Asks the user's locale whether the terminal takes UTF-8, leaving the
+// program's own locale as it was.
+bool LocaleIsUtf8() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+TerminalTraits DetectTraits() {
+  TerminalTraits traits;
+  traits.utf8 = LocaleIsUtf8();
+  const char* term = std::getenv("TERM");
+  traits.linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  return traits;
+}
+
+int PollTimeout(std::optional<double> remaining) {
+  if (!remaining) return -1;
+  if (*remaining <= 0.0) return 0;
+  return static_cast<int>(std::ceil(std::min(*remaining, kLongestPollSeconds) * 1000.0));
+}
+
+}  // namespace
+
+float ClockReading(double secondsSinceMidnight) {
+  const double ticks = std::floor(secondsSinceMidnight * kClockTicksPerSecond);
+  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
+  const TerminalTraits traits = DetectTraits();
+  std::unique_ptr<TerminalSession> session =
+      TerminalSession::Open(ModeResetSequence(traits) + "\r\n", error);
+  if (!session) return nullptr;
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(session), traits));
+  std::string clear;
+  console->renderer_.AppendClear(clear);
+  console->Send(clear);
+  return console;
+}
+
+TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits)
+    : Console(OpenSoundOutput(session->Fd(), [this] { pendingOutput_ += '\a'; })),
+      session_(std::move(session)),
+      renderer_(traits, session_->QuerySize()),
+      decoder_(session_->EraseCharacter()) {}
+
+TerminalConsole::~TerminalConsole() { Restore(); }
+
+void TerminalConsole::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  std::string out;
+  renderer_.Render(screen(), out);
+  out += pendingOutput_;
+  pendingOutput_.clear();
+  renderer_.AppendRestore(out);
+  Send(out);
+  session_->LeaveRawMode();
+  session_->UninstallSignalHandlers();
+}
+
+int TerminalConsole::TerminationSignal() const { return session_->TerminationSignal(); }
+
+bool TerminalConsole::StandardInputIsConsole() const { return isatty(STDIN_FILENO) == 1; }
+
+bool TerminalConsole::StandardOutputIsConsole() const { return isatty(STDOUT_FILENO) == 1; }
+
+void TerminalConsole::Present() {
+  if (restored_) return;
+  SignalEvents events = session_->TakeSignalEvents();
+  if (events.stopRequested) {
+    Suspend();
+  } else if (events.continued) {
+    // Whoever ran while we were stopped may have changed modes and screen.
+    session_->EnterRawMode();
+    renderer_.Invalidate();
+  }
+  if (events.resized || events.continued) renderer_.Resize(session_->QuerySize());
+
+  std::string out;
+  renderer_.Render(screen(), out);
+  out += pendingOutput_;
+  pendingOutput_.clear();
+  Send(out);
+}
+
+void TerminalConsole::Suspend() {
+  std::string out;
+  renderer_.Render(screen(), out);
+  out += pendingOutput_;
+  pendingOutput_.clear();
+  renderer_.AppendRestore(out);
+  Send(out);
+  session_->LeaveRawMode();
+  session_->StopProcess();
+  session_->EnterRawMode();
+  session_->TakeSignalEvents();  // the SIGCONT that woke us needs nothing more
+  renderer_.Invalidate();
+  renderer_.Resize(session_->QuerySize());
+}
+
+void TerminalConsole::HandleSignals() {
+  if (const int signal = session_->TerminationSignal(); signal != 0) {
+    throw TerminationRequest{signal};
+  }
+}
+
+std::string TerminalConsole::TakeKey() {
+  ReadInput();
+  decoder_.Advance(Now());
+  return decoder_.TakeKey();
+}
+
+void TerminalConsole::WaitForInput() {
+  for (;;) {
+    HandleSignals();
+    Present();
+    ReadInput();
+    decoder_.Advance(Now());
+    if (decoder_.HasKey()) return;
+    // A deadline only while an ESC or a partial sequence waits to be settled.
+    AwaitEvents(decoder_.Deadline());
+  }
+}
+
+void TerminalConsole::WaitUntil(double monotonic) {
+  for (;;) {
+    HandleSignals();
+    Present();
+    ReadInput();  // keys stay buffered, stamped with the time they came
+    if (Now() >= monotonic) return;
+    AwaitEvents(monotonic);
+  }
+}
+
+void TerminalConsole::AwaitEvents(std::optional<double> deadline) {
+  std::optional<double> remaining;
+  if (deadline) remaining = *deadline - Now();
+  pollfd fds[2] = {{session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
+  const nfds_t count = session_->InRawMode() ? 2 : 1;
+  if (poll(fds, count, PollTimeout(remaining)) <= 0) return;
+  if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) session_->NoteHangup();
+}
+
+void TerminalConsole::ReadInput() {
+  if (!session_->InRawMode()) return;  // after Restore a read would wait for a line
+  std::string bytes;
+  session_->ReadAvailable(bytes);
+  if (!bytes.empty()) decoder_.Feed(bytes, Now());
+}
+
+void TerminalConsole::DropTypeahead() {
+  ReadInput();
+  decoder_.Advance(Now());
+  while (!decoder_.TakeKey().empty()) {
+  }
+}
+
+double TerminalConsole::Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+float TerminalConsole::ClockSecondsSinceMidnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::time_t seconds = now.tv_sec;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const double sinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                               static_cast<double>(now.tv_nsec) / 1e9;
+  return ClockReading(sinceMidnight);
+}
+
+void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+void TerminalConsole::Send(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!session_->Write(bytes)) session_->NoteHangup();
+}
+
+}  // namespace glowpad

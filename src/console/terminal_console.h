@@ -1,0 +1,66 @@
+// The console on a real terminal: the screen drawn at the top-left of the
+// controlling terminal's normal screen, keys decoded from its input, the clock
+// from the system, and every wait a blocking poll().
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/terminal_renderer.h"
+#include "console/terminal_session.h"
+
+namespace glowpad {
+
+// The time-of-day clock as the program reads it: whole steps of 1/18.2 s,
+// given in seconds with hundredths.
+float ClockReading(double secondsSinceMidnight);
+
+class TerminalConsole : public Console {
+ public:
+  // Opens /dev/tty, enters raw mode, clears the terminal. nullptr and a
+  // one-line reason when there is no terminal.
+  static std::unique_ptr<TerminalConsole> Open(std::string* error);
+  ~TerminalConsole() override;
+
+  // Draws the last frame and hands the terminal back: its modes restored, the
+  // cursor below where the program's cursor stood. Idempotent.
+  void Restore();
+  // SIGTERM, SIGHUP or SIGINT that arrived, or 0.
+  int TerminationSignal() const;
+
+  bool StandardInputIsConsole() const override;
+  bool StandardOutputIsConsole() const override;
+  void Present() override;
+
+ protected:
+  std::string TakeKey() override;
+  void WaitForInput() override;
+  void DropTypeahead() override;
+  double Now() override;
+  void WaitUntil(double monotonic) override;
+  float ClockSecondsSinceMidnight() override;
+  void WriteRedirectedOutput(std::string_view text) override;
+
+ private:
+  TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits);
+
+  void ReadInput();
+  // Acts on resizes, stops and continues; throws TerminationRequest.
+  void HandleSignals();
+  void Suspend();
+  // Blocks until the terminal has input, a signal arrives or the deadline passes.
+  void AwaitEvents(std::optional<double> deadline);
+  void Send(std::string_view bytes);
+
+  std::unique_ptr<TerminalSession> session_;
+  TerminalRenderer renderer_;
+  KeyDecoder decoder_;
+  std::string pendingOutput_;  // bells rung since the last frame
+  bool restored_ = false;
+};
+
+}  // namespace glowpad

@@ -1,0 +1,70 @@
+// Ownership of the controlling terminal: the /dev/tty descriptor, raw mode and
+// its undo, the window size, and the signals that concern the terminal. Signal
+// handlers only record the signal and write a byte to a self-pipe; the console
+// acts on them between frames.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/terminal_renderer.h"
+
+namespace glowpad {
+
+// What the signal handlers recorded since the last look.
+struct SignalEvents {
+  bool resized = false;        // SIGWINCH
+  bool continued = false;      // SIGCONT
+  bool stopRequested = false;  // SIGTSTP
+};
+
+class TerminalSession {
+ public:
+  // Opens /dev/tty, installs the signal handlers and enters raw mode.
+  // `crashReset` is written to the terminal by the crash handler. nullptr and
+  // a one-line reason when there is no terminal.
+  static std::unique_ptr<TerminalSession> Open(const std::string& crashReset,
+                                               std::string* error);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  int Fd() const { return fd_; }
+  // Readable whenever a signal arrived; drained by TakeSignalEvents.
+  int WakeFd() const;
+  unsigned char EraseCharacter() const { return saved_.c_cc[VERASE]; }
+
+  void EnterRawMode();
+  void LeaveRawMode();  // the modes from before the start, after pending output is sent
+  bool InRawMode() const { return raw_; }
+  TerminalSize QuerySize() const;
+
+  // Writes everything, across short writes and interrupts. False when the
+  // terminal is gone.
+  bool Write(std::string_view bytes);
+  // Appends what the terminal has ready, without waiting.
+  void ReadAvailable(std::string& into);
+
+  SignalEvents TakeSignalEvents();
+  // SIGTERM, SIGHUP or SIGINT that arrived first, or 0.
+  int TerminationSignal() const;
+  // The terminal hung up: treated as SIGHUP.
+  void NoteHangup();
+  // Stops the process as SIGTSTP's default action would; returns once continued.
+  void StopProcess();
+  // Puts back the signal actions from before Open (idempotent).
+  void UninstallSignalHandlers();
+
+ private:
+  TerminalSession(int fd, const termios& saved);
+
+  int fd_;
+  termios saved_;
+  bool raw_ = false;
+  bool handlersInstalled_ = false;
+};
+
+}  // namespace glowpad

@@ -1,0 +1,274 @@
+// Whole runs of the program on the in-memory console, in a scratch directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/memory_console.h"
+#include "driver/program_driver.h"
+
+namespace glowpad {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+const std::string kEsc = "\x1b", kEnter = "\r", kPgUp = Ext(73), kPgDn = Ext(81), kEnd = Ext(79);
+
+class ProgramFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/glowpad-flow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Presses each entry: single characters of plain strings, or one extended key.
+  void Press(std::initializer_list<std::string> keys) {
+    for (const std::string& k : keys) {
+      if (k.size() == 2 && k[0] == '\0') {
+        console_.PressKey(k);
+      } else {
+        console_.PressText(k);
+      }
+    }
+  }
+  int Run() { return RunProgram(console_, state_); }
+
+  std::string Row(int row) const { return console_.screen().RowText(row); }
+  // The row's text from `column` on, trailing blanks removed.
+  std::string TextAt(int row, int column) const {
+    std::string text = Row(row).substr(static_cast<std::size_t>(column - 1));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::uint8_t Attribute(int row, int column) const {
+    return console_.screen().At(row, column).attribute;
+  }
+  std::string FileBytes(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  MemoryConsole console_;
+  ProgramState state_;
+  fs::path dir_;
+  fs::path previous_;
+};
+
+TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {
+  Press({kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  const std::string rule = std::string(24, ' ') + std::string(28, '=');
+  EXPECT_EQ(TextAt(1, 1), rule);
+  EXPECT_EQ(TextAt(2, 1), std::string(24, ' ') + "Glowpad");
+  EXPECT_EQ(TextAt(3, 1), rule);
+  EXPECT_EQ(TextAt(4, 1), "");
+  EXPECT_EQ(TextAt(5, 1), "      This program will create Cakewalk SYSX files that will display");
+  EXPECT_EQ(TextAt(6, 1), "      messages on the display panel of the Roland MT-32 sound module.");
+  EXPECT_EQ(TextAt(7, 1), "");
+  EXPECT_EQ(TextAt(8, 1), "      The SYSX files will be given the file type '.SYX'.");
+  EXPECT_EQ(Row(11).substr(6, 13), "Enter or edit");
+  EXPECT_EQ(TextAt(11, 50), "Press ENTER or PgDn to accept");
+  EXPECT_EQ(Row(12).substr(9, 17), "your message - ->");
+  EXPECT_EQ(TextAt(12, 50), "Press ESC to quit");
+  for (int column = 1; column <= 80; ++column) {
+    const bool inField = column >= 28 && column <= 47;
+    EXPECT_EQ(Attribute(12, column), inField ? 0x70 : 0x07) << column;
+  }
+  // The quit prompt, black on grey, with the cursor just after it.
+  EXPECT_EQ(TextAt(25, 1), "Do you want to quit?");
+  for (int column = 1; column <= 21; ++column) EXPECT_EQ(Attribute(25, column), 0x70) << column;
+  EXPECT_EQ(Attribute(25, 22), 0x07);
+  EXPECT_EQ(console_.screen().CursorRow(), 25);
+  EXPECT_EQ(console_.screen().CursorDisplayColumn(), 22);
+  // Entry pair, then the quit pair.
+  ASSERT_EQ(console_.Tones().size(), 4u);
+  EXPECT_EQ(console_.Tones()[2].frequency, 1000);
+  EXPECT_EQ(console_.Tones()[3].frequency, 300);
+  EXPECT_NEAR(console_.Tones()[3].seconds, 0.2 / 18.2, 1e-6);
+}
+
+TEST_F(ProgramFlow, QuitQuestionIgnoresOtherKeysUntilYOrN) {
+  Press({kEsc, "x", Ext(72), "\r", "Y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(console_.PendingKeys(), 0u);
+}
+
+TEST_F(ProgramFlow, EscAnsweredNGoesOnToTheViewWithTheMessageSoFar) {
+  Press({"HI", kEsc, "n", kEsc, "Y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.messageText, "HI");
+  EXPECT_EQ(TextAt(14, 7), "The SYSX message is:");
+  EXPECT_EQ(TextAt(15, 1), "");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 48 49 4F F7");
+  EXPECT_EQ(TextAt(19, 7).substr(0, 13), "Enter or edit");
+  EXPECT_EQ(TextAt(20, 10).substr(0, 17), "file name - - - >");
+  EXPECT_EQ(TextAt(21, 50), "or PgUp to re-edit message");
+  EXPECT_EQ(TextAt(25, 1), "Do you want to quit?");  // the second question
+}
+
+TEST_F(ProgramFlow, EmptyMessageAnsweredNStillShowsItsView) {
+  Press({kEsc, "N", kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 60 F7");
+}
+
+TEST_F(ProgramFlow, MessageIsKeptIntoTheNextPassAndTheCursorStartsInColumn28) {
+  // PgDn accepts; an empty file name goes back to the message.
+  Press({"HELLO", kPgDn, kEnter});
+  Press({kEnd, "!", kEnter, kPgUp});
+  Press({kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.messageText, "HELLO!");
+  EXPECT_EQ(Row(12).substr(27, 20), "HELLO!" + std::string(14, ' '));
+  // The work area was cleared for the third pass: no view on row 16.
+  EXPECT_EQ(TextAt(16, 1), "");
+  EXPECT_EQ(TextAt(25, 1), "Do you want to quit?");
+}
+
+TEST_F(ProgramFlow, EscInNameFieldAnsweredNReturnsToMessageEditing) {
+  Press({"A", kEnter, "song", kEsc, "n", kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.fileName, "song");
+  EXPECT_FALSE(fs::exists(dir_ / "SONG.SYX"));
+}
+
+TEST_F(ProgramFlow, SavingHelloAsSongWritesFifteenBytesAndConfirms) {
+  Press({"HELLO", kEnter, "song", kEnter});
+  Press({"x"});  // "Press a key to continue...."
+  Press({kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes("SONG.SYX"),
+            std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15));
+  EXPECT_EQ(state_.fileName, "song.SYX");
+}
+
+TEST_F(ProgramFlow, ConfirmationRowsAfterASave) {
+  Press({"HELLO", kEnter, "song.mid", kEnter});
+  // Stop the run at the continue prompt to look at the screen.
+  EXPECT_THROW(Run(), ScriptExhausted);
+  EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file SONG.SYX");
+  EXPECT_EQ(TextAt(25, 1), "Press a key to continue....");
+  EXPECT_EQ(Attribute(25, 1), 0x07);
+  EXPECT_TRUE(fs::exists(dir_ / "SONG.SYX"));
+}
+
+TEST_F(ProgramFlow, OverwriteDeclinedClearsNameRowsPausesAndAsksAgain) {
+  { std::ofstream(dir_ / "SONG.SYX") << "old"; }
+  Press({"HELLO", kEnter, "song", kEnter, "n"});
+  // Typed during the pause: not lost, the name field sees it first.
+  Press({kEnd});
+  EXPECT_THROW(Run(), ScriptExhausted);
+  EXPECT_EQ(FileBytes("SONG.SYX"), "old");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7");
+  EXPECT_EQ(TextAt(25, 1), "");  // the question was blanked
+  EXPECT_EQ(Row(20).substr(27, 20), "song.SYX" + std::string(12, ' '));
+  EXPECT_EQ(console_.screen().CursorDisplayColumn(), 28 + 8);  // End went past "song.SYX"
+  // The overwrite pair sounded: 1000 Hz 0.5 tick, then 800 Hz 0.1 tick.
+  // Then the 0.2 s pause before the field's entry pair.
+  const auto& tones = console_.Tones();
+  std::size_t pair = 0;
+  for (std::size_t i = 0; i + 2 < tones.size(); ++i) {
+    if (tones[i].frequency == 1000 && std::abs(tones[i].seconds - 0.5 / 18.2) < 1e-6 &&
+        tones[i + 1].frequency == 800 && std::abs(tones[i + 1].seconds - 0.1 / 18.2) < 1e-6)
+      pair = i;
+  }
+  ASSERT_GT(pair, 0u);
+  const double paused = tones[pair + 2].queuedAt - tones[pair + 1].queuedAt;
+  EXPECT_GE(paused, 0.2 - 1e-6);
+  EXPECT_LT(paused, 0.25);
+}
+
+TEST_F(ProgramFlow, OverwriteAcceptedReplacesTheFile) {
+  { std::ofstream(dir_ / "SONG.SYX") << "a much longer old content than ten bytes"; }
+  Press({kEnter, "SONG", kEnter, "Y", " ", kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes("SONG.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00\x60\xF7", 10));
+}
+
+TEST_F(ProgramFlow, TwoSavesInOneRunWriteTheSameFrame) {
+  Press({"AB", kEnter, "one", kEnter, " "});
+  Press({kEnter, kEnd, Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75)});
+  Press({"two", kEnter, " ", kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(FileBytes("ONE.SYX"), FileBytes("TWO.SYX"));
+  EXPECT_EQ(FileBytes("ONE.SYX").size(), 12u);
+}
+
+TEST_F(ProgramFlow, BadNameEndsTheRunWithTheReportBelowTheField) {
+  Press({"HELLO", kEnter, "ninechars", kEnter, "typed ahead"});
+  const double later = console_.Clock() + 60;
+  console_.PressKeyAt(later, "k");
+  EXPECT_EQ(Run(), 1);
+  // The keys typed ahead were dropped; the run ended on the later key.
+  EXPECT_GE(console_.Clock(), later);
+  EXPECT_EQ(TextAt(21, 1).substr(0, 49), "Bad file name in line 0 of module GLOWPAD  at add");
+  EXPECT_EQ(TextAt(22, 1), "");
+  EXPECT_EQ(TextAt(23, 1), "Hit any key to return to system");
+  EXPECT_EQ(console_.PendingKeys(), 0u);
+}
+
+TEST_F(ProgramFlow, ReportGoesToRedirectedOutputAndTheScreenKeepsItsRows) {
+  console_.SetStandardOutputIsConsole(false);
+  Press({"HELLO", kEnter, "nosuchdir/x", kEnter});
+  EXPECT_EQ(Run(), 1);
+  const std::string& out = console_.RedirectedOutput();
+  const std::string head = "\nPath not found in line 0 of module GLOWPAD  at address ";
+  EXPECT_EQ(out.rfind(head, 0), 0u) << out;
+  EXPECT_EQ(out.size(), head.size() + 9 + 1);  // "SSSS:OOOO" and the line end
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(TextAt(21, 50), "or PgUp to re-edit message");
+  EXPECT_EQ(TextAt(22, 1), "");
+}
+
+TEST_F(ProgramFlow, NoKeyWaitWhenStandardInputIsRedirected) {
+  console_.SetStandardInputIsConsole(false);
+  Press({"HELLO", kEnter, "ninechars", kEnter});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(TextAt(23, 1), "");
+}
+
+TEST_F(ProgramFlow, DotHandlingSendsBackToTheMessageOrCuts) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+    const char* file;  // nullptr: back to the message, nothing saved
+  };
+  for (const Case& c : {Case{".x", "", nullptr}, Case{"..\\song", "", nullptr},
+                        Case{"a.b.c", "a.SYX", "A.SYX"}, Case{"song.mid", "song.SYX", "SONG.SYX"}}) {
+    MemoryConsole console;
+    ProgramState state;
+    console.PressText(std::string("M\r") + c.typed + "\r");
+    if (c.file) console.PressText(" ");
+    console.PressText("\x1by");
+    EXPECT_EQ(RunProgram(console, state), 0) << c.typed;
+    EXPECT_EQ(state.fileName, c.kept) << c.typed;
+    if (c.file) {
+      EXPECT_TRUE(fs::exists(dir_ / c.file)) << c.typed;
+      fs::remove(dir_ / c.file);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(ProgramFlow, PgUpWithAValidNameCutsItAndReturnsWithoutSaving) {
+  Press({"M", kEnter, "song.mid", kPgUp, kEsc, "y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.fileName, "song");
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+}  // namespace
+}  // namespace glowpad
