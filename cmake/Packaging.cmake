@@ -22,10 +22,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "make MIDI SysEx files that show a message on a Roland MT-32 display")
 # Debian's long description: its lines are indented by one space in control.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Glowpad is a small full-screen terminal program. The user types a message of
-up to 20 characters; Glowpad shows the MIDI System Exclusive message that makes
-a Roland MT-32 sound module show that text on its display, in hexadecimal, and
-saves it as a raw .SYX file that amidi or a MIDI sequencer can send.")
+    "Glowpad is a small full-screen terminal program. The user types a
+message of up to 20 characters; Glowpad shows, in hexadecimal, the MIDI
+System Exclusive message that makes a Roland MT-32 sound module show that
+text on its display, and saves it as a raw .SYX file that amidi or a MIDI
+sequencer can send.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 

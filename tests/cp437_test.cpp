@@ -55,6 +55,30 @@ TEST(Cp437Table, EveryCodeShowsItsOwnPrintableCharacter) {
   EXPECT_EQ(Cp437ToUnicode(0), Cp437ToUnicode(32));
 }
 
+// The whole code page as it looks on screen, one row of 16 codes per line.
+TEST(Cp437Table, ShowsTheCodePage) {
+  std::string allCodes;
+  for (int code = 0; code <= 255; ++code) allCodes.push_back(static_cast<char>(code));
+  const std::string expected =
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"
+      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+      " !\"#$%&'()*+,-./"
+      "0123456789:;<=>?"
+      "@ABCDEFGHIJKLMNO"
+      "PQRSTUVWXYZ[\\]^_"
+      "`abcdefghijklmno"
+      "pqrstuvwxyz{|}~⌂"
+      "ÇüéâäàåçêëèïîìÄÅ"
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+      "áíóúñÑªº¿⌐¬½¼¡«»"
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+      "αßΓπΣσµτΦΘΩδ∞φε∩"
+      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+  EXPECT_EQ(Cp437ToUtf8(allCodes), expected);
+}
+
 TEST(Cp437KeyTable, CharactersWithoutAKeyGiveNothing) {
   const char32_t missing[] = {
       U'\0',     U'\t',     U'\r',     U'\x1B',   U'\x7F',   U'\x80',  U'\x9F',
