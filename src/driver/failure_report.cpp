@@ -30,8 +30,9 @@ constexpr std::array<std::pair<int, std::string_view>, 17> kFailureTexts{{
 
 // The main module's name in its eight-character field.
 constexpr std::string_view kModuleField = "GLOWPAD ";
-// Lets the report settle on the screen before the keyboard is emptied.
-constexpr double kReportDelaySeconds = 0.25;
+// Lets keys typed before the failure arrive, so emptying the keyboard drops
+// them and only a key pressed for the prompt ends the run.
+constexpr double kReportDelaySeconds = 0.1;
 
 }  // namespace
 
@@ -59,9 +60,11 @@ std::string FailureReportText(const Failure& failure) {
 void WriteFailureReport(Console& console, const Failure& failure) {
   console.WriteStandardOutput(FailureReportText(failure));
   if (console.StandardInputIsConsole() && console.StandardOutputIsConsole()) {
-    console.WriteStandardOutput("\r\nHit any key to return to system");
+    // The prompt shows only once the keyboard is empty, so no key pressed
+    // after it is seen can be lost.
     console.Sleep(kReportDelaySeconds);
     console.DiscardKeys();
+    console.WriteStandardOutput("\r\nHit any key to return to system");
     console.WaitKey();
     console.WriteStandardOutput("\r\n");
   }
