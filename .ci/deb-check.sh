@@ -40,6 +40,7 @@ scratch=$(mktemp -d)
 installed_by_us=0
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
   if [[ $installed_by_us -eq 1 ]]; then
     "${as_root[@]}" apt-get remove -y glowpad >/dev/null 2>&1 || true
   fi
@@ -49,7 +50,8 @@ trap cleanup EXIT
 
 # --- Build the package. ---
 say "building $build"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLOWPAD_TESTS=OFF >"$scratch/configure.log" ||
+# The project's default build type (RelWithDebInfo); cpack strips the binary.
+cmake -S "$repo" -B "$build" -DGLOWPAD_TESTS=OFF >"$scratch/configure.log" ||
   { cat "$scratch/configure.log"; die "configure"; }
 cmake --build "$build" -j "$(nproc)" >"$scratch/build.log" 2>&1 ||
   { tail -n 50 "$scratch/build.log"; die "build"; }

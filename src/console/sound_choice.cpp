@@ -1,11 +1,34 @@
 #include "console/sound_choice.h"
 
 #include "console/bell_output.h"
+#include "console/sound_setup.h"
+#include "console/speaker_output.h"
+
+#if GLOWPAD_HAVE_ALSA
+#include "console/alsa/alsa_output.h"
+#endif
 
 namespace glowpad {
 
-std::unique_ptr<SoundOutput> OpenSoundOutput(int /*terminalFd*/, std::function<void()> ringBell) {
-  return std::make_unique<BellOutput>(std::move(ringBell));
+std::unique_ptr<SoundOutput> MakeSoundOutput(SoundSetup setup) {
+  auto makeFallback = [consoleSpeaker = setup.consoleSpeaker, setSpeaker = setup.setSpeaker,
+                       ringBell = setup.ringBell]() -> std::unique_ptr<SoundOutput> {
+    if (consoleSpeaker) return std::make_unique<SpeakerOutput>(setSpeaker);
+    return std::make_unique<BellOutput>(ringBell);
+  };
+#if GLOWPAD_HAVE_ALSA
+  if (setup.tryAlsa) return std::make_unique<AlsaOutput>(setup.alsaDevice, std::move(makeFallback));
+#endif
+  return makeFallback();
+}
+
+std::unique_ptr<SoundOutput> OpenSoundOutput(int terminalFd, std::function<void()> ringBell) {
+  SoundSetup setup;
+  setup.tryAlsa = true;
+  setup.consoleSpeaker = ConsoleSpeakerAvailable(terminalFd);
+  setup.setSpeaker = [terminalFd](int divisor) { SetConsoleSpeaker(terminalFd, divisor); };
+  setup.ringBell = std::move(ringBell);
+  return MakeSoundOutput(std::move(setup));
 }
 
 }  // namespace glowpad

@@ -175,7 +175,7 @@ void TerminalConsole::AwaitEvents(std::optional<double> deadline) {
 void TerminalConsole::ReadInput() {
   if (!session_->InRawMode()) return;  // after Restore a read would wait for a line
   std::string bytes;
-  session_->ReadAvailable(bytes);
+  if (!session_->ReadAvailable(bytes)) session_->NoteHangup();
   if (!bytes.empty()) decoder_.Feed(bytes, Now());
 }
 

@@ -247,17 +247,18 @@ bool TerminalSession::Write(std::string_view bytes) {
   return true;
 }
 
-void TerminalSession::ReadAvailable(std::string& into) {
+bool TerminalSession::ReadAvailable(std::string& into) {
   char buffer[4096];
   for (;;) {
     const ssize_t count = read(fd_, buffer, sizeof buffer);
     if (count > 0) {
       into.append(buffer, static_cast<std::size_t>(count));
-      if (static_cast<std::size_t>(count) < sizeof buffer) return;
-    } else if (count < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // nothing there (raw mode reads return 0), or an error poll() reports
+      if (static_cast<std::size_t>(count) < sizeof buffer) return true;
+    } else if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      return true;  // nothing there: raw-mode reads do not wait
+    } else if (errno != EINTR) {
+      // EIO: poll() keeps reporting input that can never be read.
+      return false;
     }
   }
 }

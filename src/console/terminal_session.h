@@ -45,8 +45,9 @@ class TerminalSession {
   // Writes everything, across short writes and interrupts. False when the
   // terminal is gone.
   bool Write(std::string_view bytes);
-  // Appends what the terminal has ready, without waiting.
-  void ReadAvailable(std::string& into);
+  // Appends what the terminal has ready, without waiting. False when the
+  // terminal cannot be read any more (hung up, or lost to another session).
+  bool ReadAvailable(std::string& into);
 
   SignalEvents TakeSignalEvents();
   // SIGTERM, SIGHUP or SIGINT that arrived first, or 0.

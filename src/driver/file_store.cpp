@@ -130,8 +130,7 @@ std::string FitToEightDotThree(std::string_view part, bool isLast) {
   std::string_view extension;
   const size_t dot = part.find('.');
   if (dot == std::string_view::npos) {
-    if (part.size() > 11) return "";
-    if (part.size() > 8) {
+    if (part.size() > 8) {  // past 11 characters the extension is too long
       base = part.substr(0, 8);
       extension = part.substr(8);
     }

@@ -30,13 +30,15 @@ send x
 wait_for_row 25 ""
 wait_for_cursor 12 28
 send Enter
+wait_for_row 20 "$(name_row song.SYX)"
 wait_for_cursor 20 28
-expect_eq "name kept with .SYX" "$(name_row song.SYX)" "$(row 20)"
+pass "name kept with .SYX"
 send Enter
 wait_for_row 25 "Overwrite existing file?"
 printf 'old' >"$E2E_RUN_DIR/SONG.SYX"
 send n
 # Declined: rows 19..25 are cleared and the name is asked for again.
+wait_for_row 20 "$(name_row song.SYX)"
 wait_for_cursor 20 28
 expect_eq "view still shown" "      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7" "$(row 16)"
 expect_eq "question blanked" "" "$(row 25)"

@@ -1,7 +1,10 @@
 // Sound on an ALSA playback device: each tone becomes a square wave at its
-// frequency, written by a background thread into a short device buffer, tones
-// back to back with no gap. The device is opened in that thread so start-up
-// never waits for it; if it cannot be opened, tones go to a fallback output.
+// frequency, round(length * rate) samples long, written by a background thread
+// into a short device buffer, tones back to back with no gap. Each tone starts
+// a fresh half-period with the sign opposite to the previous tone's last one.
+// The device is opened in that thread so start-up never waits for it; if it
+// cannot be opened, tones go to a fallback output. The stream is closed after
+// each burst, so an idle program holds no device and never wakes.
 #pragma once
 
 #include <atomic>
@@ -31,8 +34,10 @@ class AlsaOutput : public SoundOutput {
   AlsaOutput(const AlsaOutput&) = delete;
   AlsaOutput& operator=(const AlsaOutput&) = delete;
 
-  // Tones queued while the device is still opening wait for it, and are
-  // dropped if it fails; after a failure every tone goes to the fallback.
+  // Tones queued while the device is still opening wait for it. If it fails,
+  // they go to the fallback with the next tone of their burst (so a bell
+  // still rings for it), or are dropped when the next tone starts a new
+  // burst; from then on every tone goes to the fallback.
   void Queue(const ScheduledTone& tone) override;
   void Silence() override;
 
@@ -42,9 +47,12 @@ class AlsaOutput : public SoundOutput {
 
  private:
   enum class DeviceState { kOpening, kWorks, kFailed };
+  class Stream;
 
   void Run();
-  void PlayQueue();
+  void PlayQueue(Stream& stream);
+  // Writes `tone` after what the stream holds; false when the device failed.
+  bool PlayTone(Stream& stream, const ScheduledTone& tone, unsigned silences, int& nextSign);
   bool Interrupted(unsigned silences) const {
     return stopping_ || silences_ != silences;
   }
@@ -57,10 +65,10 @@ class AlsaOutput : public SoundOutput {
   std::condition_variable wake_;     // tones, a silence or the end for the thread
   std::condition_variable decided_;  // the first open has finished
   DeviceState state_ = DeviceState::kOpening;
-  std::deque<ScheduledTone> tones_;
+  std::deque<ScheduledTone> tones_;  // to play, or left from a failed open
   std::atomic<unsigned> silences_{0};  // counts Silence calls
   std::atomic<bool> stopping_{false};
-  std::thread thread_;  // last: starts once everything above exists
+  std::thread thread_;
 };
 
 }  // namespace glowpad

@@ -1,0 +1,21 @@
+# Optional sound outputs. With ALSA found, tones play on the sound card; without
+# it the program still builds and uses the console speaker or the terminal bell.
+option(GLOWPAD_ALSA "Play tones through ALSA when it is found" ON)
+
+set(GLOWPAD_HAVE_ALSA OFF)
+if(GLOWPAD_ALSA)
+  find_package(ALSA)
+  if(ALSA_FOUND)
+    set(GLOWPAD_HAVE_ALSA ON)
+  endif()
+endif()
+
+if(GLOWPAD_HAVE_ALSA)
+  # Not under the globbed src/console/*.cpp: only an ALSA build compiles it.
+  target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/console/alsa/alsa_output.cpp)
+  target_link_libraries(glowpad_core PRIVATE ALSA::ALSA)
+  target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_ALSA=1)
+  message(STATUS "Sound: ALSA ${ALSA_VERSION_STRING}, console speaker, terminal bell")
+else()
+  message(STATUS "Sound: console speaker, terminal bell (no ALSA)")
+endif()
