@@ -1,8 +1,15 @@
 #include "console/console.h"
 
+#include <cmath>
+
 #include "console/failure.h"
 
 namespace glowpad {
+
+float ClockReading(double secondsSinceMidnight) {
+  const double ticks = std::floor(secondsSinceMidnight * kClockTicksPerSecond);
+  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
+}
 
 Console::Console(std::unique_ptr<SoundOutput> sound) : sound_(std::move(sound)) {}
 

@@ -21,6 +21,10 @@ struct TerminationRequest {
   int signal = 0;
 };
 
+// What the time-of-day clock shows at `secondsSinceMidnight`: whole clock
+// ticks of 1/18.2 s, as seconds with hundredths.
+float ClockReading(double secondsSinceMidnight);
+
 class Console {
  public:
   explicit Console(std::unique_ptr<SoundOutput> sound);

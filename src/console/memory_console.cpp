@@ -64,10 +64,6 @@ void MemoryConsole::WaitUntil(double monotonic) {
   if (monotonic > clock_) clock_ = monotonic;
 }
 
-// The time of day in clock ticks, as hundredths of a second.
-float MemoryConsole::ClockSecondsSinceMidnight() {
-  const double ticks = std::floor(clock_ * kClockTicksPerSecond);
-  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
-}
+float MemoryConsole::ClockSecondsSinceMidnight() { return ClockReading(clock_); }
 
 }  // namespace glowpad

@@ -51,11 +51,6 @@ int PollTimeout(std::optional<double> remaining) {
 
 }  // namespace
 
-float ClockReading(double secondsSinceMidnight) {
-  const double ticks = std::floor(secondsSinceMidnight * kClockTicksPerSecond);
-  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
-}
-
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
   const TerminalTraits traits = DetectTraits();
   std::unique_ptr<TerminalSession> session =

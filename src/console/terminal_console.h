@@ -15,9 +15,6 @@
 
 namespace glowpad {
 
-// The time-of-day clock as the program reads it: whole steps of 1/18.2 s,
-// given in seconds with hundredths.
-float ClockReading(double secondsSinceMidnight);
 
 class TerminalConsole : public Console {
  public:

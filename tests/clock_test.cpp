@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "console/terminal_console.h"
+#include "console/console.h"
 
 namespace glowpad {
 namespace {
