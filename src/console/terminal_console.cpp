@@ -74,12 +74,7 @@ TerminalConsole::~TerminalConsole() { Restore(); }
 void TerminalConsole::Restore() {
   if (restored_) return;
   restored_ = true;
-  std::string out;
-  renderer_.Render(screen(), out);
-  out += pendingOutput_;
-  pendingOutput_.clear();
-  renderer_.AppendRestore(out);
-  Send(out);
+  SendLastFrame();
   session_->LeaveRawMode();
   session_->UninstallSignalHandlers();
 }
@@ -109,13 +104,18 @@ void TerminalConsole::Present() {
   Send(out);
 }
 
-void TerminalConsole::Suspend() {
+// The current frame, then the terminal's own modes back.
+void TerminalConsole::SendLastFrame() {
   std::string out;
   renderer_.Render(screen(), out);
   out += pendingOutput_;
   pendingOutput_.clear();
   renderer_.AppendRestore(out);
   Send(out);
+}
+
+void TerminalConsole::Suspend() {
+  SendLastFrame();
   session_->LeaveRawMode();
   session_->StopProcess();
   session_->EnterRawMode();
@@ -199,16 +199,7 @@ float TerminalConsole::ClockSecondsSinceMidnight() {
 }
 
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
-    if (written > 0) {
-      text.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
+  WriteAll(STDOUT_FILENO, text);
 }
 
 void TerminalConsole::Send(std::string_view bytes) {

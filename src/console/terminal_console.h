@@ -49,6 +49,7 @@ class TerminalConsole : public Console {
   // Acts on resizes, stops and continues; throws TerminationRequest.
   void HandleSignals();
   void Suspend();
+  void SendLastFrame();
   // Blocks until the terminal has input, a signal arrives or the deadline passes.
   void AwaitEvents(std::optional<double> deadline);
   void Send(std::string_view bytes);

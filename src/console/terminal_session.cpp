@@ -230,15 +230,15 @@ TerminalSize TerminalSession::QuerySize() const {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-bool TerminalSession::Write(std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd_, POLLOUT, 0};
+      pollfd ready{fd, POLLOUT, 0};
       poll(&ready, 1, -1);
     } else {
       return false;
@@ -246,6 +246,8 @@ bool TerminalSession::Write(std::string_view bytes) {
   }
   return true;
 }
+
+bool TerminalSession::Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
 bool TerminalSession::ReadAvailable(std::string& into) {
   char buffer[4096];

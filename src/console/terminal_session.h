@@ -21,6 +21,10 @@ struct SignalEvents {
   bool stopRequested = false;  // SIGTSTP
 };
 
+// Writes all of `bytes` to `fd`, riding out EINTR, short writes and a full
+// non-blocking descriptor; false on any other error.
+bool WriteAll(int fd, std::string_view bytes);
+
 class TerminalSession {
  public:
   // Opens /dev/tty, installs the signal handlers and enters raw mode.
