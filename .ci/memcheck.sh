@@ -18,26 +18,6 @@ shift
 [[ -x $tests ]] || { echo "memcheck: no test binary at $tests" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "memcheck: valgrind is missing" >&2; exit 2; }
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-# GoogleTest prints a parameter without a printer of its own as raw bytes,
-# padding included: reads of uninitialised padding inside GoogleTest, not ours.
-cat >"$scratch/gtest.supp" <<'SUPP'
-{
-   gtest-prints-parameter-padding-value
-   Memcheck:Value8
-   ...
-   fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
-}
-{
-   gtest-prints-parameter-padding-condition
-   Memcheck:Cond
-   ...
-   fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
-}
-SUPP
-
 valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
   --errors-for-leak-kinds=definite,indirect --fair-sched=yes \
-  --suppressions="$scratch/gtest.supp" "$tests" "$@"
+  "$tests" "$@"

@@ -60,8 +60,8 @@ Cells Snapshot(const Screen& screen) {
   return cells;
 }
 
-// The cells of `rows` outside the field as before the first call, and the
-// field's cells in its colours.
+// The cells of rows firstRow..lastRow outside the field as before the first
+// call, and the field's cells in its colours.
 void RequireOnlyFieldChanged(const Screen& screen, const Cells& before, int fieldRow, int firstRow,
                              int lastRow) {
   for (int row = firstRow; row <= lastRow; ++row) {

@@ -21,9 +21,9 @@ die() {
 [[ $seconds =~ ^[0-9]+$ ]] || die "SECONDS must be a whole number, not '$seconds'"
 command -v clang++ >/dev/null || die "clang++ is missing"
 
-cmake -S "$repo" -B "$build" -DGLOWPAD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; die "configure"; }
-rm -f "$build.configure.log"
+mkdir -p "$build"
+cmake -S "$repo" -B "$build" -DGLOWPAD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; die "configure"; }
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" >/dev/null ||
   die "build (run: cmake --build $build --target ${fuzzers[*]})"
 

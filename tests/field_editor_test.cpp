@@ -61,6 +61,9 @@ struct Case {
   std::string cells;      // the field's 20 cells afterwards
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::string kFull = "ABCDEFGHIJKLMNOPQRST";
 
 std::string Pad(const std::string& s) { return (s + std::string(20, ' ')).substr(0, 20); }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# One command for the pty benchmark: builds glowpad three ways (as shipped;
+# with libstdc++ and libgcc linked statically; without ALSA, to show what the
+# sound library costs) and runs bench/pty_bench.py on them side by side with
+# the floor program and dialog. Options are passed on to pty_bench.py
+# (e.g. --runs 20, --json FILE).
+#
+# usage: bench/run.sh [PTY_BENCH_OPTIONS...]
+#   GLOWPAD_BENCH_BUILD  where the builds go (default: build-pty-bench in the repository)
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=${GLOWPAD_BENCH_BUILD:-$repo/build-pty-bench}
+
+build() {
+  local dir=$root/$1
+  shift
+  cmake -S "$repo" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOWPAD_TESTS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" --target glowpad >/dev/null
+}
+
+command -v dialog >/dev/null || echo "note: dialog is missing (apt-get install -y dialog)" >&2
+build default
+build static "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
+build noalsa -DGLOWPAD_ALSA=OFF
+
+exec python3 "$repo/bench/pty_bench.py" "$root/default/glowpad" \
+  --static "$root/static/glowpad" --variant "noalsa=$root/noalsa/glowpad" "$@"
