@@ -20,6 +20,7 @@
 #include "console/memory_console.h"
 #include "driver/file_store.h"
 #include "driver/program_driver.h"
+#include "scratch_directory.h"
 
 namespace glowpad {
 namespace {
@@ -117,25 +118,10 @@ std::vector<std::string> Entries(const fs::path& directory) {
   return names;
 }
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Parameters: the fault, and whether SONG.SYX exists before the run.
 class SaveFault : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/glowpad-fault-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
 
   std::string TextAt(int row) const {
     std::string text = console_.screen().RowText(row);
@@ -143,10 +129,10 @@ class SaveFault : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {
     return text;
   }
 
+  ScratchDirectory scratch_{"/tmp/glowpad-fault-XXXXXX"};
+  const fs::path dir_ = scratch_.path();
   MemoryConsole console_;
   ProgramState state_;
-  fs::path dir_;
-  fs::path previous_;
 };
 
 TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
@@ -177,7 +163,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
 
   EXPECT_EQ(Entries(dir_), before);
   if (existing) {
-    EXPECT_EQ(FileBytes(dir_ / "SONG.SYX"), oldBytes);
+    EXPECT_EQ(ReadFileBytes(dir_ / "SONG.SYX"), oldBytes);
   }
 }
 

@@ -1,6 +1,5 @@
 // Whole runs of the program on the in-memory console, in a scratch directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +8,7 @@
 
 #include "console/memory_console.h"
 #include "driver/program_driver.h"
+#include "scratch_directory.h"
 
 namespace glowpad {
 namespace {
@@ -20,17 +20,6 @@ const std::string kEsc = "\x1b", kEnter = "\r", kPgUp = Ext(73), kPgDn = Ext(81)
 
 class ProgramFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/glowpad-flow-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
 
   // Presses each entry: single characters of plain strings, or one extended key.
   void Press(std::initializer_list<std::string> keys) {
@@ -54,15 +43,12 @@ class ProgramFlow : public ::testing::Test {
   std::uint8_t Attribute(int row, int column) const {
     return console_.screen().At(row, column).attribute;
   }
-  std::string FileBytes(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string FileBytes(const std::string& name) const { return ReadFileBytes(dir_ / name); }
 
+  ScratchDirectory scratch_{"/tmp/glowpad-flow-XXXXXX"};
+  const fs::path dir_ = scratch_.path();
   MemoryConsole console_;
   ProgramState state_;
-  fs::path dir_;
-  fs::path previous_;
 };
 
 TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {

@@ -1,0 +1,45 @@
+// A fresh directory under /tmp that is the current directory while it lives,
+// for tests that save real files.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace glowpad {
+
+class ScratchDirectory {
+ public:
+  // `prefix` must leave room for mkdtemp's six letters.
+  explicit ScratchDirectory(const std::string& prefix = "/tmp/gpXXXXXX") {
+    std::string pattern = prefix;
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + prefix);
+    path_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace glowpad
