@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# With no sound device the tones fall back to the terminal bell: one bell for
+# each burst of tones (each entry into a field, the quit question), and no
+# sound library message ever reaches the terminal.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init bell "${1:-}"
+
+bells() { tr -cd '\a' <"$(output_file)" | wc -c; }
+wait_for_bells() {
+  bells_are() { [[ $(bells) -eq $1 ]]; }
+  wait_until "$1 bell(s)" "$E2E_TIMEOUT" bells_are "$1"
+}
+
+# A sound configuration that names no playback device at all.
+printf '# no devices\n' >"$E2E_DIR/asound.conf"
+start_app ALSA_CONFIG_PATH="$E2E_DIR/asound.conf"
+wait_for_cursor 12 28
+wait_for_bells 1
+pass "entering the message field rings once for its two tones"
+
+# Left in the first position leaves the field; the caller enters it again.
+send Left
+sleep 0.2
+wait_for_bells 2
+send_text "ab"
+send Left Left Left
+sleep 0.2
+wait_for_bells 3
+pass "every attempt past the edge rings again"
+
+send Escape
+wait_for_text "Do you want to quit?"
+wait_for_bells 4
+send y
+wait_for_exit
+expect_eq "exit status" "0" "$(app_status)"
+expect_eq "bells in the whole run" "4" "$(bells)"
+if grep -qi -e alsa -e 'snd_' "$(output_file)" "$E2E_RUN_DIR/wrapper.log"; then
+  fail "a sound library message reached the terminal"
+fi
+pass "nothing from the sound library on the terminal"
