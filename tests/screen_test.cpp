@@ -23,6 +23,15 @@ int FailureOf(const std::function<void()>& call) {
   return 0;
 }
 
+FailureAddress AddressOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.address;
+  }
+  return {};
+}
+
 TEST(Screen, StartsBlankGreyOnBlackWithHiddenCursorAndRegionOneToTwentyFour) {
   Screen screen;
   EXPECT_EQ(screen.At(1, 1), (Cell{' ', 0x07}));
@@ -76,6 +85,12 @@ TEST(Screen, EveryOperationRejectsArgumentsOutOfRange) {
       {"negative colour", [&] { screen.SetColors(-1, 0); }},
   };
   for (const auto& [name, call] : calls) EXPECT_EQ(FailureOf(call), kIllegalFunctionCall) << name;
+  // Each operation reports its own place.
+  EXPECT_EQ(AddressOf(calls[0].second), kSetTextRegionAddress);
+  EXPECT_EQ(AddressOf(calls[3].second), kShowCursorAddress);
+  EXPECT_EQ(AddressOf(calls[5].second), kSetCursorLinesAddress);
+  EXPECT_EQ(AddressOf(calls[7].second), kSetColorsAddress);
+  EXPECT_EQ(AddressOf([&] { screen.MoveCursor(std::nullopt, 99); }), kMoveCursorAddress);
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { screen.SetTextRegion(25, 25); }, [&] { screen.SetCursorLines(31, 0); },
            [&] { screen.SetColors(31, 15); }, [&] { screen.ShowCursor(1); }})

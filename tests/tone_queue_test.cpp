@@ -87,7 +87,7 @@ TEST(ToneQueue, ArgumentsOutOfRangeAreIllegalFunctionCalls) {
     try {
       console.Tone(c.frequency, c.duration);
     } catch (const Failure& failure) {
-      failed = failure.number == kIllegalFunctionCall;
+      failed = failure.number == kIllegalFunctionCall && failure.address == kToneAddress;
     }
     EXPECT_EQ(failed, !c.legal) << c.frequency << " Hz, " << c.duration << " ticks";
   }

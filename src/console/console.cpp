@@ -32,7 +32,7 @@ void Console::DiscardKeys() {
 void Console::Tone(int frequency, float duration) {
   const bool frequencyValid = frequency == 0 || (37 <= frequency && frequency <= 32767);
   const bool durationValid = duration >= 0.0f && duration <= 65535.0f;
-  if (!frequencyValid || !durationValid) throw Failure{kIllegalFunctionCall, kConsoleCallAddress};
+  if (!frequencyValid || !durationValid) throw Failure{kIllegalFunctionCall, kToneAddress};
 
   if (duration == 0.0f) {
     StopTones();

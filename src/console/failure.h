@@ -13,8 +13,14 @@ struct FailureAddress {
   bool operator==(const FailureAddress&) const = default;
 };
 
-// Location used for "Illegal function call" raised by a console operation.
-inline constexpr FailureAddress kConsoleCallAddress{0x1A2F, 0x0040};
+// Where each console operation reports "Illegal function call" for an
+// argument out of range.
+inline constexpr FailureAddress kSetTextRegionAddress{0x1A2F, 0x0040};
+inline constexpr FailureAddress kMoveCursorAddress{0x1A2F, 0x0058};
+inline constexpr FailureAddress kShowCursorAddress{0x1A2F, 0x0070};
+inline constexpr FailureAddress kSetCursorLinesAddress{0x1A2F, 0x0088};
+inline constexpr FailureAddress kSetColorsAddress{0x1A2F, 0x00A0};
+inline constexpr FailureAddress kToneAddress{0x1A2F, 0x00B8};
 
 struct Failure {
   int number = 0;

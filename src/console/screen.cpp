@@ -6,8 +6,8 @@ namespace glowpad {
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) throw Failure{kIllegalFunctionCall, kConsoleCallAddress};
+void Require(bool condition, FailureAddress operation) {
+  if (!condition) throw Failure{kIllegalFunctionCall, operation};
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void Screen::ConsoleClear() {
 }
 
 void Screen::SetTextRegion(int top, int bottom) {
-  Require(1 <= top && top <= bottom && bottom <= kScreenRows);
+  Require(1 <= top && top <= bottom && bottom <= kScreenRows, kSetTextRegionAddress);
   regionTop_ = top;
   regionBottom_ = bottom;
   row_ = top;
@@ -58,8 +58,11 @@ void Screen::ResetTextRegion() {
 }
 
 void Screen::MoveCursor(std::optional<int> row, std::optional<int> column) {
-  if (row) Require((regionTop_ <= *row && *row <= regionBottom_) || *row == kScreenRows);
-  if (column) Require(1 <= *column && *column <= kScreenColumns);
+  if (row) {
+    Require((regionTop_ <= *row && *row <= regionBottom_) || *row == kScreenRows,
+            kMoveCursorAddress);
+  }
+  if (column) Require(1 <= *column && *column <= kScreenColumns, kMoveCursorAddress);
   if (row) row_ = *row;
   if (column) column_ = *column;
   pendingWrap_ = false;
@@ -67,19 +70,20 @@ void Screen::MoveCursor(std::optional<int> row, std::optional<int> column) {
 }
 
 void Screen::ShowCursor(int visible) {
-  Require(visible == 0 || visible == 1);
+  Require(visible == 0 || visible == 1, kShowCursorAddress);
   cursorVisible_ = visible == 1;
   Touch();
 }
 
 void Screen::SetCursorLines(int first, int last) {
-  Require(0 <= first && first <= 31 && 0 <= last && last <= 31);
+  Require(0 <= first && first <= 31 && 0 <= last && last <= 31, kSetCursorLinesAddress);
   cursorLines_ = CursorLines{first, last};
   Touch();
 }
 
 void Screen::SetColors(int foreground, int background) {
-  Require(0 <= foreground && foreground <= 31 && 0 <= background && background <= 15);
+  Require(0 <= foreground && foreground <= 31 && 0 <= background && background <= 15,
+          kSetColorsAddress);
   foreground_ = foreground;
   background_ = background;
 }
