@@ -2,7 +2,8 @@
 """Start-up, key echo, idle and memory benchmark of glowpad in a pseudo-terminal.
 
 usage: python3 bench/pty_bench.py BUILD/glowpad [--static BUILD_STATIC/glowpad]
-                                  [--variant NAME=PATH]... [--runs N] [--idle-seconds S] [--json FILE]
+           [--variant NAME=PATH]... [--runs N] [--idle-seconds S] [--json FILE]
+(bench/run.sh builds the variants and runs this.)
 
 Each program runs in a fresh 80x25 pseudo-terminal (LANG=C.UTF-8,
 TERM=xterm-256color), started with posix_spawn in a new session whose
@@ -12,6 +13,7 @@ within each run so that drift hits all alike:
 
   glowpad            the binary given
   glowpad-static     the same sources linked with -static-libstdc++ -static-libgcc (--static)
+  glowpad-NAME       any further build given with --variant NAME=PATH
   glowpad-alsa-null  the binary given with ALSA_CONFIG_PATH at a config whose
                      default device is a file plugin writing to /dev/null (a
                      working sound device; without it, on a machine with no sound
@@ -26,11 +28,15 @@ Figures, each over every run (key figures over every measured key of every run):
   first frame   spawn call to the last byte of the first complete frame. The
                 frame counts as complete once its marker has been read and then
                 nothing more for --quiet-ms; the time is that of the last read
-                before the quiet spell, so the quiet wait itself is not counted.
-                Markers: glowpad, the message field (SGR 30;47 followed by 20
-                cells); dialog, its Cancel button ("ancel": its C is drawn in
-                another colour), after which only its input line is cleared;
-                floor, the end of its one line.
+                before the quiet spell that drew something, so neither the quiet
+                wait nor a bell rung on its own afterwards is counted. Markers:
+                glowpad, the message field: all 20 cells of row 12, columns
+                28..47, written in SGR 30 and 47 (the output is followed through
+                cursor moves and colour changes, so the order of the cells does
+                not matter); dialog, its Cancel button ("ancel": its C is drawn
+                in another colour), after which it only clears its input line;
+                floor, the end of its one line. The bytes are all those read
+                until the quiet spell.
   echo          for each key: the write of its bytes to the last byte of the
                 output it caused (output until --echo-quiet-ms of silence), and
                 the byte count. Keys, the same for every program:
@@ -75,8 +81,55 @@ import time
 ROWS, COLUMNS = 25, 80
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 
-# glowpad's message field as the first frame draws it: black on grey, 20 cells.
-GLOWPAD_FIELD = re.compile(rb"\x1b\[(?:[0-9;]*;)?(?:30;47|47;30)m {20}")
+# Terminal output, tokenised: a control sequence (CSI, with its parameters and
+# final byte; or another ESC sequence) or one byte.
+TOKEN = re.compile(rb"\x1b\[([0-9;?]*)([ -/]*)([@-~])|\x1b[ -/]*[0-~]|[\x00-\xff]", re.S)
+
+
+def field_drawn(out, row=12, first=28, last=47):
+    """True once every cell of the message field (row 12, columns 28..47) has
+    been written in black on grey (SGR 30 and 47), in whatever order."""
+    y, x, fg, bg = 1, 1, 39, 49
+    written = set()
+    for match in TOKEN.finditer(out):
+        params, intermediates, final = match.group(1), match.group(2), match.group(3)
+        token = match.group(0)
+        if final is not None:
+            numbers = [int(p) if p else 0 for p in params.replace(b"?", b"").split(b";")]
+            n = max(numbers[0], 1)
+            if intermediates or params.startswith(b"?"):
+                continue  # modes and cursor shapes
+            if final == b"H":
+                y, x = n, max(numbers[1], 1) if len(numbers) > 1 else 1
+            elif final == b"A":
+                y -= n
+            elif final == b"B":
+                y += n
+            elif final == b"C":
+                x += n
+            elif final == b"D":
+                x -= n
+            elif final == b"J" and numbers[0] == 2:
+                written.clear()
+            elif final == b"m":
+                for p in numbers:
+                    if p == 0:
+                        fg, bg = 39, 49
+                    elif 30 <= p <= 39 or 90 <= p <= 97:
+                        fg = p
+                    elif 40 <= p <= 49:
+                        bg = p
+        elif token == b"\b":
+            x = max(x - 1, 1)
+        elif token == b"\r":
+            x = 1
+        elif token == b"\n":
+            y += 1
+        elif token[0] >= 0x20 and token[0] != 0x7f and not 0x80 <= token[0] < 0xc0:
+            if y == row and first <= x <= last and (fg, bg) == (30, 47):
+                written.add(x)
+            x += 1
+    return len(written) == last - first + 1
 # ncurses' "keypad transmit" (smkx for xterm): cursor keys then send SS3.
 APPLICATION_KEYPAD = b"\x1b[?1h"
 
@@ -141,15 +194,19 @@ class PtyProgram:
 
     def read_until(self, complete, quiet_ns, timeout_s):
         """Reads until complete(bytes since the call) holds and then nothing
-        arrives for quiet_ns. Returns (bytes, time of the last read)."""
+        arrives for quiet_ns. Returns (bytes, time of the last read that drew
+        something): a read of nothing but bells (BEL, which glowpad rings for
+        a tone when there is no sound device, with the frame after the tone)
+        is sound, not drawing, and does not move the time."""
         got = bytearray()
         last = None
+        drawn = None
         deadline = time.monotonic() + timeout_s
         while True:
             if last is not None and complete(bytes(got)):
                 wait = (last + quiet_ns - now_ns()) / 1e9
                 if wait <= 0:
-                    return bytes(got), last
+                    return bytes(got), drawn if drawn is not None else last
             else:
                 wait = deadline - time.monotonic()
                 if wait <= 0:
@@ -157,6 +214,8 @@ class PtyProgram:
             chunk = self._read(wait)
             if chunk:
                 last = chunk[0]
+                if chunk[1].strip(b"\x07"):
+                    drawn = chunk[0]
                 got += chunk[1]
 
     def _read(self, timeout):
@@ -263,7 +322,7 @@ class Subject:
 
 
 def glowpad_subject(name, binary, extra_env=None):
-    return Subject(name, [binary], lambda out: GLOWPAD_FIELD.search(out) is not None,
+    return Subject(name, [binary], field_drawn,
                    [(b"\x1b", b"quit?"), (b"y", None)], extra_env)
 
 
@@ -397,8 +456,8 @@ def print_table(all_results, names, runs, out):
     width = max(len(n) for n in names) + 2
     print(f"glowpad pty benchmark: {runs} runs, {COLUMNS}x{ROWS}, LANG=C.UTF-8, "
           f"TERM=xterm-256color", file=out)
-    print("medians; [min..max] over every run (keys: over every key of every run); "
-          "x dialog and x floor are ratios of medians", file=out)
+    print("median, min and max over every run (key figures: over every key of every run);"
+          " x dialog and x floor: the median over dialog's and the floor's", file=out)
     for figure, title, fmt in FIGURES:
         print(f"\n{title}", file=out)
         print(f"  {'':<{width}}{'median':>10}{'min':>10}{'max':>10}{'x dialog':>10}{'x floor':>10}",
@@ -415,6 +474,15 @@ def print_table(all_results, names, runs, out):
                   f"{ratio(med, dialog):>10}{ratio(med, floor):>10}", file=out)
 
 
+def over(value, limit, unit):
+    """How far a missed target is missed, or "" when it is met."""
+    if value <= limit:
+        return ""
+    if limit == 0:
+        return f"; over by {value:g} {unit}"
+    return f"; over by {value - limit:.4g} {unit} ({value / limit:.2f} x the limit)"
+
+
 def target_lines(all_results, name):
     """The targets for one glowpad variant: (met, text) pairs."""
     def med(who, figure):
@@ -429,14 +497,17 @@ def target_lines(all_results, name):
     dialog_first, floor_first = med("dialog", "first_frame_ms"), med("floor", "first_frame_ms")
     if first is not None and dialog_first is not None:
         limit = dialog_first / 2
-        lines.append((first <= limit, f"first frame {first:.3f} ms <= dialog/2 = {limit:.3f} ms"))
+        lines.append((first <= limit, f"first frame {first:.3f} ms <= dialog/2 = {limit:.3f} ms"
+                      + over(first, limit, "ms")))
     if first is not None and floor_first is not None:
         limit = floor_first * 1.3
-        lines.append((first <= limit, f"first frame {first:.3f} ms <= 1.3 x floor = {limit:.3f} ms"))
+        lines.append((first <= limit, f"first frame {first:.3f} ms <= 1.3 x floor = {limit:.3f} ms"
+                      + over(first, limit, "ms")))
     for kind, limit in (("type", 4), ("right", 3)):
         most = top(f"key:{kind}.bytes")
         if most is not None:
-            lines.append((most <= limit, f"{kind}: at most {most:.0f} bytes per key <= {limit}"))
+            lines.append((most <= limit, f"{kind}: at most {most:.0f} bytes per key <= {limit}"
+                          + over(most, limit, "bytes")))
     for kind in ("type", "right", "backspace"):
         mine, floor = med(name, f"key:{kind}.ms"), med("floor", f"key:{kind}.ms")
         if mine is not None and floor is not None:
@@ -449,7 +520,8 @@ def target_lines(all_results, name):
             lines.append((most == 0, f"{what}: at most {most:.0f} in any run, target 0"))
     rss = top("peak_rss_kb")
     if rss is not None:
-        lines.append((rss <= 2048, f"peak RSS at most {rss:.0f} kB <= 2048 kB"))
+        lines.append((rss <= 2048, f"peak RSS at most {rss:.0f} kB <= 2048 kB"
+                      + over(rss, 2048, "kB")))
     return lines
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One command for the pty benchmark: builds glowpad three ways (as shipped;
+# One command for the pty benchmark: builds glowpad four ways (as shipped;
 # with libstdc++ and libgcc linked statically; without ALSA, to show what the
-# sound library costs) and runs bench/pty_bench.py on them side by side with
+# sound library costs; both) and runs bench/pty_bench.py on them side by side with
 # the floor program and dialog. Options are passed on to pty_bench.py
 # (e.g. --runs 20, --json FILE).
 #
@@ -23,6 +23,8 @@ command -v dialog >/dev/null || echo "note: dialog is missing (apt-get install -
 build default
 build static "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
 build noalsa -DGLOWPAD_ALSA=OFF
+build static-noalsa -DGLOWPAD_ALSA=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
 
 exec python3 "$repo/bench/pty_bench.py" "$root/default/glowpad" \
-  --static "$root/static/glowpad" --variant "noalsa=$root/noalsa/glowpad" "$@"
+  --static "$root/static/glowpad" --variant "noalsa=$root/noalsa/glowpad" \
+  --variant "static-noalsa=$root/static-noalsa/glowpad" "$@"

@@ -101,24 +101,36 @@ soak_run() {
     [[ $(cat "$E2E_RUN_DIR/SONG.SYX") == "$prepared_content" ]] ||
       fail "SONG.SYX changed although the overwrite was not accepted"
   fi
+  # The last screen stays: rows 19..25 still blank means the signal came
+  # during the pause, before the name prompts were drawn again.
+  if [[ $state == pause && -n $(row 20) ]]; then echo "late: the signal came after the pause"; fi
+  return 0
 }
 
 echo "signal soak: $runs runs, seed $seed"
 passed=0
 failed=0
+declare -A tally=()
 started=$SECONDS
 for ((i = 1; i <= runs; i++)); do
   state=${states[RANDOM % ${#states[@]}]}
   signal=${signals[RANDOM % ${#signals[@]}]}
+  tally[$state]=$((${tally[$state]:-0} + 1))
+  tally[SIG$signal]=$((${tally[SIG$signal]:-0} + 1))
   E2E_RUN=$((i - 1))  # the subshell's start_app makes run$i
   if log=$(soak_run "$state" "$signal" 2>&1); then
     passed=$((passed + 1))
+    if [[ $log == *"late: "* ]]; then
+      echo "note: run $i (pause, SIG$signal) passed, but the signal came after the pause"
+    fi
   else
     failed=$((failed + 1))
     echo "run $i ($state, SIG$signal): $(grep -m1 '^FAIL: ' <<<"$log" || echo "${log##*$'\n'}")"
     [[ -n ${SOAK_VERBOSE:-} ]] && sed 's/^/    /' <<<"$log"
   fi
 done
-echo "signal soak took $((SECONDS - started)) s"
+summary=""
+for key in "${states[@]}" "${signals[@]/#/SIG}"; do summary+=" $key ${tally[$key]:-0},"; done
+echo "signal soak took $((SECONDS - started)) s; runs by state and signal:${summary%,}"
 echo "$passed passed, $failed failed"
 ((failed == 0))
