@@ -12,7 +12,7 @@ timestamps every read with the monotonic clock. Programs compared, interleaved
 within each run so that drift hits all alike:
 
   glowpad            the binary given
-  glowpad-static     the same sources linked with -static-libstdc++ -static-libgcc (--static)
+  glowpad-static     another build given with --static (any build: --variant NAME=PATH)
   glowpad-NAME       any further build given with --variant NAME=PATH
   glowpad-alsa-null  the binary given with ALSA_CONFIG_PATH at a config whose
                      default device is a file plugin writing to /dev/null (a
@@ -547,7 +547,7 @@ def print_problems(all_results, out):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("glowpad", help="the glowpad binary to measure")
-    parser.add_argument("--static", help="glowpad linked with -static-libstdc++ -static-libgcc")
+    parser.add_argument("--static", help="another glowpad build, shown as glowpad-static")
     parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
                         help="one more glowpad build to measure, shown as glowpad-NAME")
     parser.add_argument("--runs", type=int, default=10)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One command for the pty benchmark: builds glowpad four ways (as shipped;
-# with libstdc++ and libgcc linked statically; without ALSA, to show what the
-# sound library costs; both) and runs bench/pty_bench.py on them side by side with
+# One command for the pty benchmark: builds glowpad four ways (as shipped,
+# with libstdc++ and libgcc linked in; linked dynamically; and both of those
+# without ALSA, to show what the sound library costs) and runs bench/pty_bench.py on them side by side with
 # the floor program and dialog. Options are passed on to pty_bench.py
 # (e.g. --runs 20, --json FILE).
 #
@@ -20,11 +20,12 @@ build() {
 }
 
 command -v dialog >/dev/null || echo "note: dialog is missing (apt-get install -y dialog)" >&2
+# The shipped build links libstdc++ statically; "dynamic" shows what that saves.
 build default
-build static "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
+build dynamic -DGLOWPAD_STATIC_LIBSTDCXX=OFF
 build noalsa -DGLOWPAD_ALSA=OFF
-build static-noalsa -DGLOWPAD_ALSA=OFF "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc"
+build dynamic-noalsa -DGLOWPAD_ALSA=OFF -DGLOWPAD_STATIC_LIBSTDCXX=OFF
 
 exec python3 "$repo/bench/pty_bench.py" "$root/default/glowpad" \
-  --static "$root/static/glowpad" --variant "noalsa=$root/noalsa/glowpad" \
-  --variant "static-noalsa=$root/static-noalsa/glowpad" "$@"
+  --variant "dynamic=$root/dynamic/glowpad" --variant "noalsa=$root/noalsa/glowpad" \
+  --variant "dynamic-noalsa=$root/dynamic-noalsa/glowpad" "$@"

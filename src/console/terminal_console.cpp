@@ -18,7 +18,7 @@ namespace glowpad {
 
 namespace {
 
-// Longest single poll() timeout; longer waits simply poll again.
+// Longest single ppoll() timeout; longer waits simply poll again.
 constexpr double kLongestPollSeconds = 3600.0;
 
 // Asks the user's locale whether the terminal takes UTF-8, leaving the
@@ -43,10 +43,15 @@ TerminalTraits DetectTraits() {
   return traits;
 }
 
-int PollTimeout(std::optional<double> remaining) {
-  if (!remaining) return -1;
-  if (*remaining <= 0.0) return 0;
-  return static_cast<int>(std::ceil(std::min(*remaining, kLongestPollSeconds) * 1000.0));
+// ppoll's timeout: none (wait for an event) or the remaining time to the
+// nanosecond, so short tone hand-overs are not rounded up to whole milliseconds.
+std::optional<timespec> PollTimeout(std::optional<double> remaining) {
+  if (!remaining) return std::nullopt;
+  const double seconds = std::clamp(*remaining, 0.0, kLongestPollSeconds);
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(seconds);
+  timeout.tv_nsec = static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9);
+  return timeout;
 }
 
 }  // namespace
@@ -163,7 +168,8 @@ void TerminalConsole::AwaitEvents(std::optional<double> deadline) {
   if (deadline) remaining = *deadline - Now();
   pollfd fds[2] = {{session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
   const nfds_t count = session_->InRawMode() ? 2 : 1;
-  if (poll(fds, count, PollTimeout(remaining)) <= 0) return;
+  const std::optional<timespec> timeout = PollTimeout(remaining);
+  if (ppoll(fds, count, timeout ? &*timeout : nullptr, nullptr) <= 0) return;
   if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) session_->NoteHangup();
 }
 
