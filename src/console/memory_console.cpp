@@ -25,10 +25,7 @@ MemoryConsole::MemoryConsole() : MemoryConsole(std::make_shared<ToneLog>()) {}
 MemoryConsole::MemoryConsole(std::shared_ptr<ToneLog> log)
     : Console(std::make_unique<Recorder>(log, &clock_)), log_(std::move(log)) {}
 
-void MemoryConsole::PressKey(std::string_view keyText) {
-  const double arrival = keys_.empty() ? clock_ : std::min(clock_, keys_.back().arrival);
-  keys_.push_back(ScriptedKey{arrival, std::string(keyText)});
-}
+void MemoryConsole::PressKey(std::string_view keyText) { PressKeyAt(clock_, keyText); }
 
 void MemoryConsole::PressText(std::string_view text) {
   for (char c : text) PressKey(std::string_view(&c, 1));
@@ -38,6 +35,7 @@ void MemoryConsole::PressExtended(int scanCode) {
   PressKey(std::string{'\0', static_cast<char>(scanCode)});
 }
 
+// Keys arrive in the order they were pressed.
 void MemoryConsole::PressKeyAt(double clock, std::string_view keyText) {
   const double arrival = keys_.empty() ? clock : std::max(clock, keys_.back().arrival);
   keys_.push_back(ScriptedKey{arrival, std::string(keyText)});
