@@ -14,23 +14,18 @@ void FillRow(Screen& screen, int row, char c) {
   screen.WriteText(std::string(80, c));
 }
 
-int FailureOf(const std::function<void()>& call) {
+// The failure the call raised; number 0 when it raised none.
+Failure CaughtFailure(const std::function<void()>& call) {
   try {
     call();
   } catch (const Failure& failure) {
-    return failure.number;
-  }
-  return 0;
-}
-
-FailureAddress AddressOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.address;
+    return failure;
   }
   return {};
 }
+
+int FailureOf(const std::function<void()>& call) { return CaughtFailure(call).number; }
+FailureAddress AddressOf(const std::function<void()>& call) { return CaughtFailure(call).address; }
 
 TEST(Screen, StartsBlankGreyOnBlackWithHiddenCursorAndRegionOneToTwentyFour) {
   Screen screen;
