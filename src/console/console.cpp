@@ -23,11 +23,7 @@ std::string Console::WaitKey() {
   }
 }
 
-void Console::DiscardKeys() {
-  while (!TakeKey().empty()) {
-  }
-  DropTypeahead();
-}
+void Console::DiscardKeys() { DropTypeahead(); }
 
 void Console::Tone(int frequency, float duration) {
   const bool frequencyValid = frequency == 0 || (37 <= frequency && frequency <= 32767);

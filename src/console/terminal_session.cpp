@@ -56,26 +56,17 @@ void OnTermination(int signal) {
   errno = savedErrno;
 }
 
-void OnResize(int) {
+// Sets a flag for the main loop and wakes its poll(); keeps errno intact.
+void Notify(std::atomic<int>& flag) {
   const int savedErrno = errno;
-  gSignals.resized = 1;
+  flag = 1;
   Wake();
   errno = savedErrno;
 }
 
-void OnContinue(int) {
-  const int savedErrno = errno;
-  gSignals.continued = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-void OnStop(int) {
-  const int savedErrno = errno;
-  gSignals.stopRequested = 1;
-  Wake();
-  errno = savedErrno;
-}
+void OnResize(int) { Notify(gSignals.resized); }
+void OnContinue(int) { Notify(gSignals.continued); }
+void OnStop(int) { Notify(gSignals.stopRequested); }
 
 // Only async-signal-safe calls: hand the terminal back, then let the signal
 // take its default course (SA_RESETHAND already restored the default action).

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "console/cp437.h"
+#include "driver/text.h"
 
 namespace glowpad {
 
@@ -77,14 +78,6 @@ FileSystem& HostFileSystem() {
 namespace {
 
 enum class Device { kNone, kKeyboard, kPipe, kOutputOnly };
-
-char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), ToUpper);
-  return upper;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

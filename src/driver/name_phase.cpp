@@ -2,6 +2,7 @@
 
 #include "driver/file_store.h"
 #include "driver/program_driver.h"
+#include "driver/text.h"
 
 namespace glowpad {
 
@@ -36,14 +37,6 @@ void EditFileName(Console& console, ProgramState& state) {
 
 std::string CutAtFirstDot(std::string_view name) {
   return std::string(name.substr(0, name.find('.')));
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 bool AskOverwrite(Console& console) {

@@ -23,7 +23,4 @@ void Pause(Console& console, float seconds);
 // empty).
 std::string CutAtFirstDot(std::string_view name);
 
-// Upper-cases the letters a..z only.
-std::string UpperCase(std::string_view text);
-
 }  // namespace glowpad

@@ -3,6 +3,7 @@
 #include "driver/failure_report.h"
 #include "driver/name_phase.h"
 #include "driver/sysex_view.h"
+#include "driver/text.h"
 
 namespace glowpad {
 
