@@ -11,8 +11,8 @@ if(GLOWPAD_ALSA)
 endif()
 
 if(GLOWPAD_HAVE_ALSA)
-  # Not under the globbed src/console/*.cpp: only an ALSA build compiles it.
-  target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/console/alsa/alsa_output.cpp)
+  # Not under the globbed src/console/sound/*.cpp: only an ALSA build compiles it.
+  target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/console/sound/alsa/alsa_output.cpp)
   target_link_libraries(glowpad_core PRIVATE ALSA::ALSA)
   target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_ALSA=1)
   message(STATUS "Sound: ALSA ${ALSA_VERSION_STRING}, console speaker, terminal bell")

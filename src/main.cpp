@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 #include "driver/command_line.h"
 #include "driver/program_driver.h"
 

@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "console/alsa/square_wave.h"
-#include "console/bell_output.h"
-#include "console/sound_setup.h"
-#include "console/speaker_output.h"
+#include "console/sound/alsa/square_wave.h"
+#include "console/sound/bell_output.h"
+#include "console/sound/sound_setup.h"
+#include "console/sound/speaker_output.h"
 #include "console/tone_queue.h"
 
 #if GLOWPAD_HAVE_ALSA
-#include "console/alsa/alsa_output.h"
+#include "console/sound/alsa/alsa_output.h"
 #endif
 
 namespace glowpad {

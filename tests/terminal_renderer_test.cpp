@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/terminal_renderer.h"
+#include "console/terminal/terminal_renderer.h"
 
 namespace glowpad {
 namespace {

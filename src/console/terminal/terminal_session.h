@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_renderer.h"
+#include "console/terminal/terminal_renderer.h"
 
 namespace glowpad {
 

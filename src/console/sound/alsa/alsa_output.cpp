@@ -1,4 +1,4 @@
-#include "console/alsa/alsa_output.h"
+#include "console/sound/alsa/alsa_output.h"
 
 #include <alsa/asoundlib.h>
 
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "console/alsa/square_wave.h"
+#include "console/sound/alsa/square_wave.h"
 
 namespace glowpad {
 

@@ -1,4 +1,4 @@
-#include "console/speaker_output.h"
+#include "console/sound/speaker_output.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>

@@ -1,11 +1,11 @@
-#include "console/sound_choice.h"
+#include "console/sound/sound_choice.h"
 
-#include "console/bell_output.h"
-#include "console/sound_setup.h"
-#include "console/speaker_output.h"
+#include "console/sound/bell_output.h"
+#include "console/sound/sound_setup.h"
+#include "console/sound/speaker_output.h"
 
 #if GLOWPAD_HAVE_ALSA
-#include "console/alsa/alsa_output.h"
+#include "console/sound/alsa/alsa_output.h"
 #endif
 
 namespace glowpad {

@@ -1,4 +1,4 @@
-#include "console/terminal_console.h"
+#include "console/terminal/terminal_console.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/sound_choice.h"
+#include "console/sound/sound_choice.h"
 
 namespace glowpad {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/terminal_renderer.h"
-#include "console/terminal_session.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_renderer.h"
+#include "console/terminal/terminal_session.h"
 
 namespace glowpad {
 
