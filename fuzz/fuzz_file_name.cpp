@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/file_store.h"
+#include "driver/file_names.h"
 #include "driver/name_phase.h"
 
 namespace {

@@ -109,15 +109,6 @@ std::string Hex(FailureAddress address) {
   return text;
 }
 
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 
 // Parameters: the fault, and whether SONG.SYX exists before the run.
 class SaveFault : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {

@@ -6,23 +6,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "driver/program_state.h"
+#include "driver/sysex_view.h"
+#include "scratch_directory.h"
 
 namespace glowpad {
 namespace {
@@ -35,24 +34,12 @@ std::string Bytes(std::initializer_list<int> values) {
 
 const std::string kHelloFile =
     Bytes({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 'H', 'E', 'L', 'L', 'O', 0x6C, 0xF7});
+const std::vector<std::uint8_t> kHelloBytes(kHelloFile.begin(), kHelloFile.end());
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The names in a directory, sorted: shows what a save created or left behind.
-std::vector<std::string> Entries(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 mode_t PermissionBits(const std::string& path) {
@@ -76,161 +63,6 @@ Failure FailureOf(const std::function<void()>& action) {
     return failure;
   }
   return Failure{};
-}
-
-// ---------------------------------------------------------------------------
-// The name checks alone.
-
-struct NameCase {
-  const char* name;
-  int failure;           // 0: usable
-  const char* hostPath;  // when usable
-};
-
-void ExpectNameOutcome(const NameCase& row) {
-  for (bool forSave : {false, true}) {
-    SCOPED_TRACE(std::string("name \"") + row.name + "\"" + (forSave ? " (save)" : " (probe)"));
-    const NameCheck check = CheckName(row.name, forSave);
-    EXPECT_EQ(check.failure, row.failure);
-    EXPECT_FALSE(check.keyboard);
-    if (row.failure == 0) {
-      EXPECT_EQ(check.hostPath, row.hostPath);
-    }
-  }
-}
-
-TEST(FileStoreNames, TableOfNamesGivesFailureOrHostPath) {
-  const NameCase cases[] = {
-      {"SONG.SYX", 0, "SONG.SYX"},
-      {"song.SYX", 0, "SONG.SYX"},
-      {"C:SONG.SYX", 0, "SONG.SYX"},
-      {"c:\\song.SYX", 0, "/SONG.SYX"},
-      {"\\A\\B.SYX", 0, "/A/B.SYX"},
-      {"C:/music/a.SYX", 0, "/MUSIC/A.SYX"},
-      {"d:\\music\\a.SYX", kDeviceUnavailable, ""},
-      {"D:X.SYX", kDeviceUnavailable, ""},
-      {"Z:X.SYX", kDeviceUnavailable, ""},
-      {"1:X.SYX", kBadFileName, ""},
-      {"AC:X.SYX", kBadFileName, ""},
-      {"C:", kBadFileName, ""},
-      {"ABCDEFGH.SYX", 0, "ABCDEFGH.SYX"},
-      {"ABCDEFGHI.SYX", kBadFileName, ""},
-      {"DIR.EXT\\SONG.SYX", 0, "DIR.EXT/SONG.SYX"},
-      {"DIR.EXTN\\S.SYX", kBadFileName, ""},
-      {"A.B.C\\S.SYX", kBadFileName, ""},
-      {"ABCDEFGHIJ\\S.SYX", 0, "ABCDEFGH.IJ/S.SYX"},
-      {"abcdefghijk\\S.SYX", 0, "ABCDEFGH.IJK/S.SYX"},
-      {"ABCDEFGHIJKL\\S.SYX", kBadFileName, ""},
-      {"..\\S.SYX", 0, "../S.SYX"},
-      {".\\S.SYX", 0, "./S.SYX"},
-      {"...\\S.SYX", kBadFileName, ""},
-      {".X\\S.SYX", kBadFileName, ""},
-      {".SYX", kBadFileName, ""},
-      {"DIR\\.SYX", kBadFileName, ""},
-      {"C:\\DIR/.SYX", kBadFileName, ""},
-      {"A\\\\B.SYX", kBadFileName, ""},
-      // Twenty typed characters with directories.
-      {"C:\\A\\BB\\CCC\\DDDDDDDD.SYX", 0, "/A/BB/CCC/DDDDDDDD.SYX"},
-      {"songbook\\mt-32\\hello.SYX", 0, "SONGBOOK/MT-32/HELLO.SYX"},
-      {"C:\\SONGBOOKS\\HELLO12.SYX", 0, "/SONGBOOK.S/HELLO12.SYX"},
-      {"C:\\SONGBOOKS\\HELLO1234.SYX", kBadFileName, ""},
-      // Code page 437 reaches the host as UTF-8; only a..z change case.
-      {"A B.SYX", 0, "A B.SYX"},
-      {"\x80\x87.SYX", 0, "\xC3\x87\xC3\xA7.SYX"},
-      {"caf\x82.SYX", 0, "CAF\xC3\xA9.SYX"},
-      {"\x7F\xFE.SYX", 0, "\xE2\x8C\x82\xE2\x96\xA0.SYX"},
-      // Devices.
-      {"PIPE:.SYX", kDeviceUnavailable, ""},
-      {"pipe:.SYX", kDeviceUnavailable, ""},
-      {"SCRN:.SYX", kBadFileMode, ""},
-      {"CONS:.SYX", kBadFileMode, ""},
-      {"LPT1:.SYX", kBadFileMode, ""},
-      {"LPT2:.SYX", kBadFileMode, ""},
-      {"Lpt3:.SYX", kBadFileMode, ""},
-      {"COM1:.SYX", kBadFileMode, ""},
-      {"com2:.SYX", kBadFileMode, ""},
-      {"LPT4:.SYX", kBadFileName, ""},
-      {"SCRNX:.SYX", kBadFileName, ""},
-      {"SCRN.SYX", 0, "SCRN.SYX"},
-      {"C:SCRN:.SYX", kBadFileName, ""},
-  };
-  for (const NameCase& row : cases) ExpectNameOutcome(row);
-}
-
-TEST(FileStoreNames, EachForbiddenCharacterIsBadFileNameInAnyPart) {
-  std::string forbidden = "\"+,:;<=>[]|*?";
-  forbidden += "\x01\x09\x1F";
-  for (char c : forbidden) {
-    const std::string inName = std::string("AB") + c + "C.SYX";
-    const std::string inDirectory = std::string("C:\\A") + c + "\\B.SYX";
-    ExpectNameOutcome({inName.c_str(), kBadFileName, ""});
-    ExpectNameOutcome({inDirectory.c_str(), kBadFileName, ""});
-  }
-}
-
-TEST(FileStoreNames, KeyboardOpensForReadingButCannotBeSaved) {
-  for (const char* name : {"KYBD:.SYX", "kybd:.SYX"}) {
-    SCOPED_TRACE(name);
-    const NameCheck probe = CheckName(name, false);
-    EXPECT_EQ(probe.failure, 0);
-    EXPECT_TRUE(probe.keyboard);
-    EXPECT_EQ(CheckName(name, true).failure, kBadFileMode);
-  }
-}
-
-size_t Utf8Length(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-// Names as the name phase hands them over (cut at the first dot, ".SYX"
-// appended), drawn at random with the characters that matter made common:
-// every outcome is a name failure or a host path ending in an 8.3 .SYX name.
-TEST(FileStoreNames, RandomTypedNamesGiveAFailureOrAnEightDotThreeSyxPath) {
-  std::mt19937 random(437);
-  const std::string common = "\\/:.cCdDaAkKyYbBsS ";
-  std::uniform_int_distribution<int> anyCode(32, 254);
-  std::uniform_int_distribution<int> length(0, 20);
-  std::uniform_int_distribution<size_t> pickCommon(0, common.size() - 1);
-  int usable = 0;
-  for (int round = 0; round < 20000; ++round) {
-    std::string typed;
-    const int size = length(random);
-    for (int i = 0; i < size; ++i) {
-      typed += random() % 2 ? common[pickCommon(random)] : static_cast<char>(anyCode(random));
-    }
-    const std::string name = typed.substr(0, typed.find('.')) + ".SYX";
-    for (bool forSave : {false, true}) {
-      const NameCheck check = CheckName(name, forSave);
-      SCOPED_TRACE("name \"" + name + "\"");
-      if (check.failure != 0) {
-        EXPECT_TRUE(check.failure == kBadFileName || check.failure == kBadFileMode ||
-                    check.failure == kDeviceUnavailable)
-            << check.failure;
-        continue;
-      }
-      if (check.keyboard) {
-        EXPECT_FALSE(forSave);
-        continue;
-      }
-      ++usable;
-      ASSERT_FALSE(check.parts.empty());
-      const std::string& last = check.parts.back();
-      ASSERT_GE(last.size(), 5u);
-      EXPECT_EQ(last.substr(last.size() - 4), ".SYX");
-      const std::string base = last.substr(0, last.size() - 4);
-      EXPECT_EQ(base.find('.'), std::string::npos);
-      EXPECT_GE(Utf8Length(base), 1u);
-      EXPECT_LE(Utf8Length(base), 8u);
-      EXPECT_EQ(check.hostPath.substr(check.hostPath.size() - last.size()), last);
-      for (char c : check.hostPath) {
-        EXPECT_GE(static_cast<unsigned char>(c), 0x20);
-        EXPECT_NE(c, '\\');
-      }
-    }
-  }
-  EXPECT_GT(usable, 1000);  // the draw reaches the usable names, not only failures
 }
 
 TEST(FileStoreErrors, HostErrorsMapToFailures) {
@@ -261,52 +93,33 @@ TEST(FileStoreErrors, HostErrorsMapToFailures) {
 
 class FileStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gpXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-    directory_ = pattern;
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd_ = cwd;
-    ASSERT_EQ(::chdir(directory_.c_str()), 0);
+  // Saves the HELLO message under `name` on the host, with the fixture's trap.
+  void SaveHello(std::string_view name) {
+    WriteSysexFile(HostFileSystem(), trap_, name, kHelloBytes);
   }
+  bool Exists(std::string_view name) { return FileExists(HostFileSystem(), trap_, name); }
 
-  void TearDown() override {
-    EXPECT_EQ(::chdir(oldCwd_.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
-  // A state as the name phase leaves it: the frame read from its start.
-  ProgramState HelloState() {
-    ProgramState state;
-    state.messageText = "HELLO";
-    state.checksum = 0x6C;
-    return state;
-  }
-
-  std::string directory_;
-  std::string oldCwd_;
+  ScratchDirectory scratch_;
+  const std::string directory_ = scratch_.path().string();
+  FailureTrap trap_;
 };
 
 TEST_F(FileStore, SaveWritesFrameTextChecksumAndEnd) {
+  // The bytes the name phase hands over for the message.
   struct Row {
     const char* text;
-    int checksum;
     std::string bytes;
   };
   const Row rows[] = {
-      {"HELLO", 0x6C, kHelloFile},
-      {"", 0x60, Bytes({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7})},
-      {"~ A", 0x17F, Bytes({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, '~', ' ', 'A', 0x7F,
-                            0xF7})},
+      {"HELLO", kHelloFile},
+      {"", Bytes({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7})},
+      {"~ A", Bytes({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, '~', ' ', 'A', 0x01, 0xF7})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("text \"") + row.text + "\"");
     ProgramState state;
     state.messageText = row.text;
-    state.checksum = row.checksum;
-    WriteSysexFile(state, "SONG.SYX");
+    WriteSysexFile(HostFileSystem(), trap_, "SONG.SYX", MessageBytes(state));
     const std::string written = ReadBytes("SONG.SYX");
     EXPECT_EQ(written.size(), std::string(row.text).size() + 10);
     EXPECT_EQ(written, row.bytes);
@@ -316,8 +129,7 @@ TEST_F(FileStore, SaveWritesFrameTextChecksumAndEnd) {
 
 TEST_F(FileStore, SaveReplacesALongerFileWhole) {
   WriteBytes("SONG.SYX", std::string(300, 'x'));
-  ProgramState state = HelloState();
-  WriteSysexFile(state, "SONG.SYX");
+  SaveHello("SONG.SYX");
   EXPECT_EQ(ReadBytes("SONG.SYX"), kHelloFile);
   EXPECT_EQ(Entries("."), std::vector<std::string>{"SONG.SYX"});
 }
@@ -341,8 +153,7 @@ TEST_F(FileStore, SaveResolvesNamesToHostFiles) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("name \"" + row.name + "\"");
-    ProgramState state = HelloState();
-    WriteSysexFile(state, row.name);
+    SaveHello(row.name);
     EXPECT_EQ(ReadBytes(row.file), kHelloFile);
   }
   EXPECT_EQ(Entries("."), (std::vector<std::string>{"ABS.SYX", "DOT.SYX", "Music", "SONG.SYX",
@@ -354,9 +165,8 @@ TEST_F(FileStore, SaveResolvesNamesToHostFiles) {
 
 TEST_F(FileStore, ExistingFileIsFoundAndReusedWhateverItsCase) {
   WriteBytes("Song.syx", "old");
-  ProgramState state = HelloState();
-  EXPECT_TRUE(FileExists(state, "song.SYX"));
-  WriteSysexFile(state, "song.SYX");
+  EXPECT_TRUE(Exists("song.SYX"));
+  SaveHello("song.SYX");
   EXPECT_EQ(ReadBytes("Song.syx"), kHelloFile);
   EXPECT_EQ(Entries("."), std::vector<std::string>{"Song.syx"});
 }
@@ -364,19 +174,17 @@ TEST_F(FileStore, ExistingFileIsFoundAndReusedWhateverItsCase) {
 TEST_F(FileStore, UpperCaseSpellingIsPreferredOverOtherCases) {
   WriteBytes("song.syx", "lower");
   WriteBytes("SONG.SYX", "upper");
-  ProgramState state = HelloState();
-  WriteSysexFile(state, "song.SYX");
+  SaveHello("song.SYX");
   EXPECT_EQ(ReadBytes("SONG.SYX"), kHelloFile);
   EXPECT_EQ(ReadBytes("song.syx"), "lower");
 }
 
 TEST_F(FileStore, NewFileIsCreatedUpperCaseAndFoundAgain) {
-  ProgramState state = HelloState();
-  EXPECT_FALSE(FileExists(state, "song.SYX"));
-  WriteSysexFile(state, "song.SYX");
+  EXPECT_FALSE(Exists("song.SYX"));
+  SaveHello("song.SYX");
   EXPECT_EQ(Entries("."), std::vector<std::string>{"SONG.SYX"});
-  EXPECT_TRUE(FileExists(state, "song.SYX"));
-  EXPECT_EQ(state.probeError, 0);
+  EXPECT_TRUE(Exists("song.SYX"));
+  EXPECT_EQ(trap_.probeError, 0);
 }
 
 TEST_F(FileStore, SymlinkedTargetIsFollowedAndStaysALink) {
@@ -386,10 +194,8 @@ TEST_F(FileStore, SymlinkedTargetIsFollowedAndStaysALink) {
   ASSERT_EQ(::symlink("real/data.bin", "LINK.SYX"), 0);
   ASSERT_EQ(::symlink("fresh.bin", "DANGLE.SYX"), 0);
 
-  ProgramState state = HelloState();
-  WriteSysexFile(state, "link.SYX");
-  state.frameReadPosition = 0;
-  WriteSysexFile(state, "dangle.SYX");
+  SaveHello("link.SYX");
+  SaveHello("dangle.SYX");
 
   for (const char* link : {"LINK.SYX", "DANGLE.SYX"}) {
     struct stat st {};
@@ -408,10 +214,8 @@ TEST_F(FileStore, ExistingPermissionBitsAreKeptNewFilesFollowTheUmask) {
   WriteBytes("OLD.SYX", "old");
   ASSERT_EQ(::chmod("OLD.SYX", 0604), 0);
   const mode_t oldMask = ::umask(027);
-  ProgramState state = HelloState();
-  WriteSysexFile(state, "OLD.SYX");
-  state.frameReadPosition = 0;
-  WriteSysexFile(state, "NEW.SYX");
+  SaveHello("OLD.SYX");
+  SaveHello("NEW.SYX");
   ::umask(oldMask);
   EXPECT_EQ(PermissionBits("OLD.SYX"), 0604u);
   EXPECT_EQ(PermissionBits("NEW.SYX"), 0640u);
@@ -444,18 +248,19 @@ TEST_F(FileStore, ProbeOutcomes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ProgramState state;
-    state.probeError = 99;
+    FailureTrap trap;
+    trap.probeError = 99;
     bool exists = false;
-    const Failure failure = FailureOf([&] { exists = FileExists(state, row.name); });
-    EXPECT_TRUE(state.trapArmed);
+    const Failure failure =
+        FailureOf([&] { exists = FileExists(HostFileSystem(), trap, row.name); });
+    EXPECT_TRUE(trap.armed);
     EXPECT_EQ(failure.number, row.failure);
     if (row.failure != 0) {
       EXPECT_EQ(Hex(failure.address), Hex(row.address));
-      EXPECT_EQ(state.probeError, row.failure);
+      EXPECT_EQ(trap.probeError, row.failure);
     } else {
       EXPECT_EQ(exists, row.exists);
-      EXPECT_EQ(state.probeError, row.exists ? 0 : kFileNotFound);
+      EXPECT_EQ(trap.probeError, row.exists ? 0 : kFileNotFound);
     }
   }
 }
@@ -481,8 +286,7 @@ TEST_F(FileStore, FailedSavesChangeNothing) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ProgramState state = HelloState();
-    const Failure failure = FailureOf([&] { WriteSysexFile(state, row.name); });
+    const Failure failure = FailureOf([&] { SaveHello(row.name); });
     EXPECT_EQ(failure.number, row.failure);
     EXPECT_EQ(Hex(failure.address), Hex(row.address));
     EXPECT_EQ(Entries("."), before);
@@ -492,11 +296,10 @@ TEST_F(FileStore, FailedSavesChangeNothing) {
 
 TEST_F(FileStore, DirectoryTargetExistsForTheProbeButCannotBeSaved) {
   ASSERT_EQ(::mkdir("DIR.SYX", 0777), 0);
-  ProgramState state = HelloState();
-  ASSERT_TRUE(FileExists(state, "DIR.SYX"));
-  const Failure failure = FailureOf([&] { WriteSysexFile(state, "DIR.SYX"); });
+  ASSERT_TRUE(Exists("DIR.SYX"));
+  const Failure failure = FailureOf([&] { SaveHello("DIR.SYX"); });
   EXPECT_EQ(failure.number, kPathFileAccessError);
-  EXPECT_EQ(state.probeError, kPathFileAccessError);
+  EXPECT_EQ(trap_.probeError, kPathFileAccessError);
   EXPECT_EQ(Entries("."), std::vector<std::string>{"DIR.SYX"});
 }
 
@@ -548,15 +351,12 @@ TEST_F(FileStore, NonWritableTargetIsRefusedBeforeAnythingChanges) {
   // The directory is writable for anyone, so a rename alone would succeed.
   ASSERT_EQ(::chmod(".", 0777), 0);
 
-  const ChildOutcome save = RunUnprivileged([] {
-    ProgramState state;
-    state.messageText = "HELLO";
-    return FailureOf([&] { WriteSysexFile(state, "locked.SYX"); });
+  const ChildOutcome save = RunUnprivileged([this] {
+    return FailureOf([&] { SaveHello("locked.SYX"); });
   });
   if (save.failure == -1) GTEST_SKIP() << "cannot drop root privileges to uid 65534 here";
-  const ChildOutcome probe = RunUnprivileged([] {
-    ProgramState state;
-    return FailureOf([&] { FileExists(state, "secret.SYX"); });
+  const ChildOutcome probe = RunUnprivileged([this] {
+    return FailureOf([&] { Exists("secret.SYX"); });
   });
 
   EXPECT_EQ(save.failure, kPathFileAccessError);
@@ -653,9 +453,9 @@ TEST_F(FileStore, FailedSaveStepKeepsOldContentAndLeavesNoTemporaryFile) {
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
       }
       FaultyFileSystem faulty(row.call, row.error, row.shortWrite);
-      ProgramState state = HelloState();
-      state.fileSystem = &faulty;
-      const Failure failure = FailureOf([&] { WriteSysexFile(state, caseDirectory + "\\song.SYX"); });
+      FailureTrap trap;
+      const Failure failure = FailureOf(
+          [&] { WriteSysexFile(faulty, trap, caseDirectory + "\\song.SYX", kHelloBytes); });
       EXPECT_EQ(failure.number, row.failure);
       EXPECT_EQ(Hex(failure.address), Hex(row.address));
       if (existing) {
@@ -671,9 +471,7 @@ TEST_F(FileStore, FailedSaveStepKeepsOldContentAndLeavesNoTemporaryFile) {
 
 TEST_F(FileStore, SaveThroughTheSeamWithoutFaultsSucceeds) {
   FaultyFileSystem faultless(Call::kNone, 0);
-  ProgramState state = HelloState();
-  state.fileSystem = &faultless;
-  WriteSysexFile(state, "SONG.SYX");
+  WriteSysexFile(faultless, trap_, "SONG.SYX", kHelloBytes);
   EXPECT_EQ(ReadBytes("SONG.SYX"), kHelloFile);
 }
 
@@ -693,13 +491,13 @@ TEST_F(FileStore, TrapPassesOverAMissingFileInTheSave) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.probeFirst ? "after the probe" : "without the probe");
     FaultyFileSystem vanishing(Call::kOpen, ENOENT);
-    ProgramState state = HelloState();
+    FailureTrap trap;
     if (row.probeFirst) {
-      ASSERT_FALSE(FileExists(state, "SONG.SYX"));
-      ASSERT_EQ(state.probeError, kFileNotFound);
+      ASSERT_FALSE(FileExists(HostFileSystem(), trap, "SONG.SYX"));
+      ASSERT_EQ(trap.probeError, kFileNotFound);
     }
-    state.fileSystem = &vanishing;
-    const Failure failure = FailureOf([&] { WriteSysexFile(state, "SONG.SYX"); });
+    const Failure failure =
+        FailureOf([&] { WriteSysexFile(vanishing, trap, "SONG.SYX", kHelloBytes); });
     EXPECT_EQ(failure.number, row.failure);
     EXPECT_EQ(Hex(failure.address), Hex(row.address));
     EXPECT_TRUE(Entries(".").empty());

@@ -20,63 +20,50 @@ TEST(SysexView, ChecksumAndHexViewForMessages) {
       {"", 0x60, kHead + "60 F7"},
       {"HELLO", 0x6C, kHead + "48 45 4C 4C 4F 6C F7"},
       {"[", 0x05, kHead + "5B 05 F7"},
-      {"ABCDEF", -1, ""},
-      {"\x80\xFE", (128 - (32 + 0x80 + 0xFE) % 128) % 128, ""},
+      {"ABCDEF", 0x4B, kHead + "41 42 43 44 45 46 4B F7"},
+      // Codes 128..254 enter the sum and the view as they are.
+      {"\x80\xFE", 0x62, kHead + "80 FE 62 F7"},
+      {"00", 0x00, kHead + "30 30 00 F7"},
+      {"a", 0x7F, kHead + "61 7F F7"},
   };
   for (const Case& c : cases) {
     ProgramState state;
     state.messageText = c.text;
     BuildSysexView(state);
-    int sum = 0x20 + state.checksum;
-    for (unsigned char ch : c.text) sum += ch;
-    EXPECT_EQ(sum % 128, 0) << c.text;
-    if (c.checksum >= 0) {
-      EXPECT_EQ(state.checksum, c.checksum) << c.text;
-    }
-    if (!c.view.empty()) {
-      EXPECT_EQ(state.hexView, c.view) << c.text;
-    }
-    EXPECT_EQ(state.hexView.size(), 29 + 3 * c.text.size()) << c.text;
+    EXPECT_EQ(state.checksum, c.checksum) << c.text;
+    EXPECT_EQ(state.hexView, c.view) << c.text;
   }
 }
 
-TEST(SysexView, HighCharactersAppearAsTheirBytes) {
-  ProgramState state;
-  state.messageText = "\x80\xFE";
-  BuildSysexView(state);
-  EXPECT_EQ(state.hexView.substr(24, 6), "80 FE ");
-}
-
 TEST(SysexView, ViewSplitsAfterSixteenBytes) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ABCDEF", ""},
-      {"ABCDEFG", "F7"},
-      {"ABCDEFGHIJKLMNOPQRST", "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 "},
+  struct Split {
+    std::string text;
+    std::string row16;  // from column 7
+    std::string row17;
+  };
+  const std::vector<Split> cases = {
+      {"ABCDEF", kHead + "41 42 43 44 45 46 4B F7", ""},
+      {"ABCDEFG", kHead + "41 42 43 44 45 46 47 04 ", "F7"},
+      {"ABCDEFGHIJKLMNOPQRST", kHead + "41 42 43 44 45 46 47 48 ",
+       "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
   };
   // Lengths of the two lines: 47 / -, 48 / 2, 48 / 41.
-  for (const auto& [text, secondStart] : cases) {
+  for (const Split& c : cases) {
     MemoryConsole console;
     ProgramState state;
-    state.messageText = text;
+    state.messageText = c.text;
     console.ResetTextRegion();
     console.MoveCursor(25, 1);
     console.WriteText("Do you want to quit? ");
     ShowSysexView(console, state);
-    const std::string row16 = console.screen().RowText(16);
-    const std::string row17 = console.screen().RowText(17);
-    EXPECT_EQ(console.screen().RowText(14).substr(0, 27), "      The SYSX message is: ") << text;
-    EXPECT_EQ(row16.substr(0, 6), std::string(6, ' '));
-    const std::size_t first = std::min<std::size_t>(48, state.hexView.size());
-    EXPECT_EQ(row16.substr(6, first), state.hexView.substr(0, first)) << text;
-    EXPECT_EQ(row16.substr(6 + first), std::string(80 - 6 - first, ' ')) << text;
-    if (secondStart.empty()) {
-      EXPECT_EQ(row17, std::string(80, ' ')) << text;
-    } else {
-      EXPECT_EQ(row17.substr(0, 6 + state.hexView.size() - 48),
-                "      " + state.hexView.substr(48))
-          << text;
-      EXPECT_EQ(row17.substr(6, secondStart.size()), secondStart) << text;
-    }
+    const auto padded = [](const std::string& text) {
+      return text.empty() ? std::string(80, ' ')
+                          : "      " + text + std::string(80 - 6 - text.size(), ' ');
+    };
+    EXPECT_EQ(console.screen().RowText(14), padded("The SYSX message is:")) << c.text;
+    EXPECT_EQ(console.screen().RowText(15), padded("")) << c.text;
+    EXPECT_EQ(console.screen().RowText(16), padded(c.row16)) << c.text;
+    EXPECT_EQ(console.screen().RowText(17), padded(c.row17)) << c.text;
     EXPECT_EQ(console.screen().RowText(25), std::string(80, ' ')) << "quit prompt blanked";
     EXPECT_EQ(console.screen().RegionTop(), 14);
     EXPECT_EQ(console.screen().RegionBottom(), 24);

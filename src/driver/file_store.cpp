@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <memory>
 #include <random>
+#include <utility>
 
-#include "console/cp437.h"
-#include "driver/text.h"
+#include "driver/file_names.h"
 
 namespace glowpad {
 
@@ -73,125 +73,6 @@ FileSystem& HostFileSystem() {
 }
 
 // ---------------------------------------------------------------------------
-// The name checks.
-
-namespace {
-
-enum class Device { kNone, kKeyboard, kPipe, kOutputOnly };
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsForbidden(char c) {
-  return static_cast<unsigned char>(c) < 0x20 ||
-         std::string_view("\"+,:;<=>[]|*?").find(c) != std::string_view::npos;
-}
-
-// A device is named by its four letters and a colon at the start of the name;
-// this comes before the character checks, which would refuse the colon.
-Device DeviceOf(std::string_view name) {
-  if (name.size() < 5 || name[4] != ':') return Device::kNone;
-  const std::string head = UpperCase(name.substr(0, 4));
-  if (head == "KYBD") return Device::kKeyboard;
-  if (head == "PIPE") return Device::kPipe;
-  for (std::string_view device : {"SCRN", "CONS", "LPT1", "LPT2", "LPT3", "COM1", "COM2"}) {
-    if (head == device) return Device::kOutputOnly;
-  }
-  return Device::kNone;
-}
-
-// The parts between "\" and "/"; an empty name gives one empty part.
-std::vector<std::string_view> SplitParts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
-      parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-// One part in 8.3 form, or "" when it cannot be fitted. A part without a dot
-// gets one before its 9th character, so up to 11 characters fit (ABCDEFGHIJ
-// becomes ABCDEFGH.IJ); "." and ".." pass as directory references.
-std::string FitToEightDotThree(std::string_view part, bool isLast) {
-  if (!isLast && (part == "." || part == "..")) return std::string(part);
-  std::string_view base = part;
-  std::string_view extension;
-  const size_t dot = part.find('.');
-  if (dot == std::string_view::npos) {
-    if (part.size() > 8) {  // past 11 characters the extension is too long
-      base = part.substr(0, 8);
-      extension = part.substr(8);
-    }
-  } else {
-    if (part.find('.', dot + 1) != std::string_view::npos) return "";
-    base = part.substr(0, dot);
-    extension = part.substr(dot + 1);
-  }
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return "";
-  std::string fitted(base);
-  if (!extension.empty()) fitted.append(".").append(extension);
-  return fitted;
-}
-
-std::string JoinParts(bool absolute, const std::vector<std::string>& parts) {
-  std::string path = absolute ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) path += '/';
-    path += parts[i];
-  }
-  return path;
-}
-
-NameCheck Refused(int failure) {
-  NameCheck check;
-  check.failure = failure;
-  return check;
-}
-
-}  // namespace
-
-NameCheck CheckName(std::string_view name, bool forSave) {
-  switch (DeviceOf(name)) {
-    case Device::kKeyboard: {
-      if (forSave) return Refused(kBadFileMode);
-      NameCheck check;
-      check.keyboard = true;
-      return check;
-    }
-    case Device::kPipe:
-      return Refused(kDeviceUnavailable);
-    case Device::kOutputOnly:
-      return Refused(kBadFileMode);
-    case Device::kNone:
-      break;
-  }
-  std::string_view path = name;
-  // The host has one drive, C:.
-  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
-    if (ToUpper(path[0]) != 'C') return Refused(kDeviceUnavailable);
-    path.remove_prefix(2);
-  }
-  if (std::any_of(path.begin(), path.end(), IsForbidden)) return Refused(kBadFileName);
-
-  NameCheck check;
-  check.absolute = !path.empty() && IsSeparator(path.front());
-  if (check.absolute) path.remove_prefix(1);
-  const std::vector<std::string_view> parts = SplitParts(path);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string fitted = FitToEightDotThree(parts[i], i + 1 == parts.size());
-    if (fitted.empty()) return Refused(kBadFileName);
-    check.parts.push_back(Cp437ToUtf8(UpperCase(fitted)));
-  }
-  check.hostPath = JoinParts(check.absolute, check.parts);
-  return check;
-}
-
-// ---------------------------------------------------------------------------
 // Host errors.
 
 int FailureForErrno(int error, bool onDirectoryPart) {
@@ -235,30 +116,6 @@ int FailureForErrno(int error, bool onDirectoryPart) {
 
 namespace {
 
-FileSystem& FileSystemOf(const ProgramState& state) {
-  return state.fileSystem != nullptr ? *state.fileSystem : HostFileSystem();
-}
-
-// Once armed, the trap sees every failure and records its number; it passes
-// over "File not found" and lets everything else end the run.
-[[noreturn]] void Raise(ProgramState& state, int number, FailureAddress at) {
-  if (state.trapArmed) state.probeError = number;
-  throw Failure{number, at};
-}
-
-// Opening a name is the one step that can find a file missing. Returns only
-// when the trap passes the failure over.
-void RaiseFromOpen(ProgramState& state, int number, FailureAddress at) {
-  if (state.trapArmed && number == kFileNotFound) {
-    state.probeError = number;
-    return;
-  }
-  Raise(state, number, at);
-}
-
-// Past the open, a vanished file can only mean its directory went away.
-int FailureAfterOpen(int error) { return FailureForErrno(error, true); }
-
 // ---------------------------------------------------------------------------
 // Host paths. "" stands for the current directory.
 
@@ -291,9 +148,8 @@ bool IsDirectory(FileSystem& fs, const std::string& directory) {
 
 // An ENOENT names the file itself only when the directory it should be in is
 // there.
-int FailureForOpen(FileSystem& fs, int error, const std::string& path) {
-  const bool onDirectoryPart = error == ENOENT && !IsDirectory(fs, DirectoryOf(path));
-  return FailureForErrno(error, onDirectoryPart);
+bool OnDirectoryPart(FileSystem& fs, int error, const std::string& path) {
+  return error != ENOENT || !IsDirectory(fs, DirectoryOf(path));
 }
 
 int OpenRetrying(FileSystem& fs, const std::string& path, int flags, mode_t mode) {
@@ -302,12 +158,6 @@ int OpenRetrying(FileSystem& fs, const std::string& path, int flags, mode_t mode
     fd = fs.Open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ToUpper(x) == ToUpper(y);
-         });
 }
 
 // The entry of `directory` that `part` names: `part` itself when present,
@@ -337,10 +187,15 @@ std::string MatchCase(FileSystem& fs, const NameCheck& check) {
 }
 
 // ---------------------------------------------------------------------------
-// The save.
+// Saving bytes to a host path.
 
 constexpr int kMaxLinkHops = 40;  // the host's own limit
 constexpr int kTempNameAttempts = 100;
+
+using SaveResult = std::optional<SaveError>;
+
+// The step failed with the errno the host just set.
+SaveError Failed(SaveStep step) { return {step, errno}; }
 
 struct SaveTarget {
   std::string path;  // symlinks followed: the file that gets the new content
@@ -362,33 +217,35 @@ struct TempFile {
   std::string path;  // empty: nothing of ours to remove
 };
 
-SaveTarget LocateTarget(ProgramState& state, FileSystem& fs, std::string path) {
+SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     struct stat st {};
     if (fs.Lstat(path.c_str(), &st) != 0) {
       const int error = errno;
-      if (error == ENOENT && IsDirectory(fs, DirectoryOf(path))) return {path, false, 0};
-      Raise(state, FailureForErrno(error, true), kSaveLocateAddress);
+      if (error == ENOENT && IsDirectory(fs, DirectoryOf(path))) {
+        target = {path, false, 0};
+        return std::nullopt;
+      }
+      return SaveError{SaveStep::kLocate, error};
     }
     if (!S_ISLNK(st.st_mode)) {
-      if (S_ISDIR(st.st_mode)) Raise(state, FailureForErrno(EISDIR, false), kSaveLocateAddress);
+      if (S_ISDIR(st.st_mode)) return SaveError{SaveStep::kLocate, EISDIR};
       // Only a regular file can be replaced by a rename without changing its kind.
-      if (!S_ISREG(st.st_mode)) Raise(state, kPathFileAccessError, kSaveLocateAddress);
-      return {path, true, static_cast<mode_t>(st.st_mode & 07777)};
+      if (!S_ISREG(st.st_mode)) return SaveError{SaveStep::kLocate, EPERM};
+      target = {path, true, static_cast<mode_t>(st.st_mode & 07777)};
+      return std::nullopt;
     }
     std::string link;
-    if (fs.ReadLink(path.c_str(), &link) != 0) {
-      Raise(state, FailureAfterOpen(errno), kSaveLocateAddress);
-    }
+    if (fs.ReadLink(path.c_str(), &link) != 0) return Failed(SaveStep::kLocate);
     path = !link.empty() && link.front() == '/' ? link : JoinPath(DirectoryOf(path), link);
   }
-  Raise(state, FailureForErrno(ELOOP, true), kSaveLocateAddress);
+  return SaveError{SaveStep::kLocate, ELOOP};
 }
 
 // Creates ".NAME.XXXXXX" beside the target. A new target's file gets 0666
 // less the umask from the host; a replacement starts no wider than the old
 // file and gets its exact bits later.
-void OpenTempFile(ProgramState& state, const SaveTarget& target, TempFile& temp) {
+SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, TempFile& temp) {
   const mode_t mode = target.exists ? (target.mode & 0777) : 0666;
   const std::string prefix = "." + BaseOf(target.path) + ".";
   constexpr std::string_view kSuffixCharacters =
@@ -401,38 +258,83 @@ void OpenTempFile(ProgramState& state, const SaveTarget& target, TempFile& temp)
     for (int i = 0; i < 6; ++i) name += kSuffixCharacters[pick(random)];
     const std::string path = JoinPath(DirectoryOf(target.path), name);
     const int fd =
-        OpenRetrying(temp.fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        OpenRetrying(fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
       temp.fd = fd;
       temp.path = path;
-      return;
+      return std::nullopt;
     }
     error = errno;
   }
-  const int number = FailureForOpen(temp.fs, error, target.path);
-  RaiseFromOpen(state, number, kSaveOpenAddress);  // passed over: the file stays not open
+  return SaveError{SaveStep::kOpen, error, OnDirectoryPart(fs, error, target.path)};
 }
 
-char LowByte(int value) { return static_cast<char>(static_cast<unsigned>(value) & 0xFFu); }
-
-// The eight frame numbers, the text, the checksum and the last frame number.
-std::string SysexBytes(ProgramState& state) {
-  std::string bytes;
-  for (int i = 0; i < 8; ++i) bytes += LowByte(ReadFrameNumber(state));
-  bytes += state.messageText;
-  bytes += LowByte(state.checksum);
-  bytes += LowByte(ReadFrameNumber(state));
-  return bytes;
-}
-
-void WriteAll(ProgramState& state, TempFile& temp, const std::string& bytes) {
-  if (temp.fd < 0) Raise(state, kBadFileNumber, kSaveWriteAddress);
+// All the bytes in one write: what fits in less is a full disk.
+SaveResult WriteInOneCall(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
   ssize_t written;
   do {
-    written = temp.fs.Write(temp.fd, bytes.data(), bytes.size());
+    written = fs.Write(fd, bytes.data(), bytes.size());
   } while (written < 0 && errno == EINTR);
-  if (written < 0) Raise(state, FailureAfterOpen(errno), kSaveWriteAddress);
-  if (static_cast<size_t>(written) < bytes.size()) Raise(state, kDiskFull, kSaveWriteAddress);
+  if (written < 0) return Failed(SaveStep::kWrite);
+  if (static_cast<size_t>(written) < bytes.size()) return SaveError{SaveStep::kWrite, ENOSPC};
+  return std::nullopt;
+}
+
+// The temporary file, written, gets the old file's bits, reaches the disk and
+// takes the target's name.
+SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, TempFile& temp) {
+  if (target.exists && fs.Fchmod(temp.fd, target.mode) != 0) return Failed(SaveStep::kMode);
+  if (fs.Fsync(temp.fd) != 0) return Failed(SaveStep::kFlush);
+  const int fd = temp.fd;
+  temp.fd = -1;  // the host releases the descriptor even when close fails
+  if (fs.Close(fd) != 0) return Failed(SaveStep::kClose);
+  if (fs.Rename(temp.path.c_str(), target.path.c_str()) != 0) return Failed(SaveStep::kRename);
+  temp.path.clear();  // the name is the target's now
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The failures of the probe and the save.
+
+// Once armed, the trap sees every failure and records its number; it passes
+// over "File not found" and lets everything else end the run.
+[[noreturn]] void Raise(FailureTrap& trap, int number, FailureAddress at) {
+  if (trap.armed) trap.probeError = number;
+  throw Failure{number, at};
+}
+
+// Opening a name is the one step that can find a file missing. Returns only
+// when the trap passes the failure over.
+void RaiseFromOpen(FailureTrap& trap, int number, FailureAddress at) {
+  if (trap.armed && number == kFileNotFound) {
+    trap.probeError = number;
+    return;
+  }
+  Raise(trap, number, at);
+}
+
+constexpr std::pair<SaveStep, FailureAddress> kStepAddresses[] = {
+    {SaveStep::kLocate, kSaveLocateAddress}, {SaveStep::kAccess, kSaveAccessAddress},
+    {SaveStep::kOpen, kSaveOpenAddress},     {SaveStep::kWrite, kSaveWriteAddress},
+    {SaveStep::kMode, kSaveModeAddress},     {SaveStep::kFlush, kSaveFlushAddress},
+    {SaveStep::kClose, kSaveCloseAddress},   {SaveStep::kRename, kSaveRenameAddress},
+};
+
+FailureAddress AddressOf(SaveStep step) {
+  for (const auto& [listed, address] : kStepAddresses) {
+    if (listed == step) return address;
+  }
+  return kSaveNameAddress;  // not reached: every step is listed
+}
+
+[[noreturn]] void RaiseSaveError(FailureTrap& trap, const SaveError& error) {
+  const int number = FailureForErrno(error.error, error.onDirectoryPart);
+  if (error.step == SaveStep::kOpen) {
+    RaiseFromOpen(trap, number, kSaveOpenAddress);
+    // Passed over: the file stays not open, and the write finds no file.
+    Raise(trap, kBadFileNumber, kSaveWriteAddress);
+  }
+  Raise(trap, number, AddressOf(error.step));
 }
 
 }  // namespace
@@ -453,52 +355,54 @@ void WriteAll(ProgramState& state, TempFile& temp, const std::string& bytes) {
 //          close                     0E21:0262  kSaveCloseAddress
 //          rename over the target    0E21:027D  kSaveRenameAddress
 
-bool FileExists(ProgramState& state, std::string_view name) {
-  state.trapArmed = true;
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
+                                     std::span<const std::uint8_t> bytes) {
+  SaveTarget target;
+  if (SaveResult error = LocateTarget(fs, hostPath, target)) return error;
+  // A file we may not write is refused before anything changes; the rename
+  // alone would need only the directory's permission.
+  if (target.exists && fs.Access(target.path.c_str(), W_OK) != 0) return Failed(SaveStep::kAccess);
+
+  TempFile temp(fs);
+  if (SaveResult error = OpenTempFile(fs, target, temp)) return error;
+  if (SaveResult error = WriteInOneCall(fs, temp.fd, bytes)) return error;
+  return CommitTempFile(fs, target, temp);
+}
+
+bool HostFileExists(FileSystem& fs, const std::string& hostPath) {
+  struct stat st {};
+  return fs.Lstat(hostPath.c_str(), &st) == 0;
+}
+
+bool FileExists(FileSystem& fs, FailureTrap& trap, std::string_view name) {
+  trap.armed = true;
   // No file stays open between calls of the file store: none is left to close.
-  state.probeError = 0;
+  trap.probeError = 0;
   const NameCheck check = CheckName(name, false);
-  if (check.failure != 0) Raise(state, check.failure, kProbeNameAddress);
+  if (check.failure != 0) Raise(trap, check.failure, kProbeNameAddress);
   if (check.keyboard) return true;  // the keyboard opens for reading
 
-  FileSystem& fs = FileSystemOf(state);
   const std::string path = MatchCase(fs, check);
   // O_NONBLOCK: a FIFO would otherwise wait here for a writer.
   const int fd = OpenRetrying(fs, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) {
-    RaiseFromOpen(state, FailureForOpen(fs, errno, path), kProbeOpenAddress);
+    const int error = errno;
+    RaiseFromOpen(trap, FailureForErrno(error, OnDirectoryPart(fs, error, path)),
+                  kProbeOpenAddress);
   } else if (fs.Close(fd) != 0) {
-    Raise(state, FailureAfterOpen(errno), kProbeCloseAddress);
+    // Past the open, a vanished file can only mean its directory went away.
+    Raise(trap, FailureForErrno(errno, true), kProbeCloseAddress);
   }
-  return state.probeError == 0;
+  return trap.probeError == 0;
 }
 
-void WriteSysexFile(ProgramState& state, std::string_view name) {
+void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
+                    std::span<const std::uint8_t> bytes) {
   const NameCheck check = CheckName(name, true);
-  if (check.failure != 0) Raise(state, check.failure, kSaveNameAddress);
-
-  FileSystem& fs = FileSystemOf(state);
-  const SaveTarget target = LocateTarget(state, fs, MatchCase(fs, check));
-  // A file we may not write is refused before anything changes; the rename
-  // alone would need only the directory's permission.
-  if (target.exists && fs.Access(target.path.c_str(), W_OK) != 0) {
-    Raise(state, FailureAfterOpen(errno), kSaveAccessAddress);
+  if (check.failure != 0) Raise(trap, check.failure, kSaveNameAddress);
+  if (const SaveResult error = ReplaceFile(fs, MatchCase(fs, check), bytes)) {
+    RaiseSaveError(trap, *error);
   }
-
-  TempFile temp(fs);
-  OpenTempFile(state, target, temp);
-  WriteAll(state, temp, SysexBytes(state));
-  if (target.exists && fs.Fchmod(temp.fd, target.mode) != 0) {
-    Raise(state, FailureAfterOpen(errno), kSaveModeAddress);
-  }
-  if (fs.Fsync(temp.fd) != 0) Raise(state, FailureAfterOpen(errno), kSaveFlushAddress);
-  const int fd = temp.fd;
-  temp.fd = -1;  // the host releases the descriptor even when close fails
-  if (fs.Close(fd) != 0) Raise(state, FailureAfterOpen(errno), kSaveCloseAddress);
-  if (fs.Rename(temp.path.c_str(), target.path.c_str()) != 0) {
-    Raise(state, FailureAfterOpen(errno), kSaveRenameAddress);
-  }
-  temp.path.clear();  // the name is the target's now
 }
 
 }  // namespace glowpad

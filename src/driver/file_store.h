@@ -1,31 +1,22 @@
 // The file store: the existence probe and the save of the .SYX file, with the
-// old console program's name rules mapped onto the host file system.
+// old console program's name rules (driver/file_names.h) mapped onto the host
+// file system, and the save of bytes to a host path that both build on.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/failure.h"
-#include "driver/program_state.h"
+#include "driver/file_failures.h"
 
 namespace glowpad {
-
-// Failure numbers the file store throws.
-inline constexpr int kBadFileNumber = 52;
-inline constexpr int kFileNotFound = 53;
-inline constexpr int kBadFileMode = 54;
-inline constexpr int kDeviceIoError = 57;
-inline constexpr int kDiskFull = 61;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kTooManyFiles = 67;
-inline constexpr int kDeviceUnavailable = 68;
-inline constexpr int kPermissionDenied = 70;
-inline constexpr int kPathFileAccessError = 75;
-inline constexpr int kPathNotFound = 76;
 
 // Where each step of the probe and the save reports its failure.
 inline constexpr FailureAddress kProbeNameAddress{0x0E21, 0x0134};
@@ -66,28 +57,63 @@ class FileSystem {
 
 FileSystem& HostFileSystem();
 
-// A name after the name checks: a failure number, the keyboard device, or a
-// host path built from 8.3 parts.
-struct NameCheck {
-  int failure = 0;        // 0 when the name is usable
-  bool keyboard = false;  // KYBD: reads from the keyboard; names no file
-  bool absolute = false;  // starts at the root of drive C:
-  std::vector<std::string> parts;  // fitted 8.3 parts, upper case, UTF-8
-  std::string hostPath;            // the parts joined with "/", before case matching
+// The probe's failure trap. The first probe arms it and nothing disarms it;
+// once armed it records the number of every failure of the store in
+// probeError, passes over "File not found" and lets the others end the run.
+struct FailureTrap {
+  bool armed = false;
+  int probeError = 0;
 };
 
-// The name checks alone, without touching the disk. `forSave` tells the save
-// (KYBD: cannot be written) from the probe.
-NameCheck CheckName(std::string_view name, bool forSave);
-
-// The existence probe: arms the failure trap and opens the name for reading.
+// The existence probe: arms the trap and opens the checked name for reading.
 // False when the file itself is missing (probeError 53); other failures are
 // thrown.
-bool FileExists(ProgramState& state, std::string_view name);
+bool FileExists(FileSystem& fs, FailureTrap& trap, std::string_view name);
 
-// Saves the System Exclusive message under `name`, replacing an existing file
-// atomically.
-void WriteSysexFile(ProgramState& state, std::string_view name);
+// Saves `bytes` under the checked name, each part matched to the existing
+// entries without regard to case, through ReplaceFile. Failures are thrown
+// with the address of the step that failed.
+void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
+                    std::span<const std::uint8_t> bytes);
+
+// ---------------------------------------------------------------------------
+// Saving bytes to a host path, without the name rules and without throwing.
+
+// The steps of a save, in the order they run.
+enum class SaveStep {
+  kLocate,  // following symlinks to the file that gets the bytes
+  kAccess,  // an existing file must be writable
+  kOpen,    // creating the temporary file beside the target
+  kWrite,   // one write of all the bytes; a short write is ENOSPC
+  kMode,    // giving the temporary file the old file's permission bits
+  kFlush,   // fsync
+  kClose,
+  kRename,  // the temporary file over the target
+};
+
+// Where and why a save failed. `error` is an errno value (strerror gives its
+// text). `onDirectoryPart`: the error concerns a directory of the path rather
+// than the file itself; only a missing file at kOpen is the file's own.
+struct SaveError {
+  SaveStep step;
+  int error;
+  bool onDirectoryPart = true;
+};
+
+// Makes `bytes` the whole content of the file at `hostPath`, taken as it is
+// (relative to the current directory unless it starts with "/"). A symlink is
+// followed and stays a link. The bytes go to a temporary file beside the
+// target, which is flushed and renamed over it, so a failed save leaves the
+// old content and no temporary file. An existing target keeps its permission
+// bits; one the process may not write is refused (kAccess) before anything
+// changes. Returns nullopt once the bytes are saved.
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
+                                     std::span<const std::uint8_t> bytes);
+
+// True when `hostPath` names an entry, a dangling symlink included (a save
+// would create the file it points to). False when nothing is there and when
+// the host cannot tell (ReplaceFile then reports why).
+bool HostFileExists(FileSystem& fs, const std::string& hostPath);
 
 // The one table from a host errno to a failure number. `onDirectoryPart`: the
 // error concerns a directory of the path rather than its last part.

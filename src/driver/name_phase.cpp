@@ -2,6 +2,7 @@
 
 #include "driver/file_store.h"
 #include "driver/program_driver.h"
+#include "driver/sysex_view.h"
 #include "driver/text.h"
 
 namespace glowpad {
@@ -59,14 +60,13 @@ bool RunNamePhase(Console& console, ProgramState& state) {
     if (state.fileName.empty() || state.lastKey == kKeyPgUp) return true;
     state.fileName += ".SYX";
 
-    state.frameReadPosition = 0;
-    if (FileExists(state, state.fileName) && !AskOverwrite(console)) {
+    if (FileExists(*state.fileSystem, state.trap, state.fileName) && !AskOverwrite(console)) {
       console.SetTextRegion(19, 25);
       console.ConsoleClear();
       Pause(console, kDeclinedPauseSeconds);
       continue;
     }
-    WriteSysexFile(state, state.fileName);
+    WriteSysexFile(*state.fileSystem, state.trap, state.fileName, MessageBytes(state));
 
     console.MoveCursor(23, 1);
     console.WriteText("Your message is saved in the file ");

@@ -2,18 +2,18 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "driver/file_store.h"
 #include "editor/field_editor.h"
+#include "sysex/display_message.h"
 
 namespace glowpad {
 
-class FileSystem;
-
-// The MT-32 display message frame, read in order: the eight numbers before the
-// text, then the one after the checksum.
-inline constexpr std::array<int, 9> sysexFrame{240, 65, 16, 22, 18, 32, 0, 0, 247};
+// The MT-32 display message frame: the eight bytes before the text, then the
+// one after the checksum.
+inline const std::array<std::uint8_t, 9> sysexFrame = sysex::DisplayFrame();
 
 struct ProgramState {
   std::string messageText;
@@ -22,18 +22,14 @@ struct ProgramState {
   int fieldLeft = 28;
   int fieldRight = 47;
 
+  std::uint8_t deviceId = sysex::kFactoryDeviceId;  // the unit the message is for
   int checksum = 0;
   std::string hexView;
-  std::size_t frameReadPosition = 0;  // read position in sysexFrame
 
-  int probeError = 0;
-  bool trapArmed = false;  // armed by the first probe, never disarmed
+  FailureTrap trap;
 
   EditorState editor;
-  FileSystem* fileSystem = nullptr;  // nullptr: the host's own
+  FileSystem* fileSystem = &HostFileSystem();
 };
-
-// Reads the next number of sysexFrame.
-int ReadFrameNumber(ProgramState& state);
 
 }  // namespace glowpad

@@ -4,8 +4,13 @@
 
 #include "console/console.h"
 #include "driver/program_state.h"
+#include "sysex/display_message.h"
 
 namespace glowpad {
+
+// The message for the state's text and device: the bytes the view shows and
+// the file store saves.
+sysex::Bytes MessageBytes(const ProgramState& state);
 
 // From messageText, sets checksum and hexView.
 void BuildSysexView(ProgramState& state);

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include "driver/file_names.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+#include "driver/text.h"
+
+namespace glowpad {
+
+namespace {
+
+enum class Device { kNone, kKeyboard, kPipe, kOutputOnly };
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsForbidden(char c) {
+  return static_cast<unsigned char>(c) < 0x20 ||
+         std::string_view("\"+,:;<=>[]|*?").find(c) != std::string_view::npos;
+}
+
+// A device is named by its four letters and a colon at the start of the name;
+// this comes before the character checks, which would refuse the colon.
+Device DeviceOf(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return Device::kNone;
+  const std::string head = UpperCase(name.substr(0, 4));
+  if (head == "KYBD") return Device::kKeyboard;
+  if (head == "PIPE") return Device::kPipe;
+  for (std::string_view device : {"SCRN", "CONS", "LPT1", "LPT2", "LPT3", "COM1", "COM2"}) {
+    if (head == device) return Device::kOutputOnly;
+  }
+  return Device::kNone;
+}
+
+// The parts between "\" and "/"; an empty name gives one empty part.
+std::vector<std::string_view> SplitParts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// One part in 8.3 form, or "" when it cannot be fitted. A part without a dot
+// gets one before its 9th character, so up to 11 characters fit (ABCDEFGHIJ
+// becomes ABCDEFGH.IJ); "." and ".." pass as directory references.
+std::string FitToEightDotThree(std::string_view part, bool isLast) {
+  if (!isLast && (part == "." || part == "..")) return std::string(part);
+  std::string_view base = part;
+  std::string_view extension;
+  const size_t dot = part.find('.');
+  if (dot == std::string_view::npos) {
+    if (part.size() > 8) {  // past 11 characters the extension is too long
+      base = part.substr(0, 8);
+      extension = part.substr(8);
+    }
+  } else {
+    if (part.find('.', dot + 1) != std::string_view::npos) return "";
+    base = part.substr(0, dot);
+    extension = part.substr(dot + 1);
+  }
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return "";
+  std::string fitted(base);
+  if (!extension.empty()) fitted.append(".").append(extension);
+  return fitted;
+}
+
+std::string JoinParts(bool absolute, const std::vector<std::string>& parts) {
+  std::string path = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) path += '/';
+    path += parts[i];
+  }
+  return path;
+}
+
+NameCheck Refused(int failure) {
+  NameCheck check;
+  check.failure = failure;
+  return check;
+}
+
+}  // namespace
+
+NameCheck CheckName(std::string_view name, bool forSave) {
+  switch (DeviceOf(name)) {
+    case Device::kKeyboard: {
+      if (forSave) return Refused(kBadFileMode);
+      NameCheck check;
+      check.keyboard = true;
+      return check;
+    }
+    case Device::kPipe:
+      return Refused(kDeviceUnavailable);
+    case Device::kOutputOnly:
+      return Refused(kBadFileMode);
+    case Device::kNone:
+      break;
+  }
+  std::string_view path = name;
+  // The host has one drive, C:.
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+    if (ToUpper(path[0]) != 'C') return Refused(kDeviceUnavailable);
+    path.remove_prefix(2);
+  }
+  if (std::any_of(path.begin(), path.end(), IsForbidden)) return Refused(kBadFileName);
+
+  NameCheck check;
+  check.absolute = !path.empty() && IsSeparator(path.front());
+  if (check.absolute) path.remove_prefix(1);
+  const std::vector<std::string_view> parts = SplitParts(path);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string fitted = FitToEightDotThree(parts[i], i + 1 == parts.size());
+    if (fitted.empty()) return Refused(kBadFileName);
+    check.parts.push_back(Cp437ToUtf8(UpperCase(fitted)));
+  }
+  check.hostPath = JoinParts(check.absolute, check.parts);
+  return check;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ToUpper(x) == ToUpper(y);
+         });
+}
+
+}  // namespace glowpad
