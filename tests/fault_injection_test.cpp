@@ -1,20 +1,20 @@
 // Whole runs whose save meets a host fault: each file-system call of the save
-// fails in turn, for a new and for an existing target, in a real directory.
-// The run must end with the failure report of that step and leave the
-// directory exactly as it was.
+// fails in turn, for a new target, an existing one (replaced through a
+// temporary file), a hard-linked one (rewritten in place) and one of another
+// user (whose owner the replacement gets), in a real directory. The run must
+// end with the failure report of that step, leave no temporary file, and
+// leave the target as that step left it: untouched when the failure came
+// before the new bytes were in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "console/memory_console.h"
@@ -27,49 +27,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Call { kOpen, kWrite, kFsync, kClose, kRename };
+enum class Call { kOpen, kWrite, kFstat, kFchown, kFtruncate, kFsync, kClose, kRename, kSyncDirectory };
 
-// Forwards to the host, but the chosen call on the save's temporary file (its
-// creation, or a later call on it) fails once with `error`. The probe's own
-// open and close pass.
+// Forwards to the host, but the chosen call fails with `error` on the file the
+// save writes: every open for writing (a temporary file or the file itself),
+// the calls on the descriptor it gives, the rename of the temporary file, the
+// flush of its directory. The probe's own open and close pass.
 class FailingSave : public FileSystem {
  public:
   FailingSave(Call call, int error) : call_(call), error_(error) {}
 
   int Open(const char* path, int flags, mode_t mode) override {
-    if ((flags & O_CREAT) == 0) return FileSystem::Open(path, flags, mode);
+    if ((flags & O_ACCMODE) == O_RDONLY) return FileSystem::Open(path, flags, mode);
     if (Fails(Call::kOpen)) return -1;
     const int fd = FileSystem::Open(path, flags, mode);
     if (fd >= 0) {
-      tempFd_ = fd;
-      tempPath_ = path;
+      savedFd_ = fd;
+      tempPath_ = (flags & O_CREAT) != 0 ? path : "";
     }
     return fd;
   }
   ssize_t Write(int fd, const void* data, size_t size) override {
-    if (fd == tempFd_ && Fails(Call::kWrite)) return -1;
+    if (OnSavedFile(fd, Call::kWrite)) return -1;
     return FileSystem::Write(fd, data, size);
   }
+  int Fstat(int fd, struct stat* st) override {
+    if (OnSavedFile(fd, Call::kFstat)) return -1;
+    return FileSystem::Fstat(fd, st);
+  }
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    if (OnSavedFile(fd, Call::kFchown)) return -1;
+    return FileSystem::Fchown(fd, owner, group);
+  }
+  int Ftruncate(int fd, off_t length) override {
+    if (OnSavedFile(fd, Call::kFtruncate)) return -1;
+    return FileSystem::Ftruncate(fd, length);
+  }
   int Fsync(int fd) override {
-    if (fd == tempFd_ && Fails(Call::kFsync)) return -1;
+    if (OnSavedFile(fd, Call::kFsync)) return -1;
     return FileSystem::Fsync(fd);
   }
   int Close(int fd) override {
     const int result = FileSystem::Close(fd);  // a failing close still releases the descriptor
-    if (fd != tempFd_) return result;
-    tempFd_ = -1;
+    if (fd != savedFd_) return result;
+    savedFd_ = -1;
     return Fails(Call::kClose) ? -1 : result;
   }
   int Rename(const char* from, const char* to) override {
     if (from == tempPath_ && Fails(Call::kRename)) return -1;
     return FileSystem::Rename(from, to);
   }
+  int SyncDirectory(const char* path) override {
+    if (Fails(Call::kSyncDirectory)) return -1;
+    return FileSystem::SyncDirectory(path);
+  }
 
   int failures() const { return failures_; }
 
  private:
+  bool OnSavedFile(int fd, Call call) { return fd == savedFd_ && Fails(call); }
   bool Fails(Call call) {
-    if (call != call_ || failures_ > 0) return false;
+    if (call != call_) return false;
     ++failures_;
     errno = error_;
     return true;
@@ -78,30 +96,95 @@ class FailingSave : public FileSystem {
   Call call_;
   int error_;
   int failures_ = 0;
-  int tempFd_ = -1;
+  int savedFd_ = -1;
   std::string tempPath_;
+};
+
+// SONG.SYX before the run.
+enum class Target {
+  kNew,       // not there
+  kExisting,  // the saver's own file
+  kLinked,    // with a second name, LINKED.BIN
+  kForeign,   // owned by uid and gid 65534
+};
+
+// What SONG.SYX holds after the run.
+enum class Left {
+  kOld,         // as before (absent for a new target)
+  kNew,         // the new message
+  kNewOverOld,  // the new message, then the rest of the old bytes (not cut)
 };
 
 struct FaultCase {
   const char* name;
   Call call;
   int error;
+  Target target;
   const char* report;  // the failure's text
   FailureAddress address;
+  Left left;
 };
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 
 const FaultCase kFaults[] = {
-    {"OpenEACCES", Call::kOpen, EACCES, "Path/File access error", kSaveOpenAddress},
-    {"OpenEMFILE", Call::kOpen, EMFILE, "Too many files", kSaveOpenAddress},
-    {"WriteENOSPC", Call::kWrite, ENOSPC, "Disk full", kSaveWriteAddress},
-    {"WriteEIO", Call::kWrite, EIO, "Device I/O error", kSaveWriteAddress},
-    {"FsyncEIO", Call::kFsync, EIO, "Device I/O error", kSaveFlushAddress},
-    {"CloseEIO", Call::kClose, EIO, "Device I/O error", kSaveCloseAddress},
-    {"RenameEXDEV", Call::kRename, EXDEV, "Path/File access error", kSaveRenameAddress},
-    {"RenameEACCES", Call::kRename, EACCES, "Path/File access error", kSaveRenameAddress},
+    {"OpenEACCESNewTarget", Call::kOpen, EACCES, Target::kNew, "Path/File access error",
+     kSaveOpenAddress, Left::kOld},
+    {"OpenEACCESExistingTarget", Call::kOpen, EACCES, Target::kExisting,
+     "Path/File access error", kSaveOpenAddress, Left::kOld},
+    {"OpenEACCESLinkedTarget", Call::kOpen, EACCES, Target::kLinked, "Path/File access error",
+     kSaveOpenAddress, Left::kOld},
+    {"OpenEMFILENewTarget", Call::kOpen, EMFILE, Target::kNew, "Too many files",
+     kSaveOpenAddress, Left::kOld},
+    {"OpenEMFILEExistingTarget", Call::kOpen, EMFILE, Target::kExisting, "Too many files",
+     kSaveOpenAddress, Left::kOld},
+    {"WriteENOSPCNewTarget", Call::kWrite, ENOSPC, Target::kNew, "Disk full", kSaveWriteAddress,
+     Left::kOld},
+    {"WriteENOSPCExistingTarget", Call::kWrite, ENOSPC, Target::kExisting, "Disk full",
+     kSaveWriteAddress, Left::kOld},
+    {"WriteENOSPCLinkedTarget", Call::kWrite, ENOSPC, Target::kLinked, "Disk full",
+     kSaveWriteAddress, Left::kOld},
+    {"WriteEIONewTarget", Call::kWrite, EIO, Target::kNew, "Device I/O error", kSaveWriteAddress,
+     Left::kOld},
+    {"WriteEIOExistingTarget", Call::kWrite, EIO, Target::kExisting, "Device I/O error",
+     kSaveWriteAddress, Left::kOld},
+    {"FstatEIOExistingTarget", Call::kFstat, EIO, Target::kExisting, "Device I/O error",
+     kSaveOwnerAddress, Left::kOld},
+    {"FchownEIOForeignTarget", Call::kFchown, EIO, Target::kForeign, "Device I/O error",
+     kSaveOwnerAddress, Left::kOld},
+    {"FtruncateEIOLinkedTarget", Call::kFtruncate, EIO, Target::kLinked, "Device I/O error",
+     kSaveTruncateAddress, Left::kNewOverOld},
+    {"FsyncEIONewTarget", Call::kFsync, EIO, Target::kNew, "Device I/O error", kSaveFlushAddress,
+     Left::kOld},
+    {"FsyncEIOExistingTarget", Call::kFsync, EIO, Target::kExisting, "Device I/O error",
+     kSaveFlushAddress, Left::kOld},
+    {"FsyncEIOLinkedTarget", Call::kFsync, EIO, Target::kLinked, "Device I/O error",
+     kSaveFlushAddress, Left::kNew},
+    {"CloseEIONewTarget", Call::kClose, EIO, Target::kNew, "Device I/O error", kSaveCloseAddress,
+     Left::kOld},
+    {"CloseEIOExistingTarget", Call::kClose, EIO, Target::kExisting, "Device I/O error",
+     kSaveCloseAddress, Left::kOld},
+    {"CloseEIOLinkedTarget", Call::kClose, EIO, Target::kLinked, "Device I/O error",
+     kSaveCloseAddress, Left::kNew},
+    {"RenameEXDEVNewTarget", Call::kRename, EXDEV, Target::kNew, "Path/File access error",
+     kSaveRenameAddress, Left::kOld},
+    {"RenameEXDEVExistingTarget", Call::kRename, EXDEV, Target::kExisting,
+     "Path/File access error", kSaveRenameAddress, Left::kOld},
+    {"RenameEACCESNewTarget", Call::kRename, EACCES, Target::kNew, "Path/File access error",
+     kSaveRenameAddress, Left::kOld},
+    {"RenameEACCESExistingTarget", Call::kRename, EACCES, Target::kExisting,
+     "Path/File access error", kSaveRenameAddress, Left::kOld},
+    {"RenameEACCESForeignTarget", Call::kRename, EACCES, Target::kForeign,
+     "Path/File access error", kSaveRenameAddress, Left::kOld},
+    // The rename is done: the new file stands, but may not survive a crash.
+    {"SyncDirectoryEIONewTarget", Call::kSyncDirectory, EIO, Target::kNew, "Device I/O error",
+     kSaveDirectoryFlushAddress, Left::kNew},
+    {"SyncDirectoryEIOExistingTarget", Call::kSyncDirectory, EIO, Target::kExisting,
+     "Device I/O error", kSaveDirectoryFlushAddress, Left::kNew},
 };
+
+const std::string kOldBytes = "old bytes, longer than the new message";
+const std::string kNewBytes("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15);
 
 std::string Hex(FailureAddress address) {
   char text[10];
@@ -109,15 +192,33 @@ std::string Hex(FailureAddress address) {
   return text;
 }
 
-
-// Parameters: the fault, and whether SONG.SYX exists before the run.
-class SaveFault : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {
+class SaveFault : public ::testing::TestWithParam<FaultCase> {
  protected:
-
   std::string TextAt(int row) const {
     std::string text = console_.screen().RowText(row);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+  }
+
+  // Makes SONG.SYX what the case needs; false when this process cannot.
+  bool PrepareTarget(Target target) {
+    if (target == Target::kNew) return true;
+    std::ofstream(dir_ / "SONG.SYX", std::ios::binary) << kOldBytes;
+    if (target == Target::kLinked) fs::create_hard_link(dir_ / "SONG.SYX", dir_ / "LINKED.BIN");
+    if (target == Target::kForeign) return ::chown((dir_ / "SONG.SYX").c_str(), 65534, 65534) == 0;
+    return true;
+  }
+
+  std::string Expected(Left left) const {
+    switch (left) {
+      case Left::kOld:
+        return kOldBytes;
+      case Left::kNew:
+        return kNewBytes;
+      case Left::kNewOverOld:
+        return kNewBytes + kOldBytes.substr(kNewBytes.size());
+    }
+    return "";
   }
 
   ScratchDirectory scratch_{"/tmp/glowpad-fault-XXXXXX"};
@@ -126,11 +227,12 @@ class SaveFault : public ::testing::TestWithParam<std::tuple<FaultCase, bool>> {
   ProgramState state_;
 };
 
-TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
-  const auto& [fault, existing] = GetParam();
-  const std::string oldBytes = "old bytes, longer than the new message";
-  if (existing) std::ofstream(dir_ / "SONG.SYX", std::ios::binary) << oldBytes;
-  const std::vector<std::string> before = Entries(dir_);
+TEST_P(SaveFault, RunEndsWithTheStepsReportAndNoTemporaryFile) {
+  const FaultCase& fault = GetParam();
+  const bool existing = fault.target != Target::kNew;
+  if (!PrepareTarget(fault.target)) GTEST_SKIP() << "only root can give a file to another user";
+  std::vector<std::string> after = Entries(dir_);
+  if (!existing && fault.left != Left::kOld) after = {"SONG.SYX"};
 
   FailingSave failing(fault.call, fault.error);
   state_.fileSystem = &failing;
@@ -139,7 +241,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
   console_.PressKeyAt(console_.Clock() + 60, "k");  // "Hit any key to return to system"
 
   EXPECT_EQ(RunProgram(console_, state_), 1);
-  EXPECT_EQ(failing.failures(), 1) << "the save never made the failing call";
+  EXPECT_GE(failing.failures(), 1) << "the save never made the failing call";
   EXPECT_EQ(console_.PendingKeys(), 0u);
 
   // The report starts on the line below the cursor; after the overwrite
@@ -152,18 +254,19 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
   EXPECT_EQ(TextAt(reportRow + 1), "");
   EXPECT_EQ(TextAt(reportRow + 2), "Hit any key to return to system");
 
-  EXPECT_EQ(Entries(dir_), before);
-  if (existing) {
-    EXPECT_EQ(ReadFileBytes(dir_ / "SONG.SYX"), oldBytes);
+  EXPECT_EQ(Entries(dir_), after);
+  if (existing || fault.left != Left::kOld) {
+    EXPECT_EQ(ReadFileBytes(dir_ / "SONG.SYX"), Expected(fault.left));
+  }
+  if (fault.target == Target::kLinked) {
+    EXPECT_EQ(ReadFileBytes(dir_ / "LINKED.BIN"), Expected(fault.left));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCallOfTheSave, SaveFault, ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<SaveFault::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "ExistingTarget" : "NewTarget");
-    });
+INSTANTIATE_TEST_SUITE_P(EveryCallOfTheSave, SaveFault, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace glowpad

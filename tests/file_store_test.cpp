@@ -48,6 +48,12 @@ mode_t PermissionBits(const std::string& path) {
   return st.st_mode & 07777;
 }
 
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
 // SSSS:OOOO, as the failure report shows it.
 std::string Hex(FailureAddress address) {
   char text[10];
@@ -303,6 +309,47 @@ TEST_F(FileStore, DirectoryTargetExistsForTheProbeButCannotBeSaved) {
   EXPECT_EQ(Entries("."), std::vector<std::string>{"DIR.SYX"});
 }
 
+// What a rename would lose: the other names of a hard-linked file and the
+// owner of a file that is not the saver's.
+
+TEST_F(FileStore, HardLinkedTargetIsRewrittenInPlaceForEveryName) {
+  WriteBytes("SONG.SYX", "old content, longer than the new one");
+  ASSERT_EQ(::chmod("SONG.SYX", 0640), 0);
+  ASSERT_EQ(::link("SONG.SYX", "OTHER.BIN"), 0);
+  const ino_t inode = StatOf("SONG.SYX").st_ino;
+  SaveHello("song.SYX");
+  EXPECT_EQ(ReadBytes("SONG.SYX"), kHelloFile);
+  EXPECT_EQ(ReadBytes("OTHER.BIN"), kHelloFile);
+  EXPECT_EQ(StatOf("SONG.SYX").st_ino, inode);
+  EXPECT_EQ(StatOf("SONG.SYX").st_nlink, 2u);
+  EXPECT_EQ(PermissionBits("SONG.SYX"), 0640u);
+  EXPECT_EQ(Entries("."), (std::vector<std::string>{"OTHER.BIN", "SONG.SYX"}));
+}
+
+TEST_F(FileStore, AnotherUsersFileKeepsItsOwnerGroupAndModeWhenRootSavesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  struct Row {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;  // set-user-ID and set-group-ID bits survive the change of owner
+  };
+  const Row rows[] = {{65534, 65534, 0644}, {0, 65534, 0660}, {65534, 0, 0600}, {65534, 65534, 06755}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("owner " + std::to_string(row.owner) + ", group " + std::to_string(row.group));
+    WriteBytes("THEIRS.SYX", "theirs");
+    ASSERT_EQ(::chown("THEIRS.SYX", row.owner, row.group), 0);
+    ASSERT_EQ(::chmod("THEIRS.SYX", row.mode), 0);
+    SaveHello("theirs.SYX");
+    const struct stat st = StatOf("THEIRS.SYX");
+    EXPECT_EQ(st.st_uid, row.owner);
+    EXPECT_EQ(st.st_gid, row.group);
+    EXPECT_EQ(st.st_mode & 07777, row.mode);
+    EXPECT_EQ(ReadBytes("THEIRS.SYX"), kHelloFile);
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"THEIRS.SYX"});
+    ASSERT_EQ(::unlink("THEIRS.SYX"), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Permission checks, which root would pass: run as an unprivileged user.
 
@@ -366,6 +413,127 @@ TEST_F(FileStore, NonWritableTargetIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(ReadBytes("LOCKED.SYX"), "old");
   EXPECT_EQ(PermissionBits("LOCKED.SYX"), 0444u);
   EXPECT_EQ(Entries("."), (std::vector<std::string>{"LOCKED.SYX", "SECRET.SYX"}));
+}
+
+// A file the user may write, where a replacement could not be made or could
+// not keep the file's owner: the bytes are written over the old ones.
+TEST_F(FileStore, WritableFileIsRewrittenInPlaceWhereItCannotBeReplaced) {
+  struct Row {
+    const char* what;
+    mode_t directoryMode;
+    bool needsRoot;  // a file of root, which the saver, uid 65534, may not give a new file
+  };
+  const Row rows[] = {
+      {"directory not writable", 0555, false},
+      {"owner cannot be kept", 0777, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.needsRoot && ::geteuid() != 0) continue;  // the file would be the saver's own
+    WriteBytes("OPEN.SYX", "old content, longer than the new one");
+    ASSERT_EQ(::chmod("OPEN.SYX", 0666), 0);
+    const struct stat before = StatOf("OPEN.SYX");
+    ASSERT_EQ(::chmod(".", row.directoryMode), 0);
+    const ChildOutcome save = RunUnprivileged([this] {
+      return FailureOf([&] { SaveHello("open.SYX"); });
+    });
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    if (save.failure == -1) GTEST_SKIP() << "cannot drop root privileges to uid 65534 here";
+    EXPECT_EQ(save.failure, 0);
+    EXPECT_EQ(ReadBytes("OPEN.SYX"), kHelloFile);
+    const struct stat after = StatOf("OPEN.SYX");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"OPEN.SYX"});
+    ASSERT_EQ(::unlink("OPEN.SYX"), 0);
+  }
+}
+
+// The calls on the file that gets the bytes, in order: a replacement is
+// renamed into place and its directory flushed after; a rewrite in place
+// writes before it cuts, and flushes before it closes.
+class RecordingFileSystem : public FileSystem {
+ public:
+  int Open(const char* path, int flags, mode_t mode) override {
+    const int fd = FileSystem::Open(path, flags, mode);
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+      calls.push_back((flags & O_CREAT) != 0 ? "create" : "open");
+      fd_ = fd;
+    }
+    return fd;
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    Record(fd, "write");
+    return FileSystem::Write(fd, data, size);
+  }
+  int Fstat(int fd, struct stat* st) override {
+    Record(fd, "fstat");
+    return FileSystem::Fstat(fd, st);
+  }
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    Record(fd, "fchown");
+    return FileSystem::Fchown(fd, owner, group);
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    Record(fd, "fchmod");
+    return FileSystem::Fchmod(fd, mode);
+  }
+  int Ftruncate(int fd, off_t length) override {
+    Record(fd, "ftruncate");
+    return FileSystem::Ftruncate(fd, length);
+  }
+  int Fsync(int fd) override {
+    Record(fd, "fsync");
+    return FileSystem::Fsync(fd);
+  }
+  int Close(int fd) override {
+    Record(fd, "close");
+    return FileSystem::Close(fd);
+  }
+  int Rename(const char* from, const char* to) override {
+    calls.push_back(std::string("rename to ") + to);
+    return FileSystem::Rename(from, to);
+  }
+  int SyncDirectory(const char* path) override {
+    calls.push_back(std::string("sync directory ") + path);
+    return FileSystem::SyncDirectory(path);
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  void Record(int fd, const char* call) {
+    if (fd == fd_) calls.push_back(call);
+  }
+  int fd_ = -1;
+};
+
+TEST_F(FileStore, SaveCallsComeInASafeOrder) {
+  ASSERT_EQ(::mkdir("SUB", 0777), 0);
+  WriteBytes("SUB/OLD.SYX", "old");
+  WriteBytes("SUB/LINKED.SYX", "old");
+  ASSERT_EQ(::link("SUB/LINKED.SYX", "SUB/LINKED.BIN"), 0);
+  using Calls = std::vector<std::string>;
+  struct Row {
+    const char* name;
+    Calls calls;
+  };
+  const Row rows[] = {
+      {"sub\\new.SYX",
+       {"create", "write", "fsync", "close", "rename to SUB/NEW.SYX", "sync directory SUB"}},
+      {"sub\\old.SYX",
+       {"create", "write", "fstat", "fchmod", "fsync", "close", "rename to SUB/OLD.SYX",
+        "sync directory SUB"}},
+      {"sub\\linked.SYX", {"open", "write", "ftruncate", "fsync", "close"}},
+      {"top.SYX", {"create", "write", "fsync", "close", "rename to TOP.SYX", "sync directory ."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingFileSystem recording;
+    WriteSysexFile(recording, trap_, row.name, kHelloBytes);
+    EXPECT_EQ(recording.calls, row.calls);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,22 @@ int FileSystem::Lstat(const char* path, struct stat* st) { return ::lstat(path, 
 
 int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
+int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int FileSystem::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int FileSystem::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+
+int FileSystem::SyncDirectory(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return result;
+}
+
 int FileSystem::Access(const char* path, int mode) {
   return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
 }
@@ -200,21 +216,29 @@ SaveError Failed(SaveStep step) { return {step, errno}; }
 struct SaveTarget {
   std::string path;  // symlinks followed: the file that gets the new content
   bool exists = false;
-  mode_t mode = 0;  // permission bits of the existing file
+  // Of the existing file:
+  mode_t mode = 0;  // permission bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  nlink_t links = 0;
 };
 
-// The removal of the temporary file on every way out but success.
-struct TempFile {
-  explicit TempFile(FileSystem& fs) : fs(fs) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
+// The file being written: closed, and a temporary one removed, on every way
+// out but success.
+struct SaveFile {
+  explicit SaveFile(FileSystem& fs) : fs(fs) {}
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+  ~SaveFile() { Discard(); }
+  void Discard() {
     if (fd >= 0) fs.Close(fd);
-    if (!path.empty()) fs.Unlink(path.c_str());
+    if (!tempPath.empty()) fs.Unlink(tempPath.c_str());
+    fd = -1;
+    tempPath.clear();
   }
   FileSystem& fs;
-  int fd = -1;       // -1: not open
-  std::string path;  // empty: nothing of ours to remove
+  int fd = -1;           // -1: not open
+  std::string tempPath;  // empty: no temporary file of ours to remove
 };
 
 SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
@@ -223,7 +247,7 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
     if (fs.Lstat(path.c_str(), &st) != 0) {
       const int error = errno;
       if (error == ENOENT && IsDirectory(fs, DirectoryOf(path))) {
-        target = {path, false, 0};
+        target = SaveTarget{path};
         return std::nullopt;
       }
       return SaveError{SaveStep::kLocate, error};
@@ -232,7 +256,8 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
       if (S_ISDIR(st.st_mode)) return SaveError{SaveStep::kLocate, EISDIR};
       // Only a regular file can be replaced by a rename without changing its kind.
       if (!S_ISREG(st.st_mode)) return SaveError{SaveStep::kLocate, EPERM};
-      target = {path, true, static_cast<mode_t>(st.st_mode & 07777)};
+      target = {path, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid,
+                st.st_nlink};
       return std::nullopt;
     }
     std::string link;
@@ -242,10 +267,14 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
   return SaveError{SaveStep::kLocate, ELOOP};
 }
 
+SaveError OpenError(FileSystem& fs, int error, const std::string& path) {
+  return {SaveStep::kOpen, error, OnDirectoryPart(fs, error, path)};
+}
+
 // Creates ".NAME.XXXXXX" beside the target. A new target's file gets 0666
 // less the umask from the host; a replacement starts no wider than the old
 // file and gets its exact bits later.
-SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, TempFile& temp) {
+SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file) {
   const mode_t mode = target.exists ? (target.mode & 0777) : 0666;
   const std::string prefix = "." + BaseOf(target.path) + ".";
   constexpr std::string_view kSuffixCharacters =
@@ -260,13 +289,20 @@ SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, TempFile& temp
     const int fd =
         OpenRetrying(fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
-      temp.fd = fd;
-      temp.path = path;
+      file.fd = fd;
+      file.tempPath = path;
       return std::nullopt;
     }
     error = errno;
   }
-  return SaveError{SaveStep::kOpen, error, OnDirectoryPart(fs, error, target.path)};
+  return OpenError(fs, error, target.path);
+}
+
+// A temporary file cannot be made beside the target, but the target itself
+// may still be written: the directory refuses new entries, or the longer
+// temporary name does not fit.
+bool CannotCreateBeside(int error) {
+  return error == EACCES || error == EPERM || error == ENAMETOOLONG;
 }
 
 // All the bytes in one write: what fits in less is a full disk.
@@ -280,17 +316,86 @@ SaveResult WriteInOneCall(FileSystem& fs, int fd, std::span<const std::uint8_t> 
   return std::nullopt;
 }
 
-// The temporary file, written, gets the old file's bits, reaches the disk and
-// takes the target's name.
-SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, TempFile& temp) {
-  if (target.exists && fs.Fchmod(temp.fd, target.mode) != 0) return Failed(SaveStep::kMode);
-  if (fs.Fsync(temp.fd) != 0) return Failed(SaveStep::kFlush);
-  const int fd = temp.fd;
-  temp.fd = -1;  // the host releases the descriptor even when close fails
+SaveResult FlushAndClose(FileSystem& fs, SaveFile& file) {
+  if (fs.Fsync(file.fd) != 0) return Failed(SaveStep::kFlush);
+  const int fd = file.fd;
+  file.fd = -1;  // the host releases the descriptor even when close fails
   if (fs.Close(fd) != 0) return Failed(SaveStep::kClose);
-  if (fs.Rename(temp.path.c_str(), target.path.c_str()) != 0) return Failed(SaveStep::kRename);
-  temp.path.clear();  // the name is the target's now
   return std::nullopt;
+}
+
+// Writes the bytes over the old ones, then cuts the file to their length and
+// flushes it: the old content goes only where the new is already written.
+// The file keeps its inode, so its owner, mode and every hard link stay.
+SaveResult RewriteInPlace(FileSystem& fs, const SaveTarget& target,
+                          std::span<const std::uint8_t> bytes) {
+  SaveFile file(fs);
+  // O_NOFOLLOW: the target was located as a regular file, not a link.
+  file.fd = OpenRetrying(fs, target.path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
+  if (file.fd < 0) return OpenError(fs, errno, target.path);
+  if (SaveResult error = WriteInOneCall(fs, file.fd, bytes)) return error;
+  if (fs.Ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
+    return Failed(SaveStep::kTruncate);
+  }
+  return FlushAndClose(fs, file);
+}
+
+// Gives the replacement the old file's owner and group where the new file
+// got others: a save by root of another user's file, or a directory that
+// hands its own group to new files.
+SaveResult KeepOwner(FileSystem& fs, const SaveTarget& target, int fd) {
+  struct stat st {};
+  if (fs.Fstat(fd, &st) != 0) return Failed(SaveStep::kOwner);
+  if (st.st_uid == target.owner && st.st_gid == target.group) return std::nullopt;
+  if (fs.Fchown(fd, target.owner, target.group) != 0) return Failed(SaveStep::kOwner);
+  return std::nullopt;
+}
+
+bool NotPermitted(int error) { return error == EPERM || error == EACCES; }
+
+// A directory the process may not read cannot be opened to be flushed, and
+// some file systems cannot flush a directory (EINVAL): the rename stands.
+bool DirectoryCannotBeFlushed(int error) {
+  return error == EACCES || error == EPERM || error == EINVAL;
+}
+
+// The written temporary file gets the old file's permission bits (after its
+// owner, which would clear the set-ID bits), reaches the disk and takes the
+// target's name; then the directory's new entry reaches the disk too.
+SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file) {
+  if (target.exists && fs.Fchmod(file.fd, target.mode) != 0) return Failed(SaveStep::kMode);
+  if (SaveResult error = FlushAndClose(fs, file)) return error;
+  if (fs.Rename(file.tempPath.c_str(), target.path.c_str()) != 0) {
+    return Failed(SaveStep::kRename);
+  }
+  file.tempPath.clear();  // the name is the target's now
+  const std::string directory = HostDirectory(DirectoryOf(target.path));
+  if (fs.SyncDirectory(directory.c_str()) != 0 && !DirectoryCannotBeFlushed(errno)) {
+    return Failed(SaveStep::kDirectoryFlush);
+  }
+  return std::nullopt;
+}
+
+// A replacement through a temporary file. Where that would lose what the old
+// file had, or cannot be made, the file is rewritten in place instead.
+SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target,
+                               std::span<const std::uint8_t> bytes) {
+  SaveFile file(fs);
+  if (SaveResult error = OpenTempFile(fs, target, file)) {
+    if (target.exists && CannotCreateBeside(error->error)) {
+      return RewriteInPlace(fs, target, bytes);
+    }
+    return error;
+  }
+  if (SaveResult error = WriteInOneCall(fs, file.fd, bytes)) return error;
+  if (target.exists) {
+    if (SaveResult error = KeepOwner(fs, target, file.fd)) {
+      if (!NotPermitted(error->error)) return error;
+      file.Discard();  // the replacement would change the owner
+      return RewriteInPlace(fs, target, bytes);
+    }
+  }
+  return CommitTempFile(fs, target, file);
 }
 
 // ---------------------------------------------------------------------------
@@ -316,8 +421,10 @@ void RaiseFromOpen(FailureTrap& trap, int number, FailureAddress at) {
 constexpr std::pair<SaveStep, FailureAddress> kStepAddresses[] = {
     {SaveStep::kLocate, kSaveLocateAddress}, {SaveStep::kAccess, kSaveAccessAddress},
     {SaveStep::kOpen, kSaveOpenAddress},     {SaveStep::kWrite, kSaveWriteAddress},
+    {SaveStep::kTruncate, kSaveTruncateAddress}, {SaveStep::kOwner, kSaveOwnerAddress},
     {SaveStep::kMode, kSaveModeAddress},     {SaveStep::kFlush, kSaveFlushAddress},
     {SaveStep::kClose, kSaveCloseAddress},   {SaveStep::kRename, kSaveRenameAddress},
+    {SaveStep::kDirectoryFlush, kSaveDirectoryFlushAddress},
 };
 
 FailureAddress AddressOf(SaveStep step) {
@@ -348,12 +455,16 @@ FailureAddress AddressOf(SaveStep step) {
 //   save   name checks               0E21:01A6  kSaveNameAddress
 //          locate target, symlinks   0E21:01C3  kSaveLocateAddress
 //          target writable           0E21:01E0  kSaveAccessAddress
-//          create temporary file     0E21:01F8  kSaveOpenAddress
+//          create temporary file,
+//            or open the file itself 0E21:01F8  kSaveOpenAddress
 //          write                     0E21:0216  kSaveWriteAddress
+//          cut to length (in place)  0E21:0224  kSaveTruncateAddress
+//          keep owner and group      0E21:022E  kSaveOwnerAddress
 //          keep permission bits      0E21:0239  kSaveModeAddress
 //          flush                     0E21:024B  kSaveFlushAddress
 //          close                     0E21:0262  kSaveCloseAddress
 //          rename over the target    0E21:027D  kSaveRenameAddress
+//          flush the directory       0E21:0294  kSaveDirectoryFlushAddress
 
 std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
                                      std::span<const std::uint8_t> bytes) {
@@ -363,10 +474,9 @@ std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath
   // alone would need only the directory's permission.
   if (target.exists && fs.Access(target.path.c_str(), W_OK) != 0) return Failed(SaveStep::kAccess);
 
-  TempFile temp(fs);
-  if (SaveResult error = OpenTempFile(fs, target, temp)) return error;
-  if (SaveResult error = WriteInOneCall(fs, temp.fd, bytes)) return error;
-  return CommitTempFile(fs, target, temp);
+  // Another name of the file would keep the old content after a rename.
+  if (target.exists && target.links > 1) return RewriteInPlace(fs, target, bytes);
+  return SaveThroughTempFile(fs, target, bytes);
 }
 
 bool HostFileExists(FileSystem& fs, const std::string& hostPath) {

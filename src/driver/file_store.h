@@ -27,10 +27,13 @@ inline constexpr FailureAddress kSaveLocateAddress{0x0E21, 0x01C3};
 inline constexpr FailureAddress kSaveAccessAddress{0x0E21, 0x01E0};
 inline constexpr FailureAddress kSaveOpenAddress{0x0E21, 0x01F8};
 inline constexpr FailureAddress kSaveWriteAddress{0x0E21, 0x0216};
+inline constexpr FailureAddress kSaveTruncateAddress{0x0E21, 0x0224};
+inline constexpr FailureAddress kSaveOwnerAddress{0x0E21, 0x022E};
 inline constexpr FailureAddress kSaveModeAddress{0x0E21, 0x0239};
 inline constexpr FailureAddress kSaveFlushAddress{0x0E21, 0x024B};
 inline constexpr FailureAddress kSaveCloseAddress{0x0E21, 0x0262};
 inline constexpr FailureAddress kSaveRenameAddress{0x0E21, 0x027D};
+inline constexpr FailureAddress kSaveDirectoryFlushAddress{0x0E21, 0x0294};
 
 // Host file-system calls of the probe and the save: a seam for fault
 // injection. Each returns -1 and sets errno like its POSIX namesake; the
@@ -47,6 +50,11 @@ class FileSystem {
   virtual int Stat(const char* path, struct stat* st);
   virtual int Lstat(const char* path, struct stat* st);
   virtual int Fchmod(int fd, mode_t mode);
+  virtual int Fchown(int fd, uid_t owner, gid_t group);
+  virtual int Ftruncate(int fd, off_t length);
+  virtual int Fstat(int fd, struct stat* st);
+  // Flushes the directory's entries to the disk: opens it, fsyncs, closes.
+  virtual int SyncDirectory(const char* path);
   // faccessat with the effective user and group ids.
   virtual int Access(const char* path, int mode);
   // The link's text, unterminated, like readlink.
@@ -81,14 +89,17 @@ void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
 
 // The steps of a save, in the order they run.
 enum class SaveStep {
-  kLocate,  // following symlinks to the file that gets the bytes
-  kAccess,  // an existing file must be writable
-  kOpen,    // creating the temporary file beside the target
-  kWrite,   // one write of all the bytes; a short write is ENOSPC
-  kMode,    // giving the temporary file the old file's permission bits
-  kFlush,   // fsync
+  kLocate,          // following symlinks to the file that gets the bytes
+  kAccess,          // an existing file must be writable
+  kOpen,            // creating the temporary file, or opening the file itself
+  kWrite,           // one write of all the bytes; a short write is ENOSPC
+  kTruncate,        // in place: cutting the file to the new length
+  kOwner,           // giving the temporary file the old file's owner and group
+  kMode,            // giving the temporary file the old file's permission bits
+  kFlush,           // fsync
   kClose,
-  kRename,  // the temporary file over the target
+  kRename,          // the temporary file over the target
+  kDirectoryFlush,  // fsync of the directory that holds the new entry
 };
 
 // Where and why a save failed. `error` is an errno value (strerror gives its
@@ -102,11 +113,18 @@ struct SaveError {
 
 // Makes `bytes` the whole content of the file at `hostPath`, taken as it is
 // (relative to the current directory unless it starts with "/"). A symlink is
-// followed and stays a link. The bytes go to a temporary file beside the
-// target, which is flushed and renamed over it, so a failed save leaves the
-// old content and no temporary file. An existing target keeps its permission
-// bits; one the process may not write is refused (kAccess) before anything
-// changes. Returns nullopt once the bytes are saved.
+// followed and stays a link; an existing target the process may not write is
+// refused (kAccess) before anything changes. Returns nullopt once the bytes
+// are saved.
+//
+// The bytes go to a temporary file beside the target, which gets the old
+// file's owner, group and permission bits, is flushed, renamed over the target
+// and its directory flushed: a failed save leaves the old content and no
+// temporary file. Where a new file would lose what the old one had (other
+// hard links, an owner or group the process may not give) or cannot be made
+// beside it (a directory the process may not write), the file is rewritten in
+// place instead: the bytes over the old ones, then cut to their length, then
+// flushed, so the old content goes only once the new is written.
 std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
                                      std::span<const std::uint8_t> bytes);
 
