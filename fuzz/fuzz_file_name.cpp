@@ -3,6 +3,8 @@
 // probe and the save. Every outcome must be a return to the message (nothing
 // left after cutting), a failure number of the file store, the keyboard (the
 // probe only), or a host path whose last part is an 8.3 name ending in ".SYX".
+// The typed text in UTF-8, as a name on the disk, must match its upper-case
+// form.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "driver/file_names.h"
 #include "driver/name_phase.h"
+#include "driver/text.h"
 
 namespace {
 
@@ -87,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < std::min(size, kFieldWidth); ++i) {
     typed += static_cast<char>(kLowestCharacter + data[i] % (kHighestCharacter - kLowestCharacter + 1));
   }
+
+  Require(glowpad::SameIgnoringCase(glowpad::Cp437ToUtf8(typed),
+                                    glowpad::Cp437ToUtf8(glowpad::UpperCase(typed))),
+          "a name on the disk does not match its upper-case form", typed);
 
   const std::string cut = glowpad::CutAtFirstDot(typed);
   Require(typed.compare(0, cut.size(), cut) == 0, "the cut name is no prefix of the typed one", typed);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/cp437.h"
+#include "driver/text.h"
+
 namespace glowpad {
 namespace {
 
@@ -65,10 +68,20 @@ TEST(FileStoreNames, TableOfNamesGivesFailureOrHostPath) {
       {"songbook\\mt-32\\hello.SYX", 0, "SONGBOOK/MT-32/HELLO.SYX"},
       {"C:\\SONGBOOKS\\HELLO12.SYX", 0, "/SONGBOOK.S/HELLO12.SYX"},
       {"C:\\SONGBOOKS\\HELLO1234.SYX", kBadFileName, ""},
-      // Code page 437 reaches the host as UTF-8; only a..z change case.
+      // Code page 437 reaches the host as UTF-8; a..z and the code page's
+      // letters with an upper-case form in it change case.
       {"A B.SYX", 0, "A B.SYX"},
-      {"\x80\x87.SYX", 0, "\xC3\x87\xC3\xA7.SYX"},
-      {"caf\x82.SYX", 0, "CAF\xC3\xA9.SYX"},
+      {"\x80\x87.SYX", 0, "\xC3\x87\xC3\x87.SYX"},
+      {"caf\x82.SYX", 0, "CAF\xC3\x89.SYX"},
+      {"CAF\x90.SYX", 0, "CAF\xC3\x89.SYX"},
+      {"\x81\x84\x86\x87.SYX", 0, "\xC3\x9C\xC3\x84\xC3\x85\xC3\x87.SYX"},
+      {"\x91\x94\xA4\x82.SYX", 0, "\xC3\x86\xC3\x96\xC3\x91\xC3\x89.SYX"},
+      {"\x9A\x8E\x8F\x80.SYX", 0, "\xC3\x9C\xC3\x84\xC3\x85\xC3\x87.SYX"},
+      {"\x92\x99\xA5\x90.SYX", 0, "\xC3\x86\xC3\x96\xC3\x91\xC3\x89.SYX"},
+      {"d\x82j\x85\\s.SYX", 0, "D\xC3\x89J\xC3\xA0/S.SYX"},
+      // Letters without an upper-case form in the code page stay as they are.
+      {"\xA0\x83\x88\x98.SYX", 0, "\xC3\xA1\xC3\xA2\xC3\xAA\xC3\xBF.SYX"},
+      {"\xE0\xE1\xE5.SYX", 0, "\xCE\xB1\xC3\x9F\xCF\x83.SYX"},
       {"\x7F\xFE.SYX", 0, "\xE2\x8C\x82\xE2\x96\xA0.SYX"},
       // Devices.
       {"PIPE:.SYX", kDeviceUnavailable, ""},
@@ -86,6 +99,41 @@ TEST(FileStoreNames, TableOfNamesGivesFailureOrHostPath) {
       {"C:SCRN:.SYX", kBadFileName, ""},
   };
   for (const NameCase& row : cases) ExpectNameOutcome(row);
+}
+
+// Names on the disk are UTF-8, from this program or any other: they match a
+// typed name by the same upper-casing.
+TEST(FileStoreNames, HostNamesMatchWithoutRegardToCase) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Row rows[] = {
+      {"SONG.SYX", "song.syx", true},
+      {"Song.Syx", "SONG.SYX", true},
+      {"caf\xC3\xA9.syx", "CAF\xC3\x89.SYX", true},          // é É
+      {"\xC3\xBC\xC3\xA4\xC3\xA5\xC3\xA7", "\xC3\x9C\xC3\x84\xC3\x85\xC3\x87", true},  // üäåç ÜÄÅÇ
+      {"\xC3\xA6\xC3\xB6\xC3\xB1", "\xC3\x86\xC3\x96\xC3\x91", true},  // æöñ ÆÖÑ
+      {"\xC3\xA1", "\xC3\x81", false},  // á has no upper-case form in the code page
+      {"\xC3\xA9", "E", false},
+      {"\xC3\xA9", "\xC3\xA8", false},  // é è
+      {"\xCF\x83", "\xCE\xA3", false},  // σ Σ: no upper-case pair in the code page
+      {"\xE2\x96\xA0", "\xE2\x96\xA0", true},
+      {"\xE2\x96\xA0", "\xE2\x96\xA1", false},
+      {"\xFF\xC3", "\xFF\xC3", true},  // not UTF-8: compared byte for byte
+      {"\xC3", "\xC3\xA9", false},
+      {"SONG", "SONGS", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SameIgnoringCase(row.a, row.b), row.same) << row.a << " / " << row.b;
+    EXPECT_EQ(SameIgnoringCase(row.b, row.a), row.same) << row.b << " / " << row.a;
+  }
+  // Every code's glyph matches the glyph of its upper-case code.
+  for (int code = 1; code <= 255; ++code) {
+    const std::string typed(1, static_cast<char>(code));
+    EXPECT_TRUE(SameIgnoringCase(Cp437ToUtf8(typed), Cp437ToUtf8(UpperCase(typed)))) << code;
+  }
 }
 
 TEST(FileStoreNames, EachForbiddenCharacterIsBadFileNameInAnyPart) {

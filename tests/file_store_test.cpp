@@ -177,6 +177,19 @@ TEST_F(FileStore, ExistingFileIsFoundAndReusedWhateverItsCase) {
   EXPECT_EQ(Entries("."), std::vector<std::string>{"Song.syx"});
 }
 
+// Another program's lower-case letters of the code page, in UTF-8 on the disk.
+TEST_F(FileStore, ExistingFileWithCodePageLettersIsFoundWhateverTheirCase) {
+  ASSERT_EQ(::mkdir("d\xC3\xA9j\xC3\xA0", 0777), 0);  // "déjà"
+  WriteBytes("d\xC3\xA9j\xC3\xA0/caf\xC3\xA9.syx", "old");  // "café.syx"
+  for (const char* typed : {"D\x82J\x85\\caf\x82.SYX", "d\x90j\x85\\CAF\x90.SYX"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_TRUE(Exists(typed));
+    SaveHello(typed);
+    EXPECT_EQ(ReadBytes("d\xC3\xA9j\xC3\xA0/caf\xC3\xA9.syx"), kHelloFile);
+    EXPECT_EQ(Entries("d\xC3\xA9j\xC3\xA0"), std::vector<std::string>{"caf\xC3\xA9.syx"});
+  }
+}
+
 TEST_F(FileStore, UpperCaseSpellingIsPreferredOverOtherCases) {
   WriteBytes("song.syx", "lower");
   WriteBytes("SONG.SYX", "upper");

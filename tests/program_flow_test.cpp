@@ -182,6 +182,24 @@ TEST_F(ProgramFlow, OverwriteAcceptedReplacesTheFile) {
   EXPECT_EQ(FileBytes("SONG.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00\x60\xF7", 10));
 }
 
+// The code page's letters change case like a..z: café creates CAFÉ.SYX, and
+// a later CAFÉ is that file, so it asks before overwriting.
+TEST_F(ProgramFlow, CodePageLettersNameTheSameFileInEitherCase) {
+  Press({"HI", kEnter, "caf\x82", kEnter});
+  EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
+  EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file CAF\x90.SYX");
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"CAF\xC3\x89.SYX"});
+  EXPECT_EQ(FileBytes("CAF\xC3\x89.SYX"),
+            std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HI\x4F\xF7", 12));
+
+  MemoryConsole later;
+  ProgramState state;
+  later.PressText("HO\rCAF\x90\r");
+  EXPECT_THROW(RunProgram(later, state), ScriptExhausted);
+  EXPECT_EQ(later.screen().RowText(25).substr(0, 25), "Overwrite existing file? ");
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"CAF\xC3\x89.SYX"});
+}
+
 TEST_F(ProgramFlow, TwoSavesInOneRunWriteTheSameFrame) {
   Press({"AB", kEnter, "one", kEnter, " "});
   Press({kEnter, kEnd, Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75)});

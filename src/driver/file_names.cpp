@@ -2,6 +2,8 @@
 #include "driver/file_names.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "console/cp437.h"
 #include "driver/text.h"
@@ -124,10 +126,42 @@ NameCheck CheckName(std::string_view name, bool forSave) {
   return check;
 }
 
+namespace {
+
+// A character upper-cased through the code page; one the code page lacks
+// stays as it is.
+char32_t UpperCaseCharacter(char32_t c) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437Key(c);
+  if (!code) return c;
+  return Cp437ToUnicode(static_cast<std::uint8_t>(ToUpper(static_cast<char>(*code))));
+}
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// A host name upper-cased as a typed name would be. The code page's letters
+// are all below U+0800, at most two bytes in UTF-8: longer sequences, and
+// bytes that are no UTF-8, stay as they are.
+std::string UpperCaseUtf8(std::string_view name) {
+  std::string upper;
+  upper.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if (lead < 0x80) {
+      upper += ToUpper(name[i]);
+    } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < name.size() && IsContinuation(name[i + 1])) {
+      const auto trail = static_cast<unsigned char>(name[++i]);
+      AppendUtf8(upper, UpperCaseCharacter(char32_t{lead & 0x1Fu} << 6 | (trail & 0x3Fu)));
+    } else {
+      upper += name[i];
+    }
+  }
+  return upper;
+}
+
+}  // namespace
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ToUpper(x) == ToUpper(y);
-         });
+  return UpperCaseUtf8(a) == UpperCaseUtf8(b);
 }
 
 }  // namespace glowpad
