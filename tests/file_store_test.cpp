@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -311,6 +313,63 @@ TEST_F(FileStore, FailedSavesChangeNothing) {
     EXPECT_EQ(Entries("."), before);
   }
   EXPECT_TRUE(Entries("DIR.SYX").empty());
+}
+
+// A host path is taken as it is: no name rules, no case matching.
+TEST_F(FileStore, ReplaceFileSavesToAHostPathAsTyped) {
+  ASSERT_EQ(::mkdir("dir", 0777), 0);
+  WriteBytes("dir/Old Name.syx", "old");
+  for (const char* path : {"a long name.with.dots", "dir/Old Name.syx", "./dir/../new.SYX"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReplaceFile(HostFileSystem(), path, kHelloBytes), std::nullopt);
+    EXPECT_EQ(ReadBytes(path), kHelloFile);
+  }
+  EXPECT_EQ(Entries("."), (std::vector<std::string>{"a long name.with.dots", "dir", "new.SYX"}));
+  EXPECT_EQ(Entries("dir"), std::vector<std::string>{"Old Name.syx"});
+  // Another spelling is another file on the host.
+  EXPECT_EQ(ReplaceFile(HostFileSystem(), "dir/OLD NAME.SYX", kHelloBytes), std::nullopt);
+  EXPECT_EQ(Entries("dir"), (std::vector<std::string>{"OLD NAME.SYX", "Old Name.syx"}));
+}
+
+TEST_F(FileStore, ReplaceFileReportsTheFailingStepAndErrno) {
+  WriteBytes("FILE", "x");
+  ASSERT_EQ(::mkdir("DIR", 0777), 0);
+  ASSERT_EQ(::symlink("LOOP", "LOOP"), 0);
+  ASSERT_EQ(::mkfifo("FIFO", 0666), 0);
+  struct Row {
+    const char* path;
+    SaveStep step;
+    int error;
+  };
+  const Row rows[] = {
+      {"nodir/x", SaveStep::kLocate, ENOENT}, {"FILE/x", SaveStep::kLocate, ENOTDIR},
+      {"DIR", SaveStep::kLocate, EISDIR},     {"LOOP", SaveStep::kLocate, ELOOP},
+      {"FIFO", SaveStep::kLocate, EPERM},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), row.path, kHelloBytes);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, row.step);
+    EXPECT_EQ(error->error, row.error) << std::strerror(error->error);
+  }
+  EXPECT_EQ(Entries("."), (std::vector<std::string>{"DIR", "FIFO", "FILE", "LOOP"}));
+}
+
+TEST_F(FileStore, HostFileExistsForAnyEntryAndNotForAMissingOne) {
+  WriteBytes("FILE", "x");
+  ASSERT_EQ(::mkdir("DIR", 0777), 0);
+  ASSERT_EQ(::symlink("nothing", "DANGLING"), 0);
+  struct Row {
+    const char* path;
+    bool exists;
+  };
+  const Row rows[] = {{"FILE", true},     {"file", false},      {"DIR", true},
+                      {"DANGLING", true}, {"MISSING", false},   {"nodir/FILE", false},
+                      {"FILE/x", false}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(HostFileExists(HostFileSystem(), row.path), row.exists) << row.path;
+  }
 }
 
 TEST_F(FileStore, DirectoryTargetExistsForTheProbeButCannotBeSaved) {
