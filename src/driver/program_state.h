@@ -1,7 +1,6 @@
 // State of the main module, alive for the whole run and shared by its phases.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,10 +9,6 @@
 #include "sysex/display_message.h"
 
 namespace glowpad {
-
-// The MT-32 display message frame: the eight bytes before the text, then the
-// one after the checksum.
-inline const std::array<std::uint8_t, 9> sysexFrame = sysex::DisplayFrame();
 
 struct ProgramState {
   std::string messageText;
