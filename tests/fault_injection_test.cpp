@@ -145,7 +145,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndTheDirectoryUnchanged) {
   state_.fileSystem = &failing;
   console_.PressText("HELLO\rsong\r");
   if (existing) console_.PressText("Y");  // "Overwrite existing file?"
-  console_.PressKeyAt(console_.Clock() + 60, "k");  // "Hit any key to return to system"
+  console_.PressKeyAt(console_.Clock() + 60, 'k');  // "Hit any key to return to system"
 
   EXPECT_EQ(RunProgram(console_, state_), 1);
   EXPECT_EQ(failing.failures(), 1) << "the save never made the failing call";

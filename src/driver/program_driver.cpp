@@ -1,9 +1,10 @@
 #include "driver/program_driver.h"
 
+#include <optional>
+
 #include "driver/failure_report.h"
 #include "driver/name_phase.h"
 #include "driver/sysex_view.h"
-#include "driver/text.h"
 
 namespace glowpad {
 
@@ -70,13 +71,20 @@ bool RunPass(Console& console, ProgramState& state) {
   return RunNamePhase(console, state);
 }
 
+// The answer a key gives: Y or N in either case; no answer for any other key.
+std::optional<bool> YesNoAnswer(KeyCode key) {
+  switch (key) {
+    case 'Y': case 'y': return true;
+    case 'N': case 'n': return false;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 bool WaitForYesNo(Console& console) {
   for (;;) {
-    const std::string key = UpperCase(console.WaitKey());
-    if (key == "Y") return true;
-    if (key == "N") return false;
+    if (const std::optional<bool> answer = YesNoAnswer(console.WaitKey())) return *answer;
   }
 }
 

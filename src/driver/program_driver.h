@@ -13,7 +13,8 @@ namespace glowpad {
 int RunProgram(Console& console);
 int RunProgram(Console& console, ProgramState& state);
 
-// Reads keys until Y or N (either case); true for Y. Other keys are dropped.
+// Reads keys until Y or N (either case); true for Y. Every other key, each
+// extended key included, is read and dropped.
 bool WaitForYesNo(Console& console);
 
 // The quit confirmation: true when the user answers Y.

@@ -15,29 +15,6 @@ constexpr unsigned char kDel = 0x7F;
 constexpr unsigned char kBackspace = 8;
 constexpr std::size_t kIntroducerBytes = 2;  // ESC and '[' or 'O'
 
-// Scan codes of the extended keys.
-constexpr int kScanF1 = 59;  // F1..F10 are 59..68
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
-constexpr int kScanF11 = 133;
-constexpr int kScanF12 = 134;
-
-std::string Character(int code) { return std::string(1, static_cast<char>(code)); }
-std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-std::string FunctionKey(int number) {
-  if (number == 11) return Extended(kScanF11);
-  if (number == 12) return Extended(kScanF12);
-  return Extended(kScanF1 + number - 1);
-}
-
 // C0 controls, DEL and bytes >= 0x80 never belong to an escape sequence.
 bool InterruptsSequence(unsigned char byte) { return byte < 0x20 || byte >= kDel; }
 bool IsParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
@@ -63,40 +40,40 @@ std::optional<int> FirstParameter(std::string_view parameters) {
 }
 
 // The VT220 numbered keys, ESC [ n ~ (rxvt also ends them with ^ @ $).
-std::string NumberedKey(std::optional<int> number) {
-  if (!number) return {};
+KeyCode NumberedKey(std::optional<int> number) {
+  if (!number) return kNoKey;
   switch (*number) {
-    case 1: case 7: return Extended(kScanHome);
-    case 2: return Extended(kScanIns);
-    case 3: return Extended(kScanDel);
-    case 4: case 8: return Extended(kScanEnd);
-    case 5: return Extended(kScanPgUp);
-    case 6: return Extended(kScanPgDn);
+    case 1: case 7: return kKeyHome;
+    case 2: return kKeyIns;
+    case 3: return kKeyDel;
+    case 4: case 8: return kKeyEnd;
+    case 5: return kKeyPgUp;
+    case 6: return kKeyPgDn;
     case 11: case 12: case 13: case 14: case 15: return FunctionKey(*number - 10);
     case 17: case 18: case 19: case 20: case 21: return FunctionKey(*number - 11);
-    case 23: return Extended(kScanF11);
-    case 24: return Extended(kScanF12);
-    default: return {};
+    case 23: return kKeyF11;
+    case 24: return kKeyF12;
+    default: return kNoKey;
   }
 }
 
 // Finals shared by CSI and SS3: cursor keys (lower case from rxvt with
 // modifiers), Home, End and F1..F4.
-std::string LetterKey(unsigned char final) {
+KeyCode LetterKey(unsigned char final) {
   switch (final) {
-    case 'A': case 'a': return Extended(kScanUp);
-    case 'B': case 'b': return Extended(kScanDown);
-    case 'C': case 'c': return Extended(kScanRight);
-    case 'D': case 'd': return Extended(kScanLeft);
-    case 'H': return Extended(kScanHome);
-    case 'F': return Extended(kScanEnd);
+    case 'A': case 'a': return kKeyUp;
+    case 'B': case 'b': return kKeyDown;
+    case 'C': case 'c': return kKeyRight;
+    case 'D': case 'd': return kKeyLeft;
+    case 'H': return kKeyHome;
+    case 'F': return kKeyEnd;
     case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P' + 1);
-    default: return {};
+    default: return kNoKey;
   }
 }
 
-std::string CsiKey(std::string_view parameters, unsigned char final) {
-  if (!IsNumericParameters(parameters)) return {};
+KeyCode CsiKey(std::string_view parameters, unsigned char final) {
+  if (!IsNumericParameters(parameters)) return kNoKey;
   switch (final) {
     case '~': case '^': case '@': case '$': return NumberedKey(FirstParameter(parameters));
     default: return LetterKey(final);
@@ -104,24 +81,24 @@ std::string CsiKey(std::string_view parameters, unsigned char final) {
 }
 
 // The application keypad sends SS3 with these finals for Enter, = and * + , - . / 0..9.
-std::string KeypadKey(unsigned char final) {
+KeyCode KeypadKey(unsigned char final) {
   constexpr std::string_view kKeypadCharacters = "*+,-./0123456789";  // SS3 j..y
-  if (final == 'M') return Character('\r');
-  if (final == 'X') return Character('=');
-  if (final >= 'j' && final <= 'y') return Character(kKeypadCharacters[final - 'j']);
-  return {};
+  if (final == 'M') return kKeyEnter;
+  if (final == 'X') return '=';
+  if (final >= 'j' && final <= 'y') return static_cast<KeyCode>(kKeypadCharacters[final - 'j']);
+  return kNoKey;
 }
 
 // Some terminals put modifiers into SS3 too (ESC O 5 A); they are ignored.
-std::string Ss3Key(std::string_view parameters, unsigned char final) {
-  if (!IsNumericParameters(parameters)) return {};
-  std::string key = LetterKey(final);
-  return key.empty() ? KeypadKey(final) : key;
+KeyCode Ss3Key(std::string_view parameters, unsigned char final) {
+  if (!IsNumericParameters(parameters)) return kNoKey;
+  const KeyCode key = LetterKey(final);
+  return key == kNoKey ? KeypadKey(final) : key;
 }
 
-std::string LinuxFunctionKey(unsigned char final) {
+KeyCode LinuxFunctionKey(unsigned char final) {
   if (final >= 'A' && final <= 'E') return FunctionKey(final - 'A' + 1);
-  return {};
+  return kNoKey;
 }
 
 // A usable erase character is a single-byte key other than ESC; without one
@@ -146,7 +123,7 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
 void KeyDecoder::Advance(double now) {
   std::optional<double> deadline = Deadline();
   if (!deadline || now < *deadline) return;
-  if (state_ == State::kEscape) Emit(Character(kEsc));
+  if (state_ == State::kEscape) Emit(kKeyEsc);
   ReturnToGround();
 }
 
@@ -157,9 +134,9 @@ std::optional<double> KeyDecoder::Deadline() const {
 
 std::string KeyDecoder::TakeKey() {
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  const KeyCode key = keys_.front();
   keys_.pop_front();
-  return key;
+  return KeyText(key);
 }
 
 void KeyDecoder::ProcessByte(unsigned char byte) {
@@ -174,15 +151,18 @@ void KeyDecoder::ProcessByte(unsigned char byte) {
   }
 }
 
+// The key of a byte below 0x80; NUL is none (code 0 would read as the start
+// of an extended key).
+KeyCode KeyDecoder::SingleByteKey(unsigned char byte) const {
+  if (byte == erase_ || byte == kBackspace) return kKeyBackspace;
+  return static_cast<KeyCode>(byte);
+}
+
 void KeyDecoder::ProcessGround(unsigned char byte) {
   if (byte == kEsc) {
     state_ = State::kEscape;
-  } else if (byte == 0) {
-    // Dropped: code 0 would read as the start of an extended key.
-  } else if (byte == erase_ || byte == kBackspace) {
-    Emit(Character(kBackspace));
   } else if (byte <= kDel) {
-    Emit(Character(byte));
+    Emit(SingleByteKey(byte));
   } else {
     StartUtf8(byte);
   }
@@ -195,7 +175,7 @@ void KeyDecoder::ProcessEscape(unsigned char byte) {
     state_ = State::kSs3;
   } else {
     // Esc typed before another key (ESC ESC leaves a new ESC pending).
-    Emit(Character(kEsc));
+    Emit(kKeyEsc);
     RestartWith(byte);
   }
 }
@@ -295,7 +275,9 @@ void KeyDecoder::ProcessUtf8(unsigned char byte) {
   if (--utf8Remaining_ > 0) return;
   ReturnToGround();
   // Characters code page 437 lacks cannot be typed.
-  if (std::optional<std::uint8_t> code = UnicodeToCp437Key(utf8Value_)) Emit(Character(*code));
+  if (std::optional<std::uint8_t> code = UnicodeToCp437Key(utf8Value_)) {
+    Emit(static_cast<KeyCode>(*code));
+  }
 }
 
 void KeyDecoder::RestartWith(unsigned char byte) {
@@ -308,8 +290,8 @@ void KeyDecoder::ReturnToGround() {
   sequence_.clear();
 }
 
-void KeyDecoder::Emit(std::string key) {
-  if (!key.empty()) keys_.push_back(std::move(key));
+void KeyDecoder::Emit(KeyCode key) {
+  if (key != kNoKey) keys_.push_back(key);
 }
 
 }  // namespace glowpad

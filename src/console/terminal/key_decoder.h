@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
+
 namespace glowpad {
 
 // A lone ESC not followed by another byte within this time is the Esc key.
@@ -30,7 +32,7 @@ class KeyDecoder {
   std::optional<double> Deadline() const;
 
   bool HasKey() const { return !keys_.empty(); }
-  // The oldest key, or "" when none waits.
+  // The oldest key as PollKey gives it, or "" when none waits.
   std::string TakeKey();
 
  private:
@@ -59,7 +61,8 @@ class KeyDecoder {
   // Drops the input collected so far and decodes `byte` as if nothing were pending.
   void RestartWith(unsigned char byte);
   void ReturnToGround();
-  void Emit(std::string key);
+  KeyCode SingleByteKey(unsigned char byte) const;
+  void Emit(KeyCode key);
 
   unsigned char erase_;
   State state_ = State::kGround;
@@ -69,7 +72,7 @@ class KeyDecoder {
   unsigned char utf8Lowest_ = 0;  // range the next continuation byte must be in
   unsigned char utf8Highest_ = 0;
   double lastByteTime_ = 0;
-  std::deque<std::string> keys_;
+  std::deque<KeyCode> keys_;
 };
 
 }  // namespace glowpad
