@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/memory_console.h"
+#include "console/terminal/key_decoder.h"
 #include "editor/field_editor.h"
 #include "key_script.h"
 
@@ -103,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PgUpEnds", "abc", 29, false, Keys({kKeyPgUp}), "abc", -73, 29, true, "abc"},
         Case{"PgDnEnds", "abc", 29, false, Keys({kKeyPgDn}), "abc", -81, 29, true, "abc"},
         Case{"FunctionKeyEnds", "abc", 29, false, Keys({kKeyF1}), "abc", -59, 29, true, "abc"},
+        Case{"CtrlRightEnds", "abc", 29, false, Keys({kKeyCtrlRight}), "abc", -116, 29, true, "abc"},
+        Case{"AltHomeEnds", "abc", 29, false, Keys({kKeyAltHome}), "abc", -151, 29, true, "abc"},
+        Case{"AltLetterEnds", "abc", 29, false, Keys({AltKey('y')}), "abc", -21, 29, true, "abc"},
         Case{"StartColumnRightOfFieldClampsToLast", "abc", 60, false, Keys({"Z", }), "abc" + std::string(16, ' ') + "Z", 'Z', 48, false, "abc" + std::string(16, ' ') + "Z"},
         Case{"StartColumnLeftOfFieldClampsToFirst", "abc", 5, false, Keys({"Z", kKeyEnter}), "Zbc", 13, 29, true, "Zbc"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -195,6 +199,33 @@ TEST(EditField, TypingPastTheEndKeepsReplacingTheLastCharacter) {
   } while (run.key != kKeyEnter);
   EXPECT_EQ(run.text, kFull.substr(0, 19) + "3");
   EXPECT_EQ(run.console.screen().CursorDisplayColumn(), 47);
+}
+
+// What the terminal sends for modified cursor keys and Alt with a letter
+// reaches the field as the PC's own keys: none of them moves the cursor or
+// changes the text; each ends the call and the callers' loop calls again.
+TEST(EditField, ModifiedKeysFromTheTerminalNeitherMoveNorEdit) {
+  const std::string bytes =
+      "\x1b[1;5C" "\x1b[1;5D" "\x1b[1;5H" "\x1b[1;5F" "\x1b[1;3D"  // xterm Ctrl and Alt
+      "\x1b[1;2D" "\x1b[1;6C" "\x1b[c"                               // Shift, Ctrl-Shift: no key
+      "\x1bOc" "\x1b\x1b[D"                                          // rxvt Ctrl-Right, Alt-Left
+      "\x1by" "\x1bY" "\x1b[3;5~"                                    // Alt-y, Alt-Y, Ctrl-Del
+      "\r";
+  KeyDecoder decoder;
+  decoder.Feed(bytes, 1.0);
+  EditorRun run("abc", 29);
+  while (decoder.HasKey()) run.console.PressKey(ToKeyCode(decoder.TakeKey()));
+
+  std::vector<int> returned;
+  do {
+    EditField(run.console, run.state, run.text, kLeft, kRight, run.key);
+    returned.push_back(run.key);
+  } while (run.key != kKeyEnter);
+  EXPECT_EQ(returned,
+            (std::vector<int>{-116, -115, -119, -117, -155, -116, -155, -21, -21, -147, 13}));
+  EXPECT_EQ(run.text, "abc");
+  EXPECT_EQ(run.FieldCells(), Pad("abc"));
+  EXPECT_EQ(run.console.screen().CursorDisplayColumn(), 29);
 }
 
 }  // namespace

@@ -49,59 +49,87 @@ const std::vector<DecodeCase> kCases = {
     // rxvt's lower-case modified forms and old SS3 modifiers.
     {"UpCsi", "\x1b[A", {kKeyUp}},
     {"UpSs3", "\x1bOA", {kKeyUp}},
-    {"UpRxvtShift", "\x1b[a", {kKeyUp}},
-    {"UpRxvtCtrl", "\x1bOa", {kKeyUp}},
-    {"UpCtrl", "\x1b[1;5A", {kKeyUp}},
-    {"UpSs3Modifier", "\x1bO5A", {kKeyUp}},
+    {"UpRxvtShift", "\x1b[a", {}},
+    {"UpRxvtCtrl", "\x1bOa", {kKeyCtrlUp}},
+    {"UpCtrl", "\x1b[1;5A", {kKeyCtrlUp}},
+    {"UpSs3Modifier", "\x1bO5A", {kKeyCtrlUp}},
     {"DownCsi", "\x1b[B", {kKeyDown}},
     {"DownSs3", "\x1bOB", {kKeyDown}},
-    {"DownRxvt", "\x1b[b\x1bOb", {kKeyDown, kKeyDown}},
-    {"DownShift", "\x1b[1;2B", {kKeyDown}},
+    {"DownRxvt", "\x1b[b\x1bOb", {kKeyCtrlDown}},
+    {"DownShift", "\x1b[1;2B", {}},
     {"RightCsi", "\x1b[C", {kKeyRight}},
     {"RightSs3", "\x1bOC", {kKeyRight}},
-    {"RightRxvt", "\x1b[c\x1bOc", {kKeyRight, kKeyRight}},
-    {"RightAlt", "\x1b[1;3C", {kKeyRight}},
+    {"RightRxvt", "\x1b[c\x1bOc", {kKeyCtrlRight}},
+    {"RightAlt", "\x1b[1;3C", {kKeyAltRight}},
     {"LeftCsi", "\x1b[D", {kKeyLeft}},
     {"LeftSs3", "\x1bOD", {kKeyLeft}},
-    {"LeftRxvt", "\x1b[d\x1bOd", {kKeyLeft, kKeyLeft}},
-    {"LeftCtrlShift", "\x1b[1;6D", {kKeyLeft}},
+    {"LeftRxvt", "\x1b[d\x1bOd", {kKeyCtrlLeft}},
+    {"LeftCtrlShift", "\x1b[1;6D", {}},
     // Home and End in every form.
     {"HomeCsi", "\x1b[H", {kKeyHome}},
     {"HomeSs3", "\x1bOH", {kKeyHome}},
     {"HomeVt220", "\x1b[1~", {kKeyHome}},
     {"HomeRxvt", "\x1b[7~", {kKeyHome}},
-    {"HomeRxvtModified", "\x1b[7^\x1b[7$\x1b[7@", {kKeyHome, kKeyHome, kKeyHome}},
-    {"HomeCtrl", "\x1b[1;5H", {kKeyHome}},
-    {"HomeVt220Modified", "\x1b[1;3~", {kKeyHome}},
+    {"HomeRxvtModified", "\x1b[7^\x1b[7$\x1b[7@", {kKeyCtrlHome}},
+    {"HomeCtrl", "\x1b[1;5H", {kKeyCtrlHome}},
+    {"HomeVt220Modified", "\x1b[1;3~", {kKeyAltHome}},
     {"EndCsi", "\x1b[F", {kKeyEnd}},
     {"EndSs3", "\x1bOF", {kKeyEnd}},
     {"EndVt220", "\x1b[4~", {kKeyEnd}},
     {"EndRxvt", "\x1b[8~", {kKeyEnd}},
-    {"EndRxvtModified", "\x1b[8^\x1b[8$\x1b[8@", {kKeyEnd, kKeyEnd, kKeyEnd}},
-    {"EndShift", "\x1b[1;2F", {kKeyEnd}},
+    {"EndRxvtModified", "\x1b[8^\x1b[8$\x1b[8@", {kKeyCtrlEnd}},
+    {"EndShift", "\x1b[1;2F", {}},
     // The editing keypad.
     {"Ins", "\x1b[2~", {kKeyIns}},
-    {"InsModified", "\x1b[2;5~\x1b[2$\x1b[2^\x1b[2@", {kKeyIns, kKeyIns, kKeyIns, kKeyIns}},
+    {"InsModified", "\x1b[2;5~\x1b[2$\x1b[2^\x1b[2@", {kKeyCtrlIns, kKeyCtrlIns}},
     {"Del", "\x1b[3~", {kKeyDel}},
-    {"DelModified", "\x1b[3;2~\x1b[3$\x1b[3^\x1b[3@", {kKeyDel, kKeyDel, kKeyDel, kKeyDel}},
+    {"DelModified", "\x1b[3;2~\x1b[3$\x1b[3^\x1b[3@", {kKeyCtrlDel}},
     {"PgUp", "\x1b[5~", {kKeyPgUp}},
-    {"PgUpModified", "\x1b[5;5~\x1b[5$\x1b[5^", {kKeyPgUp, kKeyPgUp, kKeyPgUp}},
+    {"PgUpModified", "\x1b[5;5~\x1b[5$\x1b[5^", {kKeyCtrlPgUp, kKeyCtrlPgUp}},
     {"PgDn", "\x1b[6~", {kKeyPgDn}},
-    {"PgDnModified", "\x1b[6;3~\x1b[6$\x1b[6@", {kKeyPgDn, kKeyPgDn, kKeyPgDn}},
+    {"PgDnModified", "\x1b[6;3~\x1b[6$\x1b[6@", {kKeyAltPgDn}},
     // Function keys.
     {"F1to4Ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
-    {"F1to4CsiModified", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
+    {"F1to4CsiModified", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S", {-84, -95, -106}},
     {"F1to4CsiPlain", "\x1b[P\x1b[Q\x1b[R\x1b[S", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
-    {"F1to4Ss3Modifier", "\x1bO2P\x1bO5S", {kKeyF1, kKeyF4}},
+    {"F1to4Ss3Modifier", "\x1bO2P\x1bO5S", {-84, -97}},
     {"F1to4Vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
     {"F1to5Linux", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5}},
     {"F5to8", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~", {kKeyF5, kKeyF6, kKeyF7, kKeyF8}},
     {"F9to12", "\x1b[20~\x1b[21~\x1b[23~\x1b[24~", {kKeyF9, kKeyF10, kKeyF11, kKeyF12}},
-    {"FunctionModified", "\x1b[15;5~\x1b[21^\x1b[23$\x1b[24;2~\x1b[11@",
-     {kKeyF5, kKeyF10, kKeyF11, kKeyF12, kKeyF1}},
+    {"FunctionModified", "\x1b[15;5~\x1b[21^\x1b[23$\x1b[24;2~\x1b[11@", {-98, -103, -135, -136}},
+    // Ctrl, Alt and Shift forms the PC keyboard has keys for; every other
+    // combination is swallowed whole.
+    {"CtrlCursorKeys", "\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D\x1b[1;5H\x1b[1;5F",
+     {kKeyCtrlUp, kKeyCtrlDown, kKeyCtrlRight, kKeyCtrlLeft, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"CtrlEditingKeys", "\x1b[2;5~\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5~\x1b[4;5~",
+     {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"AltCursorKeys", "\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D\x1b[1;3H\x1b[1;3F",
+     {kKeyAltUp, kKeyAltDown, kKeyAltRight, kKeyAltLeft, kKeyAltHome, kKeyAltEnd}},
+    {"AltEditingKeys", "\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~",
+     {kKeyAltIns, kKeyAltDel, kKeyAltPgUp, kKeyAltPgDn}},
+    {"ModifiedSs3CursorKeys", "\x1bO5C\x1bO3D\x1bO5H\x1bO1;5F",
+     {kKeyCtrlRight, kKeyAltLeft, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"ModifierOneIsPlain", "\x1b[1;1C\x1b[3;1~\x1b[1C", {kKeyRight, kKeyDel, kKeyRight}},
+    {"SubParameterIgnored", "\x1b[1;5:1C", {kKeyCtrlRight}},
+    {"OtherCombinationsSwallowed",
+     "\x1b[1;2D\x1b[1;4C\x1b[1;6H\x1b[1;7F\x1b[1;8A\x1b[1;9B\x1b[2;2~\x1b[5;7~\x1b[1;2H\x1b[2Ax",
+     {'x'}},
+    {"ModifierOutOfRangeSwallowed", "\x1b[1;99999999999Cx", {'x'}},
+    {"ShiftFunctionKeys", "\x1b[1;2P\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
+     {-84, -88, -93, -135, -136}},
+    {"CtrlFunctionKeys", "\x1b[1;5P\x1b[17;5~\x1b[21;5~\x1b[23;5~\x1b[24;5~",
+     {-94, -99, -103, -137, -138}},
+    {"AltFunctionKeys", "\x1b[1;3S\x1b[18;3~\x1b[20;3~\x1b[23;3~\x1b[24;3~",
+     {-107, -110, -112, -139, -140}},
+    {"FunctionKeysWithoutPcForm", "\x1b[15;6~\x1b[1;4P\x1b[11@\x1b[13;9~y", {'y'}},
+    {"RxvtCtrlNumberedKeys", "\x1b[2^\x1b[3^\x1b[5^\x1b[6^\x1b[11^\x1b[23^",
+     {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, -94, -137}},
+    {"RxvtShiftFunctionKeys", "\x1b[23$\x1b[24$\x1b[12$", {-135, -136, -85}},
     // The application keypad.
     {"KeypadEnter", "\x1bOM", {13}},
     {"KeypadCharacters", "\x1bOp\x1bOy\x1bOk\x1bOj\x1bOX", {'0', '9', '+', '*', '='}},
+    {"ModifiedKeypadSwallowed", "\x1bO5p\x1bO2M\x1bO3kx", {'x'}},
     // Sequences that are no key are swallowed whole; the keys after them stay.
     {"UnknownNumberedKey", "\x1b[99~x", {'x'}},
     {"NumberedKeyWithoutNumber", "\x1b[~x", {'x'}},
@@ -116,6 +144,7 @@ const std::vector<DecodeCase> kCases = {
     {"UnknownLinuxFunction", "\x1b[[Zq", {'q'}},
     {"UnknownSs3", "\x1bOz\x1bO q", {'q'}},
     {"LongestSequenceDecoded", "\x1b[1" + Repeat(';', 28) + "A", {kKeyUp}},
+    {"LongestModifiedSequenceDecoded", "\x1b[" + Repeat('0', 25) + "1;5C", {kKeyCtrlRight}},
     {"OverlongSequence", "\x1b[1" + Repeat(';', 29) + "Ax", {'x'}},
     {"GarbageSequence", "\x1b[" + Repeat('1', 200) + "~y", {'y'}},
     // A byte that cannot belong to a sequence ends it and counts on its own.
@@ -128,17 +157,37 @@ const std::vector<DecodeCase> kCases = {
     {"Ss3ModifierInterrupted", "\x1bO5\tx", {9, 'x'}},
     {"LinuxInterrupted", "\x1b[[\x1b[B", {kKeyDown}},
     {"OverlongInterrupted", "\x1b[" + Repeat('1', 40) + "\x1bOA", {kKeyUp}},
-    // Esc.
+    // Esc: only a lone ESC, with nothing after it in time.
     {"LoneEsc", "\x1b", {kKeyEsc}},
-    {"EscEsc", "\x1b\x1b", {kKeyEsc, kKeyEsc}},
-    {"EscThenSequence", "\x1b\x1b[A", {kKeyEsc, kKeyUp}},
-    {"EscThenLetter", "\x1bY", {kKeyEsc, 'Y'}},
-    {"EscThenControl", "\x1b\r", {kKeyEsc, 13}},
-    {"EscThenUtf8", "\x1b\xc3\xa9", {kKeyEsc, 130}},
     {"EscAfterText", "ab\x1b", {'a', 'b', kKeyEsc}},
     {"IncompleteCsiDropped", "x\x1b[1;5", {'x'}},
-    {"IncompleteSs3Dropped", "x\x1bO", {'x'}},
     {"IncompleteLinuxDropped", "x\x1b[[", {'x'}},
+    // Alt with a key: ESC and the key's byte (either case of a letter).
+    {"AltLetters", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {-16, -25, -30, -38, -44, -50}},
+    {"AltUpperCaseLetters", "\x1bY\x1by\x1bQ\x1bM", {-21, -21, -16, -50}},
+    {"AltDigits", "\x1b" "1\x1b" "5\x1b" "9\x1b" "0\x1b-\x1b=",
+     {-120, -124, -128, -129, -130, -131}},
+    {"AltPunctuation", "\x1b]\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/",
+     {-27, -39, -40, -41, -43, -51, -52, -53}},
+    {"AltControlKeys", "\x1b\x7f\x1b\x08\x1b\r\x1b\t",
+     {kKeyAltBackspace, kKeyAltBackspace, kKeyAltEnter, kKeyAltTab}},
+    {"AltEraseIsAltBackspace", "\x1b\x17\x1b\x7f", {kKeyAltBackspace}, 0x17},
+    {"EscThenLetter", "\x1bY", {-21}},
+    {"EscThenControl", "\x1b\r", {kKeyAltEnter}},
+    {"EscOAloneIsAltO", "x\x1bO", {'x', -24}},
+    {"EscBracketAloneIsAltBracket", "x\x1b[", {'x', -26}},
+    {"AltWithoutPcFormSwallowed", std::string("\x1b!\x1b \x1b{\x1b~\x1b\x03\x1b\0x", 13), {'x'}},
+    {"EscThenUtf8", "\x1b\xc3\xa9", {}},
+    {"EscThenLongUtf8", "\x1b\xe2\x96\x88x", {'x'}},
+    // ESC ESC is Alt-Esc; before a sequence it is rxvt's Alt with that key.
+    {"EscEsc", "\x1b\x1b", {kKeyAltEsc}},
+    {"EscEscThenLetter", "\x1b\x1bx", {kKeyAltEsc, 'x'}},
+    {"ThreeEscs", "\x1b\x1b\x1b", {kKeyAltEsc, kKeyEsc}},
+    {"EscThenSequence", "\x1b\x1b[A", {kKeyAltUp}},
+    {"RxvtAltKeys", "\x1b\x1b[D\x1b\x1bOC\x1b\x1b[5~\x1b\x1b[11~\x1b\x1b[[A",
+     {kKeyAltLeft, kKeyAltRight, kKeyAltPgUp, -104, -104}},
+    {"RxvtAltWithOtherModifierSwallowed", "\x1b\x1b[1;5C\x1b\x1bOc\x1b\x1b[2$\x1b\x1bOpx", {'x'}},
+    {"EscEscBracketAlone", "\x1b\x1b[", {}},
     // Text typed in UTF-8.
     {"Ascii", "Hi ~!", {'H', 'i', ' ', '~', '!'}},
     {"TwoByteCharacter", "\xc3\xa9", {130}},
@@ -244,19 +293,28 @@ TEST_F(KeyDecoderTiming, ReadAfterTheDeadlineSettlesFirst) {
   EXPECT_EQ(Take(), (Keys{kKeyEsc, '[', 'A'}));
 }
 
-TEST_F(KeyDecoderTiming, EscThenLetterNeedsNoWait) {
+// A letter within the delay makes Alt with the letter at once, also when it
+// comes in a read of its own; after the delay the two are Esc and the letter.
+TEST_F(KeyDecoderTiming, EscThenLetterInTimeIsAltLetterAndNeedsNoWait) {
   decoder_.Feed("\x1b", 1.0);
   decoder_.Feed("y", 1.005);
-  EXPECT_EQ(Take(), (Keys{kKeyEsc, 'y'}));
+  EXPECT_EQ(Take(), Keys{AltKey('y')});
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
-TEST_F(KeyDecoderTiming, EscEscGivesOneEscAndKeepsOnePending) {
+TEST_F(KeyDecoderTiming, EscThenLetterAfterTheDelayIsEscAndTheLetter) {
+  decoder_.Feed("\x1b", 1.0);
+  decoder_.Feed("y", 1.0 + kEscapeTimeoutSeconds + 0.001);
+  EXPECT_EQ(Take(), (Keys{kKeyEsc, 'y'}));
+}
+
+TEST_F(KeyDecoderTiming, EscEscIsAltEscAtItsDeadline) {
   decoder_.Feed("\x1b\x1b", 1.0);
-  EXPECT_EQ(Take(), Keys{kKeyEsc});
+  EXPECT_FALSE(decoder_.HasKey());
   ASSERT_TRUE(decoder_.Deadline().has_value());
   decoder_.Advance(*decoder_.Deadline());
-  EXPECT_EQ(Take(), Keys{kKeyEsc});
+  EXPECT_EQ(Take(), Keys{kKeyAltEsc});
+  EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
 TEST_F(KeyDecoderTiming, IncompleteSequenceIsDroppedAtItsDeadline) {

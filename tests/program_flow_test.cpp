@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "console/memory_console.h"
+#include "console/terminal/key_decoder.h"
 #include "driver/program_driver.h"
 #include "key_script.h"
 #include "scratch_directory.h"
@@ -76,8 +77,10 @@ TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {
 }
 
 TEST_F(ProgramFlow, QuitQuestionIgnoresOtherKeysUntilYOrN) {
-  // Nor are the extended keys whose scan codes are the letters' codes.
-  Press({kKeyEsc, "x", kKeyUp, ExtendedKey('Y'), ExtendedKey('N'), "\r", "Y"});
+  // Alt-y and the extended keys whose scan codes are the letters' codes are
+  // no answer either.
+  Press({kKeyEsc, "x", kKeyUp, AltKey('y'), AltKey('n'), ExtendedKey('Y'), ExtendedKey('N'), "\r",
+         "Y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(console_.PendingKeys(), 0u);
 }
@@ -169,7 +172,7 @@ TEST_F(ProgramFlow, OverwriteDeclinedClearsNameRowsPausesAndAsksAgain) {
 
 TEST_F(ProgramFlow, OverwriteAcceptedReplacesTheFile) {
   { std::ofstream(dir_ / "SONG.SYX") << "a much longer old content than ten bytes"; }
-  Press({kKeyEnter, "SONG", kKeyEnter, ExtendedKey('N'), "Y", " ", kKeyEsc, "y"});
+  Press({kKeyEnter, "SONG", kKeyEnter, AltKey('n'), ExtendedKey('N'), "Y", " ", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes("SONG.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00\x60\xF7", 10));
 }
@@ -247,6 +250,31 @@ TEST_F(ProgramFlow, PgUpWithAValidNameCutsItAndReturnsWithoutSaving) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(state_.fileName, "song");
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// Keys as the terminal sends them, decoded as the terminal backend does: the
+// bytes of one burst, then nothing more until every deadline has passed.
+KeyScript DecodeTerminalBytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes, 1.0);
+  if (std::optional<double> deadline = decoder.Deadline()) decoder.Advance(*deadline);
+  KeyScript keys;
+  while (decoder.HasKey()) keys.push_back(ToKeyCode(decoder.TakeKey()));
+  return keys;
+}
+
+// ESC y in one burst is what a terminal sends for Alt-y: no question is asked
+// and nothing answers one; Enter then accepts the message.
+TEST_F(ProgramFlow, AltYInTheMessageFieldDoesNotQuit) {
+  PressKeys(console_, DecodeTerminalBytes("HI\x1bY\x1by\x1bn\x1b[1;5D"));
+  Press({kKeyEnter});
+  PressKeys(console_, DecodeTerminalBytes("\x1b"));
+  Press({"y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.messageText, "HI");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 48 49 4F F7");
+  EXPECT_EQ(TextAt(25, 1), "Do you want to quit?");  // asked once, in the name field
+  EXPECT_EQ(console_.PendingKeys(), 0u);
 }
 
 }  // namespace
