@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "driver/program_driver.h"
 
@@ -25,10 +26,9 @@ constexpr int kNameFieldClears = 8;  // Del at position 1: wipes "Bnn.SYX" in ei
 constexpr int kKeysPerSave = 1 + kNameFieldClears + 3 + 1 + 1;
 constexpr int kQuitKeys = 2;
 
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+using glowpad::KeyCode;
 
-const std::string kHome = Ext(71), kLeft = Ext(75), kRight = Ext(77), kEnd = Ext(79),
-                  kIns = Ext(82), kDel = Ext(83);
+KeyCode Character(char c) { return static_cast<KeyCode>(static_cast<unsigned char>(c)); }
 
 // A fixed sequence of pseudo-random numbers, the same on every host.
 class Lcg {
@@ -43,36 +43,36 @@ class Lcg {
 };
 
 // One key of message editing, mostly typing, with the editing keys mixed in.
-std::string EditingKey(Lcg& random, std::size_t& textAt) {
+KeyCode EditingKey(Lcg& random, std::size_t& textAt) {
   constexpr std::string_view kText = "Sphinx of black quartz, judge my vow! 0123456789 ";
   const std::uint32_t roll = random.Next() % 100;
-  if (roll < 55) return std::string(1, kText[textAt++ % kText.size()]);
-  if (roll < 65) return kLeft;
-  if (roll < 73) return kRight;
-  if (roll < 77) return kHome;
-  if (roll < 81) return kEnd;
-  if (roll < 88) return "\b";
-  if (roll < 93) return kDel;
-  if (roll < 95) return kIns;
-  return std::string(1, kText[textAt++ % kText.size()]);
+  if (roll < 55) return Character(kText[textAt++ % kText.size()]);
+  if (roll < 65) return glowpad::kKeyLeft;
+  if (roll < 73) return glowpad::kKeyRight;
+  if (roll < 77) return glowpad::kKeyHome;
+  if (roll < 81) return glowpad::kKeyEnd;
+  if (roll < 88) return glowpad::kKeyBackspace;
+  if (roll < 93) return glowpad::kKeyDel;
+  if (roll < 95) return glowpad::kKeyIns;
+  return Character(kText[textAt++ % kText.size()]);
 }
 
 // Enter on the message, the name field cleared and "Bnn" typed, Enter, and the
 // key that continues after the confirmation.
-void AppendSave(std::vector<std::string>& keys, int number) {
-  keys.push_back("\r");
-  for (int i = 0; i < kNameFieldClears; ++i) keys.push_back(kDel);
-  keys.push_back("B");
-  keys.push_back(std::string(1, static_cast<char>('0' + number / 10)));
-  keys.push_back(std::string(1, static_cast<char>('0' + number % 10)));
-  keys.push_back("\r");
-  keys.push_back(" ");
+void AppendSave(std::vector<KeyCode>& keys, int number) {
+  keys.push_back(glowpad::kKeyEnter);
+  for (int i = 0; i < kNameFieldClears; ++i) keys.push_back(glowpad::kKeyDel);
+  keys.push_back('B');
+  keys.push_back(Character(static_cast<char>('0' + number / 10)));
+  keys.push_back(Character(static_cast<char>('0' + number % 10)));
+  keys.push_back(glowpad::kKeyEnter);
+  keys.push_back(' ');
 }
 
-std::vector<std::string> SessionKeys() {
+std::vector<KeyCode> SessionKeys() {
   constexpr int kEditingKeys = kSessionKeys - kQuitKeys - kSaves * kKeysPerSave;
   static_assert(kEditingKeys > 0);
-  std::vector<std::string> keys;
+  std::vector<KeyCode> keys;
   Lcg random;
   std::size_t textAt = 0;
   int saves = 0;
@@ -83,8 +83,8 @@ std::vector<std::string> SessionKeys() {
       AppendSave(keys, ++saves);
     }
   }
-  keys.push_back("\x1b");
-  keys.push_back("y");
+  keys.push_back(glowpad::kKeyEsc);
+  keys.push_back('y');
   return keys;
 }
 
@@ -94,10 +94,10 @@ int Fail(const char* what) {
 }
 
 // The session in a scratch directory; true when it ran as scripted.
-bool RunSession(const std::vector<std::string>& keys, bool pressKeys) {
+bool RunSession(const std::vector<KeyCode>& keys, bool pressKeys) {
   glowpad::MemoryConsole console;
   if (pressKeys) {
-    for (const std::string& key : keys) console.PressKey(key);
+    for (KeyCode key : keys) console.PressKey(key);
   }
   glowpad::ProgramState state;
   try {
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const bool baseline = argc == 2 && std::string_view(argv[1]) == "--baseline";
   if (argc > 2 || (argc == 2 && !baseline)) return Fail("usage: bench_keys [--baseline]");
 
-  const std::vector<std::string> keys = SessionKeys();
+  const std::vector<KeyCode> keys = SessionKeys();
   if (keys.size() != static_cast<std::size_t>(kSessionKeys)) return Fail("script has the wrong length");
 
   char pattern[] = "/tmp/glowpad-bench-XXXXXX";

@@ -6,14 +6,17 @@
 // and the text must be no longer than the field and not end in a blank.
 //
 // Data: [flags][row][start column][text length][text...], then keys: a byte
-// 1..255 is that character, a 0 byte makes the next byte an extended key.
+// 1..255 is that character, a 0 byte makes the next byte pick one of the PC's
+// extended keys.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/memory_console.h"
 #include "editor/field_editor.h"
 
@@ -27,8 +30,6 @@ constexpr int kRight = 47;
 constexpr int kWidth = kRight - kLeft + 1;
 constexpr std::size_t kMaxInitialText = 24;  // a file name gets ".SYX" on a full field
 constexpr std::uint8_t kFieldAttribute = 0x70;  // black on grey
-constexpr int kScanCodes[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72,
-                              73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
 
 void Require(bool condition, const char* what) {
   if (condition) return;
@@ -95,20 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text += static_cast<char>(accepted.lowest + input.Byte() % characterCount);
   }
 
-  std::vector<std::string> keys;
+  const std::span<const glowpad::KeyCode> extendedKeys = glowpad::PcExtendedKeys();
+  std::vector<glowpad::KeyCode> keys;
   while (!input.Empty()) {
     const std::uint8_t byte = input.Byte();
-    if (byte != 0) {
-      keys.emplace_back(1, static_cast<char>(byte));
-    } else {
-      const int scan = kScanCodes[input.Byte() % (sizeof kScanCodes / sizeof kScanCodes[0])];
-      keys.push_back(std::string{'\0', static_cast<char>(scan)});
-    }
+    keys.push_back(byte != 0 ? static_cast<glowpad::KeyCode>(byte)
+                             : extendedKeys[input.Byte() % extendedKeys.size()]);
   }
 
   MemoryConsole console;
   console.SetMonochrome(monochrome);
-  for (const std::string& key : keys) console.PressKey(key);
+  for (glowpad::KeyCode key : keys) console.PressKey(key);
   // Marks around the field that no call may touch.
   console.MoveCursor(row, 1);
   console.WriteText(std::string(glowpad::kScreenColumns - 1, '#'));  // not the last column: no wrap
@@ -131,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pending = console.PendingKeys();
     Require(keys.size() - pending > consumed, "a call returned without reading a key");
     consumed = keys.size() - pending;
-    Require(key == glowpad::ToKeyCode(keys[consumed - 1]), "the call returned another key than its last");
+    Require(key == keys[consumed - 1], "the call returned another key than its last");
 
     Require(static_cast<int>(text.size()) <= kWidth, "text longer than the field");
     Require(text.empty() || text.back() != ' ', "text ends in a blank");

@@ -1,6 +1,6 @@
 // Terminal input for the key decoder: the bytes, their split into reads and
 // the gaps between reads all come from the fuzz data. Aborts when a key is
-// not one the decoder documents, when complete CSI sequences give anything but
+// not one of the PC keyboard's, when complete CSI sequences give anything but
 // extended keys, or when the same bytes split differently, with no gap as long
 // as the Esc timeout, give other keys.
 //
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/terminal/key_decoder.h"
 
 namespace {
@@ -61,24 +62,18 @@ class DataReader {
   std::size_t at_ = 0;
 };
 
-bool IsDocumentedKey(const std::string& key) {
-  if (key.size() == 1) return key[0] != '\0';
-  if (key.size() != 2 || key[0] != '\0') return false;
-  const int scan = static_cast<unsigned char>(key[1]);
-  switch (scan) {
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 133: case 134:
-      return true;
-    default:
-      return scan >= 59 && scan <= 68;
-  }
+// Well-formed key text (one character other than 0, or 0 and a scan code)
+// of a key the PC keyboard has.
+bool IsPcKeyText(const std::string& key) {
+  const glowpad::KeyCode code = glowpad::ToKeyCode(key);
+  return glowpad::KeyText(code) == key && glowpad::IsPcKey(code);
 }
 
 void TakeAll(KeyDecoder& decoder, Keys& keys) {
   while (decoder.HasKey()) {
     std::string key = decoder.TakeKey();
     Require(!key.empty(), "HasKey but TakeKey gave no key");
-    Require(IsDocumentedKey(key), "a key the decoder does not document");
+    Require(IsPcKeyText(key), "a key the PC keyboard does not have");
     keys.push_back(std::move(key));
   }
   Require(decoder.TakeKey().empty(), "TakeKey gave a key after HasKey was false");

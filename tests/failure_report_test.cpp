@@ -26,7 +26,7 @@ TEST(FailureReport, OnTheConsoleItStartsBelowTheCursorAndWaitsForAKey) {
   console.SetColors(0, 7);
   console.MoveCursor(20, 33);
   console.PressText("ahead");  // typed before the report: emptied, not taken
-  console.PressKeyAt(console.Clock() + 5, "k");
+  console.PressKeyAt(console.Clock() + 5, 'k');
   WriteFailureReport(console, Failure{76, {0x0E21, 0x01C3}});
   EXPECT_EQ(console.screen().RowText(21).substr(0, 64),
             "Path not found in line 0 of module GLOWPAD  at address 0E21:01C3");

@@ -238,7 +238,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndNoTemporaryFile) {
   state_.fileSystem = &failing;
   console_.PressText("HELLO\rsong\r");
   if (existing) console_.PressText("Y");  // "Overwrite existing file?"
-  console_.PressKeyAt(console_.Clock() + 60, "k");  // "Hit any key to return to system"
+  console_.PressKeyAt(console_.Clock() + 60, 'k');  // "Hit any key to return to system"
 
   EXPECT_EQ(RunProgram(console_, state_), 1);
   EXPECT_GE(failing.failures(), 1) << "the save never made the failing call";

@@ -3,33 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace glowpad {
 namespace {
 
-using Keys = std::vector<std::string>;
-
-std::string Ch(int code) { return std::string(1, static_cast<char>(code)); }
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
-const std::string kHome = Ext(71);
-const std::string kUp = Ext(72);
-const std::string kPgUp = Ext(73);
-const std::string kLeft = Ext(75);
-const std::string kRight = Ext(77);
-const std::string kEnd = Ext(79);
-const std::string kDown = Ext(80);
-const std::string kPgDn = Ext(81);
-const std::string kIns = Ext(82);
-const std::string kDel = Ext(83);
-std::string F(int number) { return Ext(number <= 10 ? 58 + number : 122 + number); }
-const std::string kEsc = Ch(27);
+using Keys = std::vector<KeyCode>;
 
 void TakeAll(KeyDecoder& decoder, Keys& keys) {
-  while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
+  while (decoder.HasKey()) keys.push_back(ToKeyCode(decoder.TakeKey()));
 }
 
 // Feeds each read `gap` seconds after the one before, then lets the last
@@ -50,14 +33,6 @@ Keys Decode(const std::vector<std::string>& reads, unsigned char erase = 127,
   return keys;
 }
 
-bool IsDocumentedKey(const std::string& key) {
-  static const std::set<int> kScanCodes = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71,
-                                           72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
-  if (key.size() == 1) return key[0] != '\0';
-  return key.size() == 2 && key[0] == '\0' &&
-         kScanCodes.count(static_cast<unsigned char>(key[1])) == 1;
-}
-
 struct DecodeCase {
   const char* name;
   std::string bytes;
@@ -72,122 +47,171 @@ std::string Repeat(char c, int count) { return std::string(static_cast<std::size
 const std::vector<DecodeCase> kCases = {
     // Cursor keys: normal and application cursor mode, xterm modifiers,
     // rxvt's lower-case modified forms and old SS3 modifiers.
-    {"UpCsi", "\x1b[A", {kUp}},
-    {"UpSs3", "\x1bOA", {kUp}},
-    {"UpRxvtShift", "\x1b[a", {kUp}},
-    {"UpRxvtCtrl", "\x1bOa", {kUp}},
-    {"UpCtrl", "\x1b[1;5A", {kUp}},
-    {"UpSs3Modifier", "\x1bO5A", {kUp}},
-    {"DownCsi", "\x1b[B", {kDown}},
-    {"DownSs3", "\x1bOB", {kDown}},
-    {"DownRxvt", "\x1b[b\x1bOb", {kDown, kDown}},
-    {"DownShift", "\x1b[1;2B", {kDown}},
-    {"RightCsi", "\x1b[C", {kRight}},
-    {"RightSs3", "\x1bOC", {kRight}},
-    {"RightRxvt", "\x1b[c\x1bOc", {kRight, kRight}},
-    {"RightAlt", "\x1b[1;3C", {kRight}},
-    {"LeftCsi", "\x1b[D", {kLeft}},
-    {"LeftSs3", "\x1bOD", {kLeft}},
-    {"LeftRxvt", "\x1b[d\x1bOd", {kLeft, kLeft}},
-    {"LeftCtrlShift", "\x1b[1;6D", {kLeft}},
+    {"UpCsi", "\x1b[A", {kKeyUp}},
+    {"UpSs3", "\x1bOA", {kKeyUp}},
+    {"UpRxvtShift", "\x1b[a", {}},
+    {"UpRxvtCtrl", "\x1bOa", {kKeyCtrlUp}},
+    {"UpCtrl", "\x1b[1;5A", {kKeyCtrlUp}},
+    {"UpSs3Modifier", "\x1bO5A", {kKeyCtrlUp}},
+    {"DownCsi", "\x1b[B", {kKeyDown}},
+    {"DownSs3", "\x1bOB", {kKeyDown}},
+    {"DownRxvt", "\x1b[b\x1bOb", {kKeyCtrlDown}},
+    {"DownShift", "\x1b[1;2B", {}},
+    {"RightCsi", "\x1b[C", {kKeyRight}},
+    {"RightSs3", "\x1bOC", {kKeyRight}},
+    {"RightRxvt", "\x1b[c\x1bOc", {kKeyCtrlRight}},
+    {"RightAlt", "\x1b[1;3C", {kKeyAltRight}},
+    {"LeftCsi", "\x1b[D", {kKeyLeft}},
+    {"LeftSs3", "\x1bOD", {kKeyLeft}},
+    {"LeftRxvt", "\x1b[d\x1bOd", {kKeyCtrlLeft}},
+    {"LeftCtrlShift", "\x1b[1;6D", {}},
     // Home and End in every form.
-    {"HomeCsi", "\x1b[H", {kHome}},
-    {"HomeSs3", "\x1bOH", {kHome}},
-    {"HomeVt220", "\x1b[1~", {kHome}},
-    {"HomeRxvt", "\x1b[7~", {kHome}},
-    {"HomeRxvtModified", "\x1b[7^\x1b[7$\x1b[7@", {kHome, kHome, kHome}},
-    {"HomeCtrl", "\x1b[1;5H", {kHome}},
-    {"HomeVt220Modified", "\x1b[1;3~", {kHome}},
-    {"EndCsi", "\x1b[F", {kEnd}},
-    {"EndSs3", "\x1bOF", {kEnd}},
-    {"EndVt220", "\x1b[4~", {kEnd}},
-    {"EndRxvt", "\x1b[8~", {kEnd}},
-    {"EndRxvtModified", "\x1b[8^\x1b[8$\x1b[8@", {kEnd, kEnd, kEnd}},
-    {"EndShift", "\x1b[1;2F", {kEnd}},
+    {"HomeCsi", "\x1b[H", {kKeyHome}},
+    {"HomeSs3", "\x1bOH", {kKeyHome}},
+    {"HomeVt220", "\x1b[1~", {kKeyHome}},
+    {"HomeRxvt", "\x1b[7~", {kKeyHome}},
+    {"HomeRxvtModified", "\x1b[7^\x1b[7$\x1b[7@", {kKeyCtrlHome}},
+    {"HomeCtrl", "\x1b[1;5H", {kKeyCtrlHome}},
+    {"HomeVt220Modified", "\x1b[1;3~", {kKeyAltHome}},
+    {"EndCsi", "\x1b[F", {kKeyEnd}},
+    {"EndSs3", "\x1bOF", {kKeyEnd}},
+    {"EndVt220", "\x1b[4~", {kKeyEnd}},
+    {"EndRxvt", "\x1b[8~", {kKeyEnd}},
+    {"EndRxvtModified", "\x1b[8^\x1b[8$\x1b[8@", {kKeyCtrlEnd}},
+    {"EndShift", "\x1b[1;2F", {}},
     // The editing keypad.
-    {"Ins", "\x1b[2~", {kIns}},
-    {"InsModified", "\x1b[2;5~\x1b[2$\x1b[2^\x1b[2@", {kIns, kIns, kIns, kIns}},
-    {"Del", "\x1b[3~", {kDel}},
-    {"DelModified", "\x1b[3;2~\x1b[3$\x1b[3^\x1b[3@", {kDel, kDel, kDel, kDel}},
-    {"PgUp", "\x1b[5~", {kPgUp}},
-    {"PgUpModified", "\x1b[5;5~\x1b[5$\x1b[5^", {kPgUp, kPgUp, kPgUp}},
-    {"PgDn", "\x1b[6~", {kPgDn}},
-    {"PgDnModified", "\x1b[6;3~\x1b[6$\x1b[6@", {kPgDn, kPgDn, kPgDn}},
+    {"Ins", "\x1b[2~", {kKeyIns}},
+    {"InsModified", "\x1b[2;5~\x1b[2$\x1b[2^\x1b[2@", {kKeyCtrlIns, kKeyCtrlIns}},
+    {"Del", "\x1b[3~", {kKeyDel}},
+    {"DelModified", "\x1b[3;2~\x1b[3$\x1b[3^\x1b[3@", {kKeyCtrlDel}},
+    {"PgUp", "\x1b[5~", {kKeyPgUp}},
+    {"PgUpModified", "\x1b[5;5~\x1b[5$\x1b[5^", {kKeyCtrlPgUp, kKeyCtrlPgUp}},
+    {"PgDn", "\x1b[6~", {kKeyPgDn}},
+    {"PgDnModified", "\x1b[6;3~\x1b[6$\x1b[6@", {kKeyAltPgDn}},
     // Function keys.
-    {"F1to4Ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {F(1), F(2), F(3), F(4)}},
-    {"F1to4CsiModified", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S", {F(1), F(2), F(3), F(4)}},
-    {"F1to4CsiPlain", "\x1b[P\x1b[Q\x1b[R\x1b[S", {F(1), F(2), F(3), F(4)}},
-    {"F1to4Ss3Modifier", "\x1bO2P\x1bO5S", {F(1), F(4)}},
-    {"F1to4Vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {F(1), F(2), F(3), F(4)}},
-    {"F1to5Linux", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {F(1), F(2), F(3), F(4), F(5)}},
-    {"F5to8", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~", {F(5), F(6), F(7), F(8)}},
-    {"F9to12", "\x1b[20~\x1b[21~\x1b[23~\x1b[24~", {F(9), F(10), F(11), F(12)}},
-    {"FunctionModified", "\x1b[15;5~\x1b[21^\x1b[23$\x1b[24;2~\x1b[11@",
-     {F(5), F(10), F(11), F(12), F(1)}},
+    {"F1to4Ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
+    {"F1to4CsiModified", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S", {-84, -95, -106}},
+    {"F1to4CsiPlain", "\x1b[P\x1b[Q\x1b[R\x1b[S", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
+    {"F1to4Ss3Modifier", "\x1bO2P\x1bO5S", {-84, -97}},
+    {"F1to4Vt220", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {kKeyF1, kKeyF2, kKeyF3, kKeyF4}},
+    {"F1to5Linux", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5}},
+    {"F5to8", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~", {kKeyF5, kKeyF6, kKeyF7, kKeyF8}},
+    {"F9to12", "\x1b[20~\x1b[21~\x1b[23~\x1b[24~", {kKeyF9, kKeyF10, kKeyF11, kKeyF12}},
+    {"FunctionModified", "\x1b[15;5~\x1b[21^\x1b[23$\x1b[24;2~\x1b[11@", {-98, -103, -135, -136}},
+    // Ctrl, Alt and Shift forms the PC keyboard has keys for; every other
+    // combination is swallowed whole.
+    {"CtrlCursorKeys", "\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D\x1b[1;5H\x1b[1;5F",
+     {kKeyCtrlUp, kKeyCtrlDown, kKeyCtrlRight, kKeyCtrlLeft, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"CtrlEditingKeys", "\x1b[2;5~\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5~\x1b[4;5~",
+     {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"AltCursorKeys", "\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D\x1b[1;3H\x1b[1;3F",
+     {kKeyAltUp, kKeyAltDown, kKeyAltRight, kKeyAltLeft, kKeyAltHome, kKeyAltEnd}},
+    {"AltEditingKeys", "\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~",
+     {kKeyAltIns, kKeyAltDel, kKeyAltPgUp, kKeyAltPgDn}},
+    {"ModifiedSs3CursorKeys", "\x1bO5C\x1bO3D\x1bO5H\x1bO1;5F",
+     {kKeyCtrlRight, kKeyAltLeft, kKeyCtrlHome, kKeyCtrlEnd}},
+    {"ModifierOneIsPlain", "\x1b[1;1C\x1b[3;1~\x1b[1C", {kKeyRight, kKeyDel, kKeyRight}},
+    {"SubParameterIgnored", "\x1b[1;5:1C", {kKeyCtrlRight}},
+    {"OtherCombinationsSwallowed",
+     "\x1b[1;2D\x1b[1;4C\x1b[1;6H\x1b[1;7F\x1b[1;8A\x1b[1;9B\x1b[2;2~\x1b[5;7~\x1b[1;2H\x1b[2Ax",
+     {'x'}},
+    {"ModifierOutOfRangeSwallowed", "\x1b[1;99999999999Cx", {'x'}},
+    {"ShiftFunctionKeys", "\x1b[1;2P\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
+     {-84, -88, -93, -135, -136}},
+    {"CtrlFunctionKeys", "\x1b[1;5P\x1b[17;5~\x1b[21;5~\x1b[23;5~\x1b[24;5~",
+     {-94, -99, -103, -137, -138}},
+    {"AltFunctionKeys", "\x1b[1;3S\x1b[18;3~\x1b[20;3~\x1b[23;3~\x1b[24;3~",
+     {-107, -110, -112, -139, -140}},
+    {"FunctionKeysWithoutPcForm", "\x1b[15;6~\x1b[1;4P\x1b[11@\x1b[13;9~y", {'y'}},
+    {"RxvtCtrlNumberedKeys", "\x1b[2^\x1b[3^\x1b[5^\x1b[6^\x1b[11^\x1b[23^",
+     {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, -94, -137}},
+    {"RxvtShiftFunctionKeys", "\x1b[23$\x1b[24$\x1b[12$", {-135, -136, -85}},
     // The application keypad.
-    {"KeypadEnter", "\x1bOM", {Ch(13)}},
-    {"KeypadCharacters", "\x1bOp\x1bOy\x1bOk\x1bOj\x1bOX", {Ch('0'), Ch('9'), Ch('+'), Ch('*'), Ch('=')}},
+    {"KeypadEnter", "\x1bOM", {13}},
+    {"KeypadCharacters", "\x1bOp\x1bOy\x1bOk\x1bOj\x1bOX", {'0', '9', '+', '*', '='}},
+    {"ModifiedKeypadSwallowed", "\x1bO5p\x1bO2M\x1bO3kx", {'x'}},
     // Sequences that are no key are swallowed whole; the keys after them stay.
-    {"UnknownNumberedKey", "\x1b[99~x", {Ch('x')}},
-    {"NumberedKeyWithoutNumber", "\x1b[~x", {Ch('x')}},
-    {"DeviceAttributesReport", "\x1b[?1;2ca", {Ch('a')}},
-    {"PrivateMarkerBeforeKey", "\x1b[?1Ab", {Ch('b')}},
-    {"BracketedPaste", "\x1b[200~hi\x1b[201~", {Ch('h'), Ch('i')}},
-    {"FocusEvents", "\x1b[I\x1b[O!", {Ch('!')}},
+    {"UnknownNumberedKey", "\x1b[99~x", {'x'}},
+    {"NumberedKeyWithoutNumber", "\x1b[~x", {'x'}},
+    {"DeviceAttributesReport", "\x1b[?1;2ca", {'a'}},
+    {"PrivateMarkerBeforeKey", "\x1b[?1Ab", {'b'}},
+    {"BracketedPaste", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
+    {"FocusEvents", "\x1b[I\x1b[O!", {'!'}},
     {"KeypadCentre", "\x1b[E\x1bOE\x1b[1;5E", {}},
-    {"IntermediateByte", "\x1b[2 qz", {Ch('z')}},
-    {"DollarAfterTwoParameters", "\x1b[2;1$yz", {Ch('z')}},
-    {"ParameterAfterIntermediate", "\x1b[1 2Az", {Ch('z')}},
-    {"UnknownLinuxFunction", "\x1b[[Zq", {Ch('q')}},
-    {"UnknownSs3", "\x1bOz\x1bO q", {Ch('q')}},
-    {"LongestSequenceDecoded", "\x1b[1" + Repeat(';', 28) + "A", {kUp}},
-    {"OverlongSequence", "\x1b[1" + Repeat(';', 29) + "Ax", {Ch('x')}},
-    {"GarbageSequence", "\x1b[" + Repeat('1', 200) + "~y", {Ch('y')}},
+    {"IntermediateByte", "\x1b[2 qz", {'z'}},
+    {"DollarAfterTwoParameters", "\x1b[2;1$yz", {'z'}},
+    {"ParameterAfterIntermediate", "\x1b[1 2Az", {'z'}},
+    {"UnknownLinuxFunction", "\x1b[[Zq", {'q'}},
+    {"UnknownSs3", "\x1bOz\x1bO q", {'q'}},
+    {"LongestSequenceDecoded", "\x1b[1" + Repeat(';', 28) + "A", {kKeyUp}},
+    {"LongestModifiedSequenceDecoded", "\x1b[" + Repeat('0', 25) + "1;5C", {kKeyCtrlRight}},
+    {"OverlongSequence", "\x1b[1" + Repeat(';', 29) + "Ax", {'x'}},
+    {"GarbageSequence", "\x1b[" + Repeat('1', 200) + "~y", {'y'}},
     // A byte that cannot belong to a sequence ends it and counts on its own.
-    {"CsiInterruptedByControl", "\x1b[1;5\x03", {Ch(3)}},
-    {"CsiInterruptedByEsc", "\x1b[12\x1b[A", {kUp}},
-    {"CsiInterruptedByErase", "\x1b[1\x7f", {Ch(8)}},
-    {"CsiInterruptedByUtf8", "\x1b[1\xc3\xa9", {Ch(130)}},
-    {"CsiInterruptedByNul", std::string("\x1b[\0A", 4), {Ch('A')}},
-    {"Ss3InterruptedByEnter", "\x1bO\rx", {Ch(13), Ch('x')}},
-    {"Ss3ModifierInterrupted", "\x1bO5\tx", {Ch(9), Ch('x')}},
-    {"LinuxInterrupted", "\x1b[[\x1b[B", {kDown}},
-    {"OverlongInterrupted", "\x1b[" + Repeat('1', 40) + "\x1bOA", {kUp}},
-    // Esc.
-    {"LoneEsc", "\x1b", {kEsc}},
-    {"EscEsc", "\x1b\x1b", {kEsc, kEsc}},
-    {"EscThenSequence", "\x1b\x1b[A", {kEsc, kUp}},
-    {"EscThenLetter", "\x1bY", {kEsc, Ch('Y')}},
-    {"EscThenControl", "\x1b\r", {kEsc, Ch(13)}},
-    {"EscThenUtf8", "\x1b\xc3\xa9", {kEsc, Ch(130)}},
-    {"EscAfterText", "ab\x1b", {Ch('a'), Ch('b'), kEsc}},
-    {"IncompleteCsiDropped", "x\x1b[1;5", {Ch('x')}},
-    {"IncompleteSs3Dropped", "x\x1bO", {Ch('x')}},
-    {"IncompleteLinuxDropped", "x\x1b[[", {Ch('x')}},
+    {"CsiInterruptedByControl", "\x1b[1;5\x03", {3}},
+    {"CsiInterruptedByEsc", "\x1b[12\x1b[A", {kKeyUp}},
+    {"CsiInterruptedByErase", "\x1b[1\x7f", {kKeyBackspace}},
+    {"CsiInterruptedByUtf8", "\x1b[1\xc3\xa9", {130}},
+    {"CsiInterruptedByNul", std::string("\x1b[\0A", 4), {'A'}},
+    {"Ss3InterruptedByEnter", "\x1bO\rx", {13, 'x'}},
+    {"Ss3ModifierInterrupted", "\x1bO5\tx", {9, 'x'}},
+    {"LinuxInterrupted", "\x1b[[\x1b[B", {kKeyDown}},
+    {"OverlongInterrupted", "\x1b[" + Repeat('1', 40) + "\x1bOA", {kKeyUp}},
+    // Esc: only a lone ESC, with nothing after it in time.
+    {"LoneEsc", "\x1b", {kKeyEsc}},
+    {"EscAfterText", "ab\x1b", {'a', 'b', kKeyEsc}},
+    {"IncompleteCsiDropped", "x\x1b[1;5", {'x'}},
+    {"IncompleteLinuxDropped", "x\x1b[[", {'x'}},
+    // Alt with a key: ESC and the key's byte (either case of a letter).
+    {"AltLetters", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {-16, -25, -30, -38, -44, -50}},
+    {"AltUpperCaseLetters", "\x1bY\x1by\x1bQ\x1bM", {-21, -21, -16, -50}},
+    {"AltDigits", "\x1b" "1\x1b" "5\x1b" "9\x1b" "0\x1b-\x1b=",
+     {-120, -124, -128, -129, -130, -131}},
+    {"AltPunctuation", "\x1b]\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/",
+     {-27, -39, -40, -41, -43, -51, -52, -53}},
+    {"AltControlKeys", "\x1b\x7f\x1b\x08\x1b\r\x1b\t",
+     {kKeyAltBackspace, kKeyAltBackspace, kKeyAltEnter, kKeyAltTab}},
+    {"AltEraseIsAltBackspace", "\x1b\x17\x1b\x7f", {kKeyAltBackspace}, 0x17},
+    {"EscThenLetter", "\x1bY", {-21}},
+    {"EscThenControl", "\x1b\r", {kKeyAltEnter}},
+    {"EscOAloneIsAltO", "x\x1bO", {'x', -24}},
+    {"EscBracketAloneIsAltBracket", "x\x1b[", {'x', -26}},
+    {"AltWithoutPcFormSwallowed", std::string("\x1b!\x1b \x1b{\x1b~\x1b\x03\x1b\0x", 13), {'x'}},
+    {"EscThenUtf8", "\x1b\xc3\xa9", {}},
+    {"EscThenLongUtf8", "\x1b\xe2\x96\x88x", {'x'}},
+    // ESC ESC is Alt-Esc; before a sequence it is rxvt's Alt with that key.
+    {"EscEsc", "\x1b\x1b", {kKeyAltEsc}},
+    {"EscEscThenLetter", "\x1b\x1bx", {kKeyAltEsc, 'x'}},
+    {"ThreeEscs", "\x1b\x1b\x1b", {kKeyAltEsc, kKeyEsc}},
+    {"EscThenSequence", "\x1b\x1b[A", {kKeyAltUp}},
+    {"RxvtAltKeys", "\x1b\x1b[D\x1b\x1bOC\x1b\x1b[5~\x1b\x1b[11~\x1b\x1b[[A",
+     {kKeyAltLeft, kKeyAltRight, kKeyAltPgUp, -104, -104}},
+    {"RxvtAltWithOtherModifierSwallowed", "\x1b\x1b[1;5C\x1b\x1bOc\x1b\x1b[2$\x1b\x1bOpx", {'x'}},
+    {"EscEscBracketAlone", "\x1b\x1b[", {}},
     // Text typed in UTF-8.
-    {"Ascii", "Hi ~!", {Ch('H'), Ch('i'), Ch(' '), Ch('~'), Ch('!')}},
-    {"TwoByteCharacter", "\xc3\xa9", {Ch(130)}},
-    {"ThreeByteCharacter", "\xe2\x96\x88", {Ch(219)}},
-    {"House", "\xe2\x8c\x82", {Ch(127)}},
-    {"NoBreakSpace", "\xc2\xa0", {Ch(255)}},
-    {"CharacterCp437Lacks", "a\xe2\x82\xac" "b", {Ch('a'), Ch('b')}},
-    {"FourByteCharacter", "a\xf0\x9f\x98\x80" "b", {Ch('a'), Ch('b')}},
+    {"Ascii", "Hi ~!", {'H', 'i', ' ', '~', '!'}},
+    {"TwoByteCharacter", "\xc3\xa9", {130}},
+    {"ThreeByteCharacter", "\xe2\x96\x88", {219}},
+    {"House", "\xe2\x8c\x82", {127}},
+    {"NoBreakSpace", "\xc2\xa0", {255}},
+    {"CharacterCp437Lacks", "a\xe2\x82\xac" "b", {'a', 'b'}},
+    {"FourByteCharacter", "a\xf0\x9f\x98\x80" "b", {'a', 'b'}},
     {"ControlPictureIsNoKey", "\xe2\x98\xba", {}},
-    {"InvalidLeadBytes", "\xff\xfe\xc0\xc1\xf5x", {Ch('x')}},
-    {"StrayContinuation", "\x80\xbfx", {Ch('x')}},
-    {"OverlongEncoding", "\xc0\xaf\xe0\x80\xafx", {Ch('x')}},
-    {"Surrogate", "\xed\xa0\x80x", {Ch('x')}},
-    {"BeyondUnicode", "\xf4\x90\x80\x80x", {Ch('x')}},
-    {"TruncatedBeforeAscii", "\xc3x", {Ch('x')}},
-    {"TruncatedBeforeSequence", "\xe2\x96\x1b[A", {kUp}},
-    {"TruncatedAtEnd", "x\xe2\x96", {Ch('x')}},
+    {"InvalidLeadBytes", "\xff\xfe\xc0\xc1\xf5x", {'x'}},
+    {"StrayContinuation", "\x80\xbfx", {'x'}},
+    {"OverlongEncoding", "\xc0\xaf\xe0\x80\xafx", {'x'}},
+    {"Surrogate", "\xed\xa0\x80x", {'x'}},
+    {"BeyondUnicode", "\xf4\x90\x80\x80x", {'x'}},
+    {"TruncatedBeforeAscii", "\xc3x", {'x'}},
+    {"TruncatedBeforeSequence", "\xe2\x96\x1b[A", {kKeyUp}},
+    {"TruncatedAtEnd", "x\xe2\x96", {'x'}},
     // Control characters.
-    {"Controls", "\x03\t\r\n\x13\x1a\x1c", {Ch(3), Ch(9), Ch(13), Ch(10), Ch(19), Ch(26), Ch(28)}},
-    {"NulDropped", std::string("a\0b", 3), {Ch('a'), Ch('b')}},
-    {"EraseIsDel", "\x7f\x08", {Ch(8), Ch(8)}},
-    {"EraseIsBackspace", "\x08\x7f", {Ch(8), Ch(127)}, 8},
-    {"EraseIsOther", "\x17\x7f\x08", {Ch(8), Ch(127), Ch(8)}, 0x17},
-    {"EraseDisabled", "\x7f", {Ch(8)}, 0},
+    {"Controls", "\x03\t\r\n\x13\x1a\x1c", {3, 9, 13, 10, 19, 26, 28}},
+    {"NulDropped", std::string("a\0b", 3), {'a', 'b'}},
+    {"EraseIsDel", "\x7f\x08", {kKeyBackspace, kKeyBackspace}},
+    {"EraseIsBackspace", "\x08\x7f", {kKeyBackspace, 127}, 8},
+    {"EraseIsOther", "\x17\x7f\x08", {kKeyBackspace, 127, kKeyBackspace}, 0x17},
+    {"EraseDisabled", "\x7f", {kKeyBackspace}, 0},
 };
 
 class KeyDecoderCase : public testing::TestWithParam<DecodeCase> {};
@@ -240,7 +264,7 @@ TEST_F(KeyDecoderTiming, LoneEscIsEscAtItsDeadline) {
   decoder_.Advance(1.0 + kEscapeTimeoutSeconds / 2);
   EXPECT_FALSE(decoder_.HasKey());
   decoder_.Advance(*decoder_.Deadline());
-  EXPECT_EQ(Take(), Keys{kEsc});
+  EXPECT_EQ(Take(), Keys{kKeyEsc});
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
@@ -248,7 +272,7 @@ TEST_F(KeyDecoderTiming, SequenceCompletedByALaterReadIsTheKey) {
   decoder_.Feed("\x1b", 1.0);
   decoder_.Advance(1.005);
   decoder_.Feed("[A", 1.010);
-  EXPECT_EQ(Take(), Keys{kUp});
+  EXPECT_EQ(Take(), Keys{kKeyUp});
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
@@ -258,7 +282,7 @@ TEST_F(KeyDecoderTiming, DeadlineCountsFromTheLastByte) {
   EXPECT_DOUBLE_EQ(*decoder_.Deadline(), 1.02 + kEscapeTimeoutSeconds);
   decoder_.Advance(1.03);
   decoder_.Feed("A", 1.04);
-  EXPECT_EQ(Take(), Keys{kUp});
+  EXPECT_EQ(Take(), Keys{kKeyUp});
 }
 
 // When the backend reads late, the pending ESC is settled before the bytes
@@ -266,22 +290,31 @@ TEST_F(KeyDecoderTiming, DeadlineCountsFromTheLastByte) {
 TEST_F(KeyDecoderTiming, ReadAfterTheDeadlineSettlesFirst) {
   decoder_.Feed("\x1b", 1.0);
   decoder_.Feed("[A", 1.0 + kEscapeTimeoutSeconds + 0.005);
-  EXPECT_EQ(Take(), (Keys{kEsc, Ch('['), Ch('A')}));
+  EXPECT_EQ(Take(), (Keys{kKeyEsc, '[', 'A'}));
 }
 
-TEST_F(KeyDecoderTiming, EscThenLetterNeedsNoWait) {
+// A letter within the delay makes Alt with the letter at once, also when it
+// comes in a read of its own; after the delay the two are Esc and the letter.
+TEST_F(KeyDecoderTiming, EscThenLetterInTimeIsAltLetterAndNeedsNoWait) {
   decoder_.Feed("\x1b", 1.0);
   decoder_.Feed("y", 1.005);
-  EXPECT_EQ(Take(), (Keys{kEsc, Ch('y')}));
+  EXPECT_EQ(Take(), Keys{AltKey('y')});
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
-TEST_F(KeyDecoderTiming, EscEscGivesOneEscAndKeepsOnePending) {
+TEST_F(KeyDecoderTiming, EscThenLetterAfterTheDelayIsEscAndTheLetter) {
+  decoder_.Feed("\x1b", 1.0);
+  decoder_.Feed("y", 1.0 + kEscapeTimeoutSeconds + 0.001);
+  EXPECT_EQ(Take(), (Keys{kKeyEsc, 'y'}));
+}
+
+TEST_F(KeyDecoderTiming, EscEscIsAltEscAtItsDeadline) {
   decoder_.Feed("\x1b\x1b", 1.0);
-  EXPECT_EQ(Take(), Keys{kEsc});
+  EXPECT_FALSE(decoder_.HasKey());
   ASSERT_TRUE(decoder_.Deadline().has_value());
   decoder_.Advance(*decoder_.Deadline());
-  EXPECT_EQ(Take(), Keys{kEsc});
+  EXPECT_EQ(Take(), Keys{kKeyAltEsc});
+  EXPECT_EQ(decoder_.Deadline(), std::nullopt);
 }
 
 TEST_F(KeyDecoderTiming, IncompleteSequenceIsDroppedAtItsDeadline) {
@@ -290,7 +323,7 @@ TEST_F(KeyDecoderTiming, IncompleteSequenceIsDroppedAtItsDeadline) {
   EXPECT_FALSE(decoder_.HasKey());
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
   decoder_.Feed("A", 2.0);
-  EXPECT_EQ(Take(), Keys{Ch('A')});
+  EXPECT_EQ(Take(), Keys{'A'});
 }
 
 TEST_F(KeyDecoderTiming, TruncatedUtf8IsDroppedAtItsDeadline) {
@@ -298,7 +331,7 @@ TEST_F(KeyDecoderTiming, TruncatedUtf8IsDroppedAtItsDeadline) {
   decoder_.Advance(1.0 + kEscapeTimeoutSeconds);
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
   decoder_.Feed("\x88x", 2.0);
-  EXPECT_EQ(Take(), Keys{Ch('x')});
+  EXPECT_EQ(Take(), Keys{'x'});
 }
 
 TEST_F(KeyDecoderTiming, NothingPendingHasNoDeadline) {
@@ -306,7 +339,7 @@ TEST_F(KeyDecoderTiming, NothingPendingHasNoDeadline) {
   EXPECT_EQ(decoder_.TakeKey(), "");
   decoder_.Feed("ab\x1b[A\xc3\xa9", 1.0);
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
-  EXPECT_EQ(Take(), (Keys{Ch('a'), Ch('b'), kUp, Ch(130)}));
+  EXPECT_EQ(Take(), (Keys{'a', 'b', kKeyUp, 130}));
   EXPECT_EQ(decoder_.TakeKey(), "");
 }
 
@@ -329,8 +362,8 @@ TEST(KeyDecoderProperty, RandomInputIsSplitIndependentAndGivesDocumentedKeys) {
                                     : pieces[pieceIndex(random)];
     }
     Keys whole = Decode({bytes});
-    for (const std::string& key : whole) {
-      EXPECT_TRUE(IsDocumentedKey(key)) << testing::PrintToString(bytes);
+    for (KeyCode key : whole) {
+      EXPECT_TRUE(IsPcKey(key)) << key << " " << testing::PrintToString(bytes);
     }
     KeyDecoder decoder;
     Keys split;

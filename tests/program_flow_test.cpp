@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "console/memory_console.h"
+#include "console/terminal/key_decoder.h"
 #include "driver/program_driver.h"
+#include "key_script.h"
 #include "scratch_directory.h"
 
 namespace glowpad {
@@ -15,22 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-const std::string kEsc = "\x1b", kEnter = "\r", kPgUp = Ext(73), kPgDn = Ext(81), kEnd = Ext(79);
 
 class ProgramFlow : public ::testing::Test {
  protected:
 
-  // Presses each entry: single characters of plain strings, or one extended key.
-  void Press(std::initializer_list<std::string> keys) {
-    for (const std::string& k : keys) {
-      if (k.size() == 2 && k[0] == '\0') {
-        console_.PressKey(k);
-      } else {
-        console_.PressText(k);
-      }
-    }
-  }
+  // Presses each entry: the characters of a text one by one, or one key.
+  void Press(std::initializer_list<KeyPiece> keys) { PressKeys(console_, Keys(keys)); }
   int Run() { return RunProgram(console_, state_); }
 
   std::string Row(int row) const { return console_.screen().RowText(row); }
@@ -52,7 +44,7 @@ class ProgramFlow : public ::testing::Test {
 };
 
 TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {
-  Press({kEsc, "y"});
+  Press({kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   const std::string rule = std::string(24, ' ') + std::string(28, '=');
   EXPECT_EQ(TextAt(1, 1), rule);
@@ -85,13 +77,16 @@ TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {
 }
 
 TEST_F(ProgramFlow, QuitQuestionIgnoresOtherKeysUntilYOrN) {
-  Press({kEsc, "x", Ext(72), "\r", "Y"});
+  // Alt-y and the extended keys whose scan codes are the letters' codes are
+  // no answer either.
+  Press({kKeyEsc, "x", kKeyUp, AltKey('y'), AltKey('n'), ExtendedKey('Y'), ExtendedKey('N'), "\r",
+         "Y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(console_.PendingKeys(), 0u);
 }
 
 TEST_F(ProgramFlow, EscAnsweredNGoesOnToTheViewWithTheMessageSoFar) {
-  Press({"HI", kEsc, "n", kEsc, "Y"});
+  Press({"HI", kKeyEsc, "n", kKeyEsc, "Y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(state_.messageText, "HI");
   EXPECT_EQ(TextAt(14, 7), "The SYSX message is:");
@@ -104,16 +99,16 @@ TEST_F(ProgramFlow, EscAnsweredNGoesOnToTheViewWithTheMessageSoFar) {
 }
 
 TEST_F(ProgramFlow, EmptyMessageAnsweredNStillShowsItsView) {
-  Press({kEsc, "N", kEsc, "y"});
+  Press({kKeyEsc, "N", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 60 F7");
 }
 
 TEST_F(ProgramFlow, MessageIsKeptIntoTheNextPassAndTheCursorStartsInColumn28) {
   // PgDn accepts; an empty file name goes back to the message.
-  Press({"HELLO", kPgDn, kEnter});
-  Press({kEnd, "!", kEnter, kPgUp});
-  Press({kEsc, "y"});
+  Press({"HELLO", kKeyPgDn, kKeyEnter});
+  Press({kKeyEnd, "!", kKeyEnter, kKeyPgUp});
+  Press({kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(state_.messageText, "HELLO!");
   EXPECT_EQ(Row(12).substr(27, 20), "HELLO!" + std::string(14, ' '));
@@ -123,16 +118,16 @@ TEST_F(ProgramFlow, MessageIsKeptIntoTheNextPassAndTheCursorStartsInColumn28) {
 }
 
 TEST_F(ProgramFlow, EscInNameFieldAnsweredNReturnsToMessageEditing) {
-  Press({"A", kEnter, "song", kEsc, "n", kEsc, "y"});
+  Press({"A", kKeyEnter, "song", kKeyEsc, "n", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(state_.fileName, "song");
   EXPECT_FALSE(fs::exists(dir_ / "SONG.SYX"));
 }
 
 TEST_F(ProgramFlow, SavingHelloAsSongWritesFifteenBytesAndConfirms) {
-  Press({"HELLO", kEnter, "song", kEnter});
+  Press({"HELLO", kKeyEnter, "song", kKeyEnter});
   Press({"x"});  // "Press a key to continue...."
-  Press({kEsc, "y"});
+  Press({kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes("SONG.SYX"),
             std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15));
@@ -140,7 +135,7 @@ TEST_F(ProgramFlow, SavingHelloAsSongWritesFifteenBytesAndConfirms) {
 }
 
 TEST_F(ProgramFlow, ConfirmationRowsAfterASave) {
-  Press({"HELLO", kEnter, "song.mid", kEnter});
+  Press({"HELLO", kKeyEnter, "song.mid", kKeyEnter});
   // Stop the run at the continue prompt to look at the screen.
   EXPECT_THROW(Run(), ScriptExhausted);
   EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file SONG.SYX");
@@ -151,9 +146,9 @@ TEST_F(ProgramFlow, ConfirmationRowsAfterASave) {
 
 TEST_F(ProgramFlow, OverwriteDeclinedClearsNameRowsPausesAndAsksAgain) {
   { std::ofstream(dir_ / "SONG.SYX") << "old"; }
-  Press({"HELLO", kEnter, "song", kEnter, "n"});
+  Press({"HELLO", kKeyEnter, "song", kKeyEnter, "n"});
   // Typed during the pause: not lost, the name field sees it first.
-  Press({kEnd});
+  Press({kKeyEnd});
   EXPECT_THROW(Run(), ScriptExhausted);
   EXPECT_EQ(FileBytes("SONG.SYX"), "old");
   EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7");
@@ -177,7 +172,7 @@ TEST_F(ProgramFlow, OverwriteDeclinedClearsNameRowsPausesAndAsksAgain) {
 
 TEST_F(ProgramFlow, OverwriteAcceptedReplacesTheFile) {
   { std::ofstream(dir_ / "SONG.SYX") << "a much longer old content than ten bytes"; }
-  Press({kEnter, "SONG", kEnter, "Y", " ", kEsc, "y"});
+  Press({kKeyEnter, "SONG", kKeyEnter, AltKey('n'), ExtendedKey('N'), "Y", " ", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes("SONG.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00\x60\xF7", 10));
 }
@@ -185,7 +180,7 @@ TEST_F(ProgramFlow, OverwriteAcceptedReplacesTheFile) {
 // The code page's letters change case like a..z: café creates CAFÉ.SYX, and
 // a later CAFÉ is that file, so it asks before overwriting.
 TEST_F(ProgramFlow, CodePageLettersNameTheSameFileInEitherCase) {
-  Press({"HI", kEnter, "caf\x82", kEnter});
+  Press({"HI", kKeyEnter, "caf\x82", kKeyEnter});
   EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
   EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file CAF\x90.SYX");
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"CAF\xC3\x89.SYX"});
@@ -201,18 +196,19 @@ TEST_F(ProgramFlow, CodePageLettersNameTheSameFileInEitherCase) {
 }
 
 TEST_F(ProgramFlow, TwoSavesInOneRunWriteTheSameFrame) {
-  Press({"AB", kEnter, "one", kEnter, " "});
-  Press({kEnter, kEnd, Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75), Ext(75)});
-  Press({"two", kEnter, " ", kEsc, "y"});
+  Press({"AB", kKeyEnter, "one", kKeyEnter, " "});
+  Press({kKeyEnter, kKeyEnd, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft,
+         kKeyLeft});
+  Press({"two", kKeyEnter, " ", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes("ONE.SYX"), FileBytes("TWO.SYX"));
   EXPECT_EQ(FileBytes("ONE.SYX").size(), 12u);
 }
 
 TEST_F(ProgramFlow, BadNameEndsTheRunWithTheReportBelowTheField) {
-  Press({"HELLO", kEnter, "ninechars", kEnter, "typed ahead"});
+  Press({"HELLO", kKeyEnter, "ninechars", kKeyEnter, "typed ahead"});
   const double later = console_.Clock() + 60;
-  console_.PressKeyAt(later, "k");
+  console_.PressKeyAt(later, 'k');
   EXPECT_EQ(Run(), 1);
   // The keys typed ahead were dropped; the run ended on the later key.
   EXPECT_GE(console_.Clock(), later);
@@ -224,7 +220,7 @@ TEST_F(ProgramFlow, BadNameEndsTheRunWithTheReportBelowTheField) {
 
 TEST_F(ProgramFlow, ReportGoesToRedirectedOutputAndTheScreenKeepsItsRows) {
   console_.SetStandardOutputIsConsole(false);
-  Press({"HELLO", kEnter, "nosuchdir/x", kEnter});
+  Press({"HELLO", kKeyEnter, "nosuchdir/x", kKeyEnter});
   EXPECT_EQ(Run(), 1);
   const std::string& out = console_.RedirectedOutput();
   const std::string head = "\nPath not found in line 0 of module GLOWPAD  at address ";
@@ -239,7 +235,7 @@ TEST_F(ProgramFlow, ReportGoesToRedirectedOutputAndTheScreenKeepsItsRows) {
 
 TEST_F(ProgramFlow, NoKeyWaitWhenStandardInputIsRedirected) {
   console_.SetStandardInputIsConsole(false);
-  Press({"HELLO", kEnter, "ninechars", kEnter});
+  Press({"HELLO", kKeyEnter, "ninechars", kKeyEnter});
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(TextAt(23, 1), "");
 }
@@ -268,10 +264,35 @@ TEST_F(ProgramFlow, DotHandlingSendsBackToTheMessageOrCuts) {
 }
 
 TEST_F(ProgramFlow, PgUpWithAValidNameCutsItAndReturnsWithoutSaving) {
-  Press({"M", kEnter, "song.mid", kPgUp, kEsc, "y"});
+  Press({"M", kKeyEnter, "song.mid", kKeyPgUp, kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(state_.fileName, "song");
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// Keys as the terminal sends them, decoded as the terminal backend does: the
+// bytes of one burst, then nothing more until every deadline has passed.
+KeyScript DecodeTerminalBytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes, 1.0);
+  if (std::optional<double> deadline = decoder.Deadline()) decoder.Advance(*deadline);
+  KeyScript keys;
+  while (decoder.HasKey()) keys.push_back(ToKeyCode(decoder.TakeKey()));
+  return keys;
+}
+
+// ESC y in one burst is what a terminal sends for Alt-y: no question is asked
+// and nothing answers one; Enter then accepts the message.
+TEST_F(ProgramFlow, AltYInTheMessageFieldDoesNotQuit) {
+  PressKeys(console_, DecodeTerminalBytes("HI\x1bY\x1by\x1bn\x1b[1;5D"));
+  Press({kKeyEnter});
+  PressKeys(console_, DecodeTerminalBytes("\x1b"));
+  Press({"y"});
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(state_.messageText, "HI");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 16 12 20 00 00 48 49 4F F7");
+  EXPECT_EQ(TextAt(25, 1), "Do you want to quit?");  // asked once, in the name field
+  EXPECT_EQ(console_.PendingKeys(), 0u);
 }
 
 }  // namespace

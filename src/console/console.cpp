@@ -15,10 +15,9 @@ Console::Console(std::unique_ptr<SoundOutput> sound) : sound_(std::move(sound)) 
 
 Console::~Console() = default;
 
-std::string Console::WaitKey() {
+KeyCode Console::WaitKey() {
   for (;;) {
-    std::string key = TakeKey();
-    if (!key.empty()) return key;
+    if (const KeyCode key = ToKeyCode(TakeKey()); key != kNoKey) return key;
     WaitForInput();
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/sound_output.h"
 #include "console/tone_queue.h"
@@ -47,9 +48,11 @@ class Console {
   void SetColors(int foreground, int background) { screen_.SetColors(foreground, background); }
   int CursorColumn() const { return screen_.CursorColumn(); }
 
-  // Keyboard. PollKey never waits; WaitKey blocks without using the CPU.
+  // Keyboard. PollKey never waits: the oldest key as one character, or code
+  // 0 and the scan code, or "" when none waits. WaitKey blocks without using
+  // the CPU until a key is there and takes it.
   std::string PollKey() { return TakeKey(); }
-  std::string WaitKey();
+  KeyCode WaitKey();
   // Empties the keyboard buffer.
   void DiscardKeys();
 

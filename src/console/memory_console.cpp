@@ -25,27 +25,23 @@ MemoryConsole::MemoryConsole() : MemoryConsole(std::make_shared<ToneLog>()) {}
 MemoryConsole::MemoryConsole(std::shared_ptr<ToneLog> log)
     : Console(std::make_unique<Recorder>(log, &clock_)), log_(std::move(log)) {}
 
-void MemoryConsole::PressKey(std::string_view keyText) { PressKeyAt(clock_, keyText); }
+void MemoryConsole::PressKey(KeyCode key) { PressKeyAt(clock_, key); }
 
 void MemoryConsole::PressText(std::string_view text) {
-  for (char c : text) PressKey(std::string_view(&c, 1));
-}
-
-void MemoryConsole::PressExtended(int scanCode) {
-  PressKey(std::string{'\0', static_cast<char>(scanCode)});
+  for (char c : text) PressKey(static_cast<KeyCode>(static_cast<unsigned char>(c)));
 }
 
 // Keys arrive in the order they were pressed.
-void MemoryConsole::PressKeyAt(double clock, std::string_view keyText) {
+void MemoryConsole::PressKeyAt(double clock, KeyCode key) {
   const double arrival = keys_.empty() ? clock : std::max(clock, keys_.back().arrival);
-  keys_.push_back(ScriptedKey{arrival, std::string(keyText)});
+  keys_.push_back(ScriptedKey{arrival, key});
 }
 
 std::string MemoryConsole::TakeKey() {
   if (keys_.empty() || keys_.front().arrival > clock_) return {};
-  std::string key = std::move(keys_.front().text);
+  const KeyCode key = keys_.front().key;
   keys_.pop_front();
-  return key;
+  return KeyText(key);
 }
 
 void MemoryConsole::WaitForInput() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace glowpad {
 
@@ -28,13 +29,13 @@ class MemoryConsole : public Console {
  public:
   MemoryConsole();
 
-  // Keys: a plain character, or an extended key as code 0 plus scan code.
-  void PressKey(std::string_view keyText);
+  void PressKey(KeyCode key);
+  // One key as PollKey gives it: a character, or code 0 and the scan code.
+  void PressKey(std::string_view keyText) { PressKey(ToKeyCode(keyText)); }
   void PressText(std::string_view text);  // one key per character
-  void PressExtended(int scanCode);
   // A key typed later: it reaches the keyboard buffer when the clock gets to
   // `clock`; waiting for a key moves the clock there.
-  void PressKeyAt(double clock, std::string_view keyText);
+  void PressKeyAt(double clock, KeyCode key);
   std::size_t PendingKeys() const { return keys_.size(); }
 
   // Clock in seconds since midnight; waits advance it.
@@ -76,7 +77,7 @@ class MemoryConsole : public Console {
   std::shared_ptr<ToneLog> log_;  // shared with the recorder the base class owns
   struct ScriptedKey {
     double arrival;  // clock time when the key is in the buffer
-    std::string text;
+    KeyCode key;
   };
   std::deque<ScriptedKey> keys_;  // in arrival order
   double clock_ = 36000.0;  // 10:00:00

@@ -1,7 +1,8 @@
 #include "driver/name_phase.h"
 
 #include "driver/file_store.h"
-#include "driver/program_driver.h"
+#include "driver/input_phase.h"
+#include "driver/questions.h"
 #include "driver/sysex_view.h"
 #include "driver/text.h"
 
@@ -11,26 +12,18 @@ namespace {
 
 constexpr float kDeclinedPauseSeconds = 0.2f;
 
-void ShowNamePrompts(Console& console) {
-  console.MoveCursor(19, 7);
-  console.WriteText("Enter or edit");
-  console.MoveCursor(std::nullopt, 50);
-  console.WriteLine("Press ENTER to accept");
-  console.MoveCursor(20, 10);
-  console.WriteText("file name - - - >");
-  console.MoveCursor(std::nullopt, 50);
-  console.WriteLine("Press ESC to quit");
-  console.MoveCursor(21, 50);
-  console.WriteText("or PgUp to re-edit message");
-}
+constexpr PromptLine kNamePrompts[] = {
+    {19, 7, "Enter or edit", false},
+    {std::nullopt, 50, "Press ENTER to accept", true},
+    {20, 10, "file name - - - >", false},
+    {std::nullopt, 50, "Press ESC to quit", true},
+    {21, 50, "or PgUp to re-edit message", false},
+};
 
 void EditFileName(Console& console, ProgramState& state) {
   console.SetColors(0, 7);
   console.MoveCursor(20, state.fieldLeft);
-  do {
-    EditField(console, state.editor, state.fileName, state.fieldLeft, state.fieldRight,
-              state.lastKey, kAnyCharacters);
-  } while (state.lastKey != kKeyEnter && state.lastKey != kKeyEsc && state.lastKey != kKeyPgUp);
+  EditUntil(console, state, state.fileName, kAnyCharacters, {kKeyEnter, kKeyEsc, kKeyPgUp});
   console.SetColors(7, 0);
 }
 
@@ -40,19 +33,11 @@ std::string CutAtFirstDot(std::string_view name) {
   return std::string(name.substr(0, name.find('.')));
 }
 
-bool AskOverwrite(Console& console) {
-  console.Tone(1000, 0.5f);
-  console.Tone(800, 0.1f);
-  console.MoveCursor(25, 1);
-  console.WriteText("Overwrite existing file? ");
-  return WaitForYesNo(console);
-}
-
 void Pause(Console& console, float seconds) { console.Sleep(seconds); }
 
 bool RunNamePhase(Console& console, ProgramState& state) {
   for (;;) {
-    ShowNamePrompts(console);
+    WritePrompts(console, kNamePrompts);
     EditFileName(console, state);
     if (state.lastKey == kKeyEsc) return !AskQuit(console);
 

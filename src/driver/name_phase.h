@@ -7,14 +7,12 @@
 
 #include "console/console.h"
 #include "driver/program_state.h"
+#include "driver/questions.h"  // AskOverwrite, the question this phase asks
 
 namespace glowpad {
 
 // Returns true when the next pass is to begin, false when the user quit.
 bool RunNamePhase(Console& console, ProgramState& state);
-
-// True when the user answers Y.
-bool AskOverwrite(Console& console);
 
 // Waits `seconds` without using the CPU; typed keys stay buffered.
 void Pause(Console& console, float seconds);

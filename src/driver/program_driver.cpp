@@ -1,9 +1,10 @@
 #include "driver/program_driver.h"
 
 #include "driver/failure_report.h"
+#include "driver/input_phase.h"
 #include "driver/name_phase.h"
+#include "driver/questions.h"
 #include "driver/sysex_view.h"
-#include "driver/text.h"
 
 namespace glowpad {
 
@@ -34,28 +35,22 @@ void ClearWorkArea(Console& console) {
   console.ResetTextRegion();
 }
 
-void ShowMessagePrompts(Console& console) {
-  console.MoveCursor(11, 7);
-  console.WriteText("Enter or edit");
-  console.MoveCursor(std::nullopt, 50);
-  console.WriteText("Press ENTER or PgDn to accept");
-  console.MoveCursor(12, 10);
-  console.WriteText("your message - ->");
-  console.MoveCursor(std::nullopt, 50);
-  console.WriteLine("Press ESC to quit");
-}
+constexpr PromptLine kMessagePrompts[] = {
+    {11, 7, "Enter or edit", false},
+    {std::nullopt, 50, "Press ENTER or PgDn to accept", false},
+    {12, 10, "your message - ->", false},
+    {std::nullopt, 50, "Press ESC to quit", true},
+};
 
 // False when the user quit.
 bool RunMessagePhase(Console& console, ProgramState& state) {
-  ShowMessagePrompts(console);
+  WritePrompts(console, kMessagePrompts);
   console.SetColors(0, 7);
   state.fieldLeft = 28;
   state.fieldRight = 47;
   console.MoveCursor(12, 28);
-  do {
-    EditField(console, state.editor, state.messageText, state.fieldLeft, state.fieldRight,
-              state.lastKey, kSevenBitCharacters);
-  } while (state.lastKey != kKeyEnter && state.lastKey != kKeyEsc && state.lastKey != kKeyPgDn);
+  EditUntil(console, state, state.messageText, kSevenBitCharacters,
+            {kKeyEnter, kKeyEsc, kKeyPgDn});
   // N goes on with the message as edited so far.
   if (state.lastKey == kKeyEsc && AskQuit(console)) return false;
   console.SetColors(7, 0);
@@ -71,24 +66,6 @@ bool RunPass(Console& console, ProgramState& state) {
 }
 
 }  // namespace
-
-bool WaitForYesNo(Console& console) {
-  for (;;) {
-    const std::string key = UpperCase(console.WaitKey());
-    if (key == "Y") return true;
-    if (key == "N") return false;
-  }
-}
-
-bool AskQuit(Console& console) {
-  console.Tone(1000, 0.2f);
-  console.Tone(300, 0.2f);
-  console.MoveCursor(25, 1);
-  console.SetColors(0, 7);
-  console.WriteText("Do you want to quit? ");
-  console.SetColors(7, 0);
-  return WaitForYesNo(console);
-}
 
 int RunProgram(Console& console) {
   ProgramState state;

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "driver/program_state.h"
+#include "driver/questions.h"  // AskQuit, the question both input phases ask
 
 namespace glowpad {
 
@@ -12,11 +13,5 @@ namespace glowpad {
 // a termination signal ended the run.
 int RunProgram(Console& console);
 int RunProgram(Console& console, ProgramState& state);
-
-// Reads keys until Y or N (either case); true for Y. Other keys are dropped.
-bool WaitForYesNo(Console& console);
-
-// The quit confirmation: true when the user answers Y.
-bool AskQuit(Console& console);
 
 }  // namespace glowpad

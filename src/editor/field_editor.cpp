@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace glowpad {
-
-KeyCode ToKeyCode(std::string_view keyText) {
-  if (keyText.empty()) return 0;
-  if (keyText.size() >= 2) return static_cast<KeyCode>(-static_cast<unsigned char>(keyText[1]));
-  return static_cast<KeyCode>(static_cast<unsigned char>(keyText[0]));
-}
 
 namespace {
 
@@ -148,7 +143,7 @@ void EditField(Console& console, EditorState& state, std::string& text, int left
   for (;;) {
     console.MoveCursor(kSameRow, field.ColumnOf(field.position));
     console.ShowCursor(1);
-    key = ToKeyCode(console.WaitKey());
+    key = console.WaitKey();
     if (!HandleKey(field, state, cursorBottom, key, accepted)) break;
     if (field.position < 1 || field.position > width) break;
   }

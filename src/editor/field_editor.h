@@ -3,34 +3,12 @@
 // edit position leaves the field.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace glowpad {
-
-// One key press: a character code 1..255, or minus the scan code of an
-// extended key.
-using KeyCode = std::int16_t;
-
-inline constexpr KeyCode kKeyBackspace = 8;
-inline constexpr KeyCode kKeyEnter = 13;
-inline constexpr KeyCode kKeyEsc = 27;
-inline constexpr KeyCode kKeyHome = -71;
-inline constexpr KeyCode kKeyUp = -72;
-inline constexpr KeyCode kKeyPgUp = -73;
-inline constexpr KeyCode kKeyLeft = -75;
-inline constexpr KeyCode kKeyRight = -77;
-inline constexpr KeyCode kKeyEnd = -79;
-inline constexpr KeyCode kKeyDown = -80;
-inline constexpr KeyCode kKeyPgDn = -81;
-inline constexpr KeyCode kKeyIns = -82;
-inline constexpr KeyCode kKeyDel = -83;
-
-// The key text PollKey gives: one character, or code 0 and the scan code.
-KeyCode ToKeyCode(std::string_view keyText);
 
 // State of the editor module that lasts for the whole run.
 struct EditorState {

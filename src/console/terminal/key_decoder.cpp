@@ -15,113 +15,166 @@ constexpr unsigned char kDel = 0x7F;
 constexpr unsigned char kBackspace = 8;
 constexpr std::size_t kIntroducerBytes = 2;  // ESC and '[' or 'O'
 
-// Scan codes of the extended keys.
-constexpr int kScanF1 = 59;  // F1..F10 are 59..68
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kScanIns = 82;
-constexpr int kScanDel = 83;
-constexpr int kScanF11 = 133;
-constexpr int kScanF12 = 134;
-
-std::string Character(int code) { return std::string(1, static_cast<char>(code)); }
-std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-std::string FunctionKey(int number) {
-  if (number == 11) return Extended(kScanF11);
-  if (number == 12) return Extended(kScanF12);
-  return Extended(kScanF1 + number - 1);
-}
-
 // C0 controls, DEL and bytes >= 0x80 never belong to an escape sequence.
 bool InterruptsSequence(unsigned char byte) { return byte < 0x20 || byte >= kDel; }
 bool IsParameterByte(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool IsFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// Key sequences carry only numbers: anything else (private markers such as
-// '?', intermediate bytes) is a report or a command, not a key.
+// A key as the terminal names it: the plain key and the modifiers held.
+struct KeyPress {
+  KeyCode plain = kNoKey;
+  KeyModifiers held = kNoModifiers;
+};
+
+KeyCode PcKey(KeyPress press) { return ModifiedKey(press.plain, press.held); }
+
+// The numbers of a sequence's parameters, ESC [ 1 ; 5 C has 1 and 5 (only the
+// first two matter for keys). An empty parameter is 0; sub-parameters after
+// ':' are ignored.
+struct Parameters {
+  int count = 0;
+  int first = 0;
+  int second = 0;
+};
+
 bool IsNumericParameters(std::string_view parameters) {
   return std::all_of(parameters.begin(), parameters.end(), [](char c) {
     return (c >= '0' && c <= '9') || c == ';' || c == ':';
   });
 }
 
-// The first parameter; further ones (modifiers) do not change the key.
-std::optional<int> FirstParameter(std::string_view parameters) {
-  std::string_view first = parameters.substr(0, parameters.find_first_of(";:"));
-  int value = 0;
-  auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), value);
-  if (first.empty() || error != std::errc() || end != first.data() + first.size()) {
-    return std::nullopt;
+// Key sequences carry only numbers: anything else (private markers such as
+// '?', intermediate bytes) is a report or a command, not a key.
+std::optional<Parameters> ParseParameters(std::string_view text) {
+  Parameters parameters;
+  if (!IsNumericParameters(text)) return std::nullopt;
+  if (text.empty()) return parameters;
+  for (std::size_t start = 0; start <= text.size(); ++parameters.count) {
+    std::size_t next = text.find(';', start);
+    if (next == std::string_view::npos) next = text.size();
+    std::string_view parameter = text.substr(start, next - start);
+    parameter = parameter.substr(0, parameter.find(':'));
+    int value = 0;
+    if (!parameter.empty()) {
+      const char* end = parameter.data() + parameter.size();
+      auto [stop, error] = std::from_chars(parameter.data(), end, value);
+      if (error != std::errc() || stop != end) return std::nullopt;
+    }
+    if (parameters.count == 0) parameters.first = value;
+    if (parameters.count == 1) parameters.second = value;
+    start = next + 1;
   }
-  return value;
+  return parameters;
+}
+
+// xterm's modifier parameter: 1 + bits for Shift 1, Alt 2, Ctrl 4, Meta 8.
+KeyModifiers XtermModifiers(int parameter) {
+  const int bits = parameter - 1;
+  if (bits <= 0) return kNoModifiers;
+  KeyModifiers held = kNoModifiers;
+  if ((bits & 1) != 0) held |= kShiftHeld;
+  if ((bits & 2) != 0) held |= kAltHeld;
+  if ((bits & 4) != 0) held |= kCtrlHeld;
+  if ((bits & ~7) != 0) held |= kOtherHeld;
+  return held;
 }
 
 // The VT220 numbered keys, ESC [ n ~ (rxvt also ends them with ^ @ $).
-std::string NumberedKey(std::optional<int> number) {
-  if (!number) return {};
-  switch (*number) {
-    case 1: case 7: return Extended(kScanHome);
-    case 2: return Extended(kScanIns);
-    case 3: return Extended(kScanDel);
-    case 4: case 8: return Extended(kScanEnd);
-    case 5: return Extended(kScanPgUp);
-    case 6: return Extended(kScanPgDn);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(*number - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(*number - 11);
-    case 23: return Extended(kScanF11);
-    case 24: return Extended(kScanF12);
+KeyCode NumberedKey(int number) {
+  switch (number) {
+    case 1: case 7: return kKeyHome;
+    case 2: return kKeyIns;
+    case 3: return kKeyDel;
+    case 4: case 8: return kKeyEnd;
+    case 5: return kKeyPgUp;
+    case 6: return kKeyPgDn;
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
+    case 23: return kKeyF11;
+    case 24: return kKeyF12;
+    default: return kNoKey;
+  }
+}
+
+// rxvt puts the modifiers of a numbered key into its final byte.
+KeyModifiers RxvtFinalModifiers(unsigned char final) {
+  switch (final) {
+    case '^': return kCtrlHeld;
+    case '$': return kShiftHeld;
+    case '@': return kCtrlHeld | kShiftHeld;
+    default: return kNoModifiers;
+  }
+}
+
+// Finals shared by CSI and SS3: cursor keys, Home, End and F1..F4. rxvt sends
+// the cursor keys in lower case with a modifier: Shift after ESC [, Ctrl after
+// ESC O (`lowerCaseHeld`).
+KeyPress LetterKey(unsigned char final, KeyModifiers lowerCaseHeld) {
+  switch (final) {
+    case 'A': return {kKeyUp};
+    case 'B': return {kKeyDown};
+    case 'C': return {kKeyRight};
+    case 'D': return {kKeyLeft};
+    case 'a': return {kKeyUp, lowerCaseHeld};
+    case 'b': return {kKeyDown, lowerCaseHeld};
+    case 'c': return {kKeyRight, lowerCaseHeld};
+    case 'd': return {kKeyLeft, lowerCaseHeld};
+    case 'H': return {kKeyHome};
+    case 'F': return {kKeyEnd};
+    case 'P': case 'Q': case 'R': case 'S': return {FunctionKey(final - 'P' + 1)};
     default: return {};
   }
 }
 
-// Finals shared by CSI and SS3: cursor keys (lower case from rxvt with
-// modifiers), Home, End and F1..F4.
-std::string LetterKey(unsigned char final) {
+// The modifiers of a lettered key: the second parameter (ESC [ 1 ; 5 C), or
+// the only one in the older forms (ESC O 5 C).
+KeyModifiers LetterKeyModifiers(const Parameters& parameters) {
+  if (parameters.count == 0) return kNoModifiers;
+  return XtermModifiers(parameters.count == 1 ? parameters.first : parameters.second);
+}
+
+KeyCode CsiKey(std::string_view text, unsigned char final, KeyModifiers prefix) {
+  const std::optional<Parameters> parameters = ParseParameters(text);
+  if (!parameters) return kNoKey;
   switch (final) {
-    case 'A': case 'a': return Extended(kScanUp);
-    case 'B': case 'b': return Extended(kScanDown);
-    case 'C': case 'c': return Extended(kScanRight);
-    case 'D': case 'd': return Extended(kScanLeft);
-    case 'H': return Extended(kScanHome);
-    case 'F': return Extended(kScanEnd);
-    case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P' + 1);
-    default: return {};
+    case '~': case '^': case '@': case '$': {
+      if (parameters->count == 0) return kNoKey;
+      const KeyModifiers numbered =
+          parameters->count >= 2 ? XtermModifiers(parameters->second) : kNoModifiers;
+      return PcKey({NumberedKey(parameters->first), numbered | RxvtFinalModifiers(final) | prefix});
+    }
+    default: {
+      KeyPress press = LetterKey(final, kShiftHeld);
+      press.held |= LetterKeyModifiers(*parameters) | prefix;
+      return PcKey(press);
+    }
   }
 }
 
-std::string CsiKey(std::string_view parameters, unsigned char final) {
-  if (!IsNumericParameters(parameters)) return {};
-  switch (final) {
-    case '~': case '^': case '@': case '$': return NumberedKey(FirstParameter(parameters));
-    default: return LetterKey(final);
-  }
-}
-
-// The application keypad sends SS3 with these finals for Enter, = and * + , - . / 0..9.
-std::string KeypadKey(unsigned char final) {
+// The application keypad sends SS3 with these finals for Enter, = and
+// * + , - . / 0..9. With a modifier they are no key of the PC's.
+KeyCode KeypadKey(unsigned char final, KeyModifiers held) {
   constexpr std::string_view kKeypadCharacters = "*+,-./0123456789";  // SS3 j..y
-  if (final == 'M') return Character('\r');
-  if (final == 'X') return Character('=');
-  if (final >= 'j' && final <= 'y') return Character(kKeypadCharacters[final - 'j']);
-  return {};
+  if (held != kNoModifiers) return kNoKey;
+  if (final == 'M') return kKeyEnter;
+  if (final == 'X') return '=';
+  if (final >= 'j' && final <= 'y') return static_cast<KeyCode>(kKeypadCharacters[final - 'j']);
+  return kNoKey;
 }
 
-// Some terminals put modifiers into SS3 too (ESC O 5 A); they are ignored.
-std::string Ss3Key(std::string_view parameters, unsigned char final) {
-  if (!IsNumericParameters(parameters)) return {};
-  std::string key = LetterKey(final);
-  return key.empty() ? KeypadKey(final) : key;
+KeyCode Ss3Key(std::string_view text, unsigned char final, KeyModifiers prefix) {
+  const std::optional<Parameters> parameters = ParseParameters(text);
+  if (!parameters) return kNoKey;
+  const KeyModifiers held = LetterKeyModifiers(*parameters) | prefix;
+  KeyPress press = LetterKey(final, kCtrlHeld);
+  if (press.plain == kNoKey) return KeypadKey(final, held);
+  press.held |= held;
+  return PcKey(press);
 }
 
-std::string LinuxFunctionKey(unsigned char final) {
-  if (final >= 'A' && final <= 'E') return FunctionKey(final - 'A' + 1);
-  return {};
+KeyCode LinuxFunctionKey(unsigned char final, KeyModifiers prefix) {
+  if (final >= 'A' && final <= 'E') return PcKey({FunctionKey(final - 'A' + 1), prefix});
+  return kNoKey;
 }
 
 // A usable erase character is a single-byte key other than ESC; without one
@@ -146,8 +199,20 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
 void KeyDecoder::Advance(double now) {
   std::optional<double> deadline = Deadline();
   if (!deadline || now < *deadline) return;
-  if (state_ == State::kEscape) Emit(Character(kEsc));
+  Emit(KeyAtDeadline());
   ReturnToGround();
+}
+
+// What pending input is when nothing more came in time: a lone ESC is Esc and
+// ESC ESC is Alt-Esc; ESC [ and ESC O alone are what Alt-[ and Alt-O send.
+// Anything else is an incomplete sequence and no key.
+KeyCode KeyDecoder::KeyAtDeadline() const {
+  switch (state_) {
+    case State::kEscape: return altPrefix_ ? kKeyAltEsc : kKeyEsc;
+    case State::kCsi: return sequence_.empty() && !altPrefix_ ? AltKey('[') : kNoKey;
+    case State::kSs3: return sequence_.empty() && !altPrefix_ ? AltKey('O') : kNoKey;
+    default: return kNoKey;
+  }
 }
 
 std::optional<double> KeyDecoder::Deadline() const {
@@ -157,9 +222,9 @@ std::optional<double> KeyDecoder::Deadline() const {
 
 std::string KeyDecoder::TakeKey() {
   if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
+  const KeyCode key = keys_.front();
   keys_.pop_front();
-  return key;
+  return KeyText(key);
 }
 
 void KeyDecoder::ProcessByte(unsigned char byte) {
@@ -174,29 +239,42 @@ void KeyDecoder::ProcessByte(unsigned char byte) {
   }
 }
 
+// The key of a byte below 0x80; NUL is none (code 0 would read as the start
+// of an extended key).
+KeyCode KeyDecoder::SingleByteKey(unsigned char byte) const {
+  if (byte == erase_ || byte == kBackspace) return kKeyBackspace;
+  return static_cast<KeyCode>(byte);
+}
+
 void KeyDecoder::ProcessGround(unsigned char byte) {
   if (byte == kEsc) {
     state_ = State::kEscape;
-  } else if (byte == 0) {
-    // Dropped: code 0 would read as the start of an extended key.
-  } else if (byte == erase_ || byte == kBackspace) {
-    Emit(Character(kBackspace));
   } else if (byte <= kDel) {
-    Emit(Character(byte));
+    Emit(SingleByteKey(byte));
   } else {
     StartUtf8(byte);
   }
 }
 
+// A terminal sends Alt with a key as ESC and the key's byte (Alt-y is ESC y),
+// and rxvt sends Alt with a cursor key as ESC and the key's sequence.
 void KeyDecoder::ProcessEscape(unsigned char byte) {
   if (byte == '[') {
     state_ = State::kCsi;
   } else if (byte == 'O') {
     state_ = State::kSs3;
-  } else {
-    // Esc typed before another key (ESC ESC leaves a new ESC pending).
-    Emit(Character(kEsc));
+  } else if (altPrefix_) {
+    // ESC ESC and no sequence: Alt-Esc, and the byte is a key of its own.
+    Emit(kKeyAltEsc);
     RestartWith(byte);
+  } else if (byte == kEsc) {
+    altPrefix_ = true;
+  } else {
+    // Alt with a character; one without a PC Alt form is swallowed, and so is
+    // the lead byte of a UTF-8 character (its continuation bytes are dropped
+    // as strays).
+    ReturnToGround();
+    if (byte <= kDel) Emit(AltKey(SingleByteKey(byte)));
   }
 }
 
@@ -206,7 +284,7 @@ void KeyDecoder::ProcessCsi(unsigned char byte) {
   } else if (byte == '[' && sequence_.empty()) {
     state_ = State::kLinuxFunction;
   } else if (IsFinalByte(byte) || IsRxvtDollarFinal(byte)) {
-    Emit(CsiKey(sequence_, byte));
+    Emit(CsiKey(sequence_, byte, PrefixModifiers()));
     ReturnToGround();
   } else {
     CollectSequenceByte(byte);
@@ -227,7 +305,7 @@ void KeyDecoder::ProcessLinuxFunction(unsigned char byte) {
     RestartWith(byte);
     return;
   }
-  Emit(LinuxFunctionKey(byte));
+  Emit(LinuxFunctionKey(byte, PrefixModifiers()));
   ReturnToGround();
 }
 
@@ -237,7 +315,7 @@ void KeyDecoder::ProcessSs3(unsigned char byte) {
   } else if (IsParameterByte(byte)) {
     CollectSequenceByte(byte);
   } else {
-    Emit(Ss3Key(sequence_, byte));
+    Emit(Ss3Key(sequence_, byte, PrefixModifiers()));
     ReturnToGround();
   }
 }
@@ -295,7 +373,9 @@ void KeyDecoder::ProcessUtf8(unsigned char byte) {
   if (--utf8Remaining_ > 0) return;
   ReturnToGround();
   // Characters code page 437 lacks cannot be typed.
-  if (std::optional<std::uint8_t> code = UnicodeToCp437Key(utf8Value_)) Emit(Character(*code));
+  if (std::optional<std::uint8_t> code = UnicodeToCp437Key(utf8Value_)) {
+    Emit(static_cast<KeyCode>(*code));
+  }
 }
 
 void KeyDecoder::RestartWith(unsigned char byte) {
@@ -305,11 +385,12 @@ void KeyDecoder::RestartWith(unsigned char byte) {
 
 void KeyDecoder::ReturnToGround() {
   state_ = State::kGround;
+  altPrefix_ = false;
   sequence_.clear();
 }
 
-void KeyDecoder::Emit(std::string key) {
-  if (!key.empty()) keys_.push_back(std::move(key));
+void KeyDecoder::Emit(KeyCode key) {
+  if (key != kNoKey) keys_.push_back(key);
 }
 
 }  // namespace glowpad
