@@ -12,7 +12,32 @@
 
 include(GNUInstallDirs)
 
+# --- The program as it is shipped. ---
+
+# Debug information names files relative to the source and build trees, so two
+# builds of one tree in different directories link byte-identical programs
+# (with the same build ID). The build tree's map comes last so that it wins
+# for a build directory inside the source tree. Set on CMAKE_CXX_FLAGS, which
+# reaches every target of the project, including those defined later.
+string(APPEND CMAKE_CXX_FLAGS
+       " \"-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.\" \"-ffile-prefix-map=${CMAKE_BINARY_DIR}=.\"")
+
+# Debian's hardening: checked libc calls where sizes are known (needs an
+# optimised build), and relocations made read-only before main() runs.
+if(NOT GLOWPAD_SANITIZE)
+  foreach(target glowpad_core glowpad)
+    target_compile_options(${target} PRIVATE
+                           "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endforeach()
+  target_link_options(glowpad PRIVATE -Wl,-z,relro -Wl,-z,now)
+endif()
+
 # --- What is installed. ---
+
+# Directories created by installing are 0755 under a group-writable umask
+# such as 002 too (mkdir still takes away what the umask removes).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page carries the version in its footer, so it is configured.
 set(GLOWPAD_MAN_PAGE ${CMAKE_BINARY_DIR}/doc/glowpad.1)
@@ -100,13 +125,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GLOWPAD_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-set(CPACK_STRIP_FILES ON)
-# Debian compresses manual pages; this runs on cpack's staging tree only, so a
-# plain `cmake --install` keeps glowpad.1 as it is.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake)
+# Run by cpack on its staging tree only, so a plain `cmake --install` keeps
+# the program and glowpad.1 as they are: Debian ships manual pages gzipped and
+# programs stripped; the staging script also sets Debian's permissions.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_GLOWPAD_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake
+                            ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
+# Read by cpack when it starts: the package's timestamps, and a check of the umask.
+set(CPACK_GLOWPAD_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/ReproduciblePackage.cmake)
 
 # CPack's configuration is written once the whole top-level directory has
 # been read, so relations appended after this file still reach the package.

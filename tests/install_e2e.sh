@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: the
-# file list, the copyright and changelog files, the installed
+# file list and modes, the copyright and changelog files, the installed
 # binary's --version/--help, and the manual page as man(1) finds and renders
 # it, with groff's warnings turned on.
 #
@@ -27,7 +27,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-if ! "$cmake" --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+# A group-writable umask, common for users with a group of their own: the
+# modes below must not follow it.
+if ! (umask 002 && "$cmake" --install "$build_dir" --prefix "$prefix") >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "FAIL: cmake --install"
   exit 1
@@ -45,8 +47,17 @@ if [[ $actual == "$expected" ]]; then
 else
   fail "installed files differ; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$actual"
 fi
-[[ -x $prefix/bin/glowpad ]] || fail "bin/glowpad is not executable"
 [[ -s $prefix/share/doc/glowpad/README.md ]] || fail "README.md is empty"
+
+# Directories and the program 0755, data 0644.
+modes=$(cd "$prefix" && find . -mindepth 1 -printf '%m %y %P\n' | LC_ALL=C sort -k3)
+bad_modes=$(awk '($2 == "d" || $3 == "bin/glowpad") && $1 != "755" ||
+                 $2 == "f" && $3 != "bin/glowpad" && $1 != "644"' <<<"$modes")
+if [[ -z $bad_modes ]]; then
+  pass "modes: directories and bin/glowpad 755, other files 644"
+else
+  fail "modes differ from 755 (directories, bin/glowpad) and 644 (files):"$'\n'"$bad_modes"
+fi
 
 # --- The copyright file, in Debian's machine-readable format. ---
 doc=$prefix/share/doc/glowpad
