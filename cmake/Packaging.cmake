@@ -1,22 +1,114 @@
+# SPDX-License-Identifier: MIT
 # Install rules and the Debian package (cpack -G DEB).
 #
 # The version everywhere (binary, manual page footer, package) is PROJECT_VERSION.
+#
+# Package relations that dpkg-shlibdeps cannot work out (a library the program
+# opens with dlopen, a tool that works with it) are appended, anywhere in the
+# top-level CMakeLists.txt or a file it includes, to the lists
+#   GLOWPAD_DEB_RECOMMENDS   e.g. list(APPEND GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
+#   GLOWPAD_DEB_SUGGESTS
+# They are read once the top-level directory has been processed.
 
 include(GNUInstallDirs)
+
+# --- The program as it is shipped. ---
+
+# Debug information names files relative to the source and build trees, so two
+# builds of one tree in different directories link byte-identical programs
+# (with the same build ID). The build tree's map comes last so that it wins
+# for a build directory inside the source tree. Set on CMAKE_CXX_FLAGS, which
+# reaches every target of the project, including those defined later.
+string(APPEND CMAKE_CXX_FLAGS
+       " \"-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.\" \"-ffile-prefix-map=${CMAKE_BINARY_DIR}=.\"")
+
+# Debian's hardening: checked libc calls where sizes are known (needs an
+# optimised build), and relocations made read-only before main() runs.
+if(NOT GLOWPAD_SANITIZE)
+  foreach(target glowpad_core glowpad)
+    target_compile_options(${target} PRIVATE
+                           "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  endforeach()
+  target_link_options(glowpad PRIVATE -Wl,-z,relro -Wl,-z,now)
+endif()
+
+# --- What is installed. ---
+
+# Directories created by installing are 0755 under a group-writable umask
+# such as 002 too (mkdir still takes away what the umask removes).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page carries the version in its footer, so it is configured.
 set(GLOWPAD_MAN_PAGE ${CMAKE_BINARY_DIR}/doc/glowpad.1)
 configure_file(${CMAKE_SOURCE_DIR}/doc/glowpad.1 ${GLOWPAD_MAN_PAGE} @ONLY)
 
+# The copyright file in Debian's machine-readable format: the holder and the
+# licence text come from LICENSE, whose first two paragraphs are the title
+# and the copyright line. The text's lines are indented by one space and its
+# empty lines become " ." (a continuation of the License field).
+function(glowpad_write_copyright_file template output)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+  if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n")
+    message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line")
+  endif()
+  set(GLOWPAD_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^[^\n]*\n\n[^\n]*\n\n" "" text "${licence}")
+  string(STRIP "${text}" text)
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text "${text}")
+  set(GLOWPAD_LICENSE_TEXT " ${text}")
+
+  file(READ ${template} content)
+  string(REGEX REPLACE "^(#[^\n]*\n)+" "" content "${content}")
+  file(CONFIGURE OUTPUT ${output} CONTENT "${content}" @ONLY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${template} ${CMAKE_SOURCE_DIR}/LICENSE)
+endfunction()
+
+set(GLOWPAD_COPYRIGHT_FILE ${CMAKE_BINARY_DIR}/doc/copyright)
+glowpad_write_copyright_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${GLOWPAD_COPYRIGHT_FILE})
+
+# The changelog as Debian ships it: CHANGELOG (in Debian's changelog format),
+# compressed with gzip -9n, which leaves the name and time out of the header
+# so the same text always gives the same bytes.
+set(GLOWPAD_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/CHANGELOG ${GLOWPAD_CHANGELOG} COPYONLY)
+execute_process(COMMAND gzip -9nkf ${GLOWPAD_CHANGELOG} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gzip -9nkf ${GLOWPAD_CHANGELOG} failed")
+endif()
+
 install(TARGETS glowpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GLOWPAD_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${GLOWPAD_COPYRIGHT_FILE} ${GLOWPAD_CHANGELOG}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-set(GLOWPAD_MAINTAINER "Glowpad developers <glowpad@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+# --- The Debian package. ---
+
+# The placeholder is at the reserved .invalid domain: it is well formed (so the
+# package passes lintian) but reaches nobody, so whoever hands the package out
+# sets their own name and address. A cache from before the placeholder still
+# holds the old localhost address, which lintian rejects; it is replaced.
+set(GLOWPAD_MAINTAINER_PLACEHOLDER "The Glowpad developers <glowpad@glowpad.invalid>")
+if(GLOWPAD_MAINTAINER STREQUAL "Glowpad developers <glowpad@localhost>")
+  unset(GLOWPAD_MAINTAINER CACHE)
+endif()
+set(GLOWPAD_MAINTAINER "${GLOWPAD_MAINTAINER_PLACEHOLDER}"
+    CACHE STRING "Maintainer field of the Debian package: \"Name <address>\"")
+if(NOT GLOWPAD_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ .]+>$")
+  message(FATAL_ERROR "GLOWPAD_MAINTAINER must read \"Name <user@host.domain>\", "
+                      "not \"${GLOWPAD_MAINTAINER}\"")
+endif()
+if(GLOWPAD_MAINTAINER STREQUAL GLOWPAD_MAINTAINER_PLACEHOLDER)
+  message(STATUS "Debian package maintainer: the placeholder ${GLOWPAD_MAINTAINER}; "
+                 "set -DGLOWPAD_MAINTAINER=\"Name <address>\" for a package to hand out")
+endif()
+
+list(APPEND GLOWPAD_DEB_SUGGESTS alsa-utils)
 
 set(CPACK_PACKAGE_NAME glowpad)
-set(CPACK_PACKAGE_VENDOR "Glowpad developers")
+set(CPACK_PACKAGE_VENDOR "The Glowpad developers")
 set(CPACK_PACKAGE_CONTACT "${GLOWPAD_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "make MIDI SysEx files that show a message on a Roland MT-32 display")
@@ -27,26 +119,45 @@ message of up to 20 characters; Glowpad shows, in hexadecimal, the MIDI
 System Exclusive message that makes a Roland MT-32 sound module show that
 text on its display, and saves it as a raw .SYX file that amidi or a MIDI
 sequencer can send.")
-set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GLOWPAD_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS alsa-utils)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Debian compresses manual pages; this runs on cpack's staging tree only, so a
-# plain `cmake --install` keeps glowpad.1 as it is.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake)
 
-include(CPack)
+# Run by cpack on its staging tree only, so a plain `cmake --install` keeps
+# the program and glowpad.1 as they are: Debian ships manual pages gzipped and
+# programs stripped; the staging script also sets Debian's permissions.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_GLOWPAD_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake
+                            ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
+# Read by cpack when it starts: the package's timestamps, and a check of the umask.
+set(CPACK_GLOWPAD_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/ReproduciblePackage.cmake)
 
-# Installs into a scratch prefix and checks the tree, the binary and the manual page.
+# CPack's configuration is written once the whole top-level directory has
+# been read, so relations appended after this file still reach the package.
+function(glowpad_write_package_configuration)
+  foreach(relation RECOMMENDS SUGGESTS)
+    if(GLOWPAD_DEB_${relation})
+      list(REMOVE_DUPLICATES GLOWPAD_DEB_${relation})
+      list(JOIN GLOWPAD_DEB_${relation} ", " CPACK_DEBIAN_PACKAGE_${relation})
+    endif()
+  endforeach()
+  include(CPack)
+endfunction()
+cmake_language(DEFER CALL glowpad_write_package_configuration)
+
+# Installs into a scratch prefix and checks the tree, the binary, the manual
+# page and the licence and changelog files.
 if(GLOWPAD_TESTS)
   add_test(NAME install.prefix
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install_e2e.sh
-                   ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${PROJECT_VERSION})
+                   ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR})
   set_tests_properties(install.prefix PROPERTIES TIMEOUT 120)
 endif()

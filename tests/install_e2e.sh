@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: the
-# file list, the installed binary's --version/--help, and the manual page as
-# man(1) finds and renders it, with groff's warnings turned on.
+# file list and modes, the copyright and changelog files, the installed
+# binary's --version/--help, and the manual page as man(1) finds and renders
+# it, with groff's warnings turned on.
 #
-# usage: install_e2e.sh BUILD_DIR CMAKE VERSION
+# usage: install_e2e.sh BUILD_DIR CMAKE VERSION SOURCE_DIR
 set -u
 
 build_dir=$1
 cmake=$2
 version=$3
+source_dir=$4
 
 failures=0
 fail() {
@@ -24,7 +27,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-if ! "$cmake" --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+# A group-writable umask, common for users with a group of their own: the
+# modes below must not follow it.
+if ! (umask 002 && "$cmake" --install "$build_dir" --prefix "$prefix") >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "FAIL: cmake --install"
   exit 1
@@ -33,6 +38,8 @@ fi
 # --- The installed tree: exactly these files, nothing more. ---
 expected="bin/glowpad
 share/doc/glowpad/README.md
+share/doc/glowpad/changelog.gz
+share/doc/glowpad/copyright
 share/man/man1/glowpad.1"
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [[ $actual == "$expected" ]]; then
@@ -40,8 +47,90 @@ if [[ $actual == "$expected" ]]; then
 else
   fail "installed files differ; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$actual"
 fi
-[[ -x $prefix/bin/glowpad ]] || fail "bin/glowpad is not executable"
 [[ -s $prefix/share/doc/glowpad/README.md ]] || fail "README.md is empty"
+
+# Directories and the program 0755, data 0644.
+modes=$(cd "$prefix" && find . -mindepth 1 -printf '%m %y %P\n' | LC_ALL=C sort -k3)
+bad_modes=$(awk '($2 == "d" || $3 == "bin/glowpad") && $1 != "755" ||
+                 $2 == "f" && $3 != "bin/glowpad" && $1 != "644"' <<<"$modes")
+if [[ -z $bad_modes ]]; then
+  pass "modes: directories and bin/glowpad 755, other files 644"
+else
+  fail "modes differ from 755 (directories, bin/glowpad) and 644 (files):"$'\n'"$bad_modes"
+fi
+
+# --- The copyright file, in Debian's machine-readable format. ---
+doc=$prefix/share/doc/glowpad
+copyright_fields=(
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+  "Upstream-Name: glowpad"
+  "Files: *"
+  "Copyright: 2026 The Glowpad developers"
+  "License: MIT"
+)
+missing=""
+for line in "${copyright_fields[@]}"; do
+  grep -qxF -- "$line" "$doc/copyright" || missing+=" '$line'"
+done
+if [[ -z $missing ]]; then pass "copyright file has its fields"; else fail "copyright lacks:$missing"; fi
+if [[ $(head -n 1 "$doc/copyright") == "Format: "* && $(sed -n 3p "$doc/copyright") == "" ]]; then
+  pass "copyright: a header paragraph, then the files paragraph"
+else
+  fail "copyright does not start with the Format header paragraph:"$'\n'"$(head -n 4 "$doc/copyright")"
+fi
+# The licence text is the continuation of the License field (lines indented
+# by one space, " ." for an empty line); read back, it is LICENSE after its
+# title and copyright line, word for word.
+sed -n '/^License: MIT$/,/^[^ ]/{/^ /p}' "$doc/copyright" | sed 's/^ //; s/^\.$//' >"$work/licence.txt"
+tail -n +5 "$source_dir/LICENSE" >"$work/licence.expected"
+if [[ -s $work/licence.txt ]] && cmp -s "$work/licence.txt" "$work/licence.expected" &&
+  grep -q '^Permission is hereby granted, free of charge' "$work/licence.txt"; then
+  pass "copyright carries the MIT licence text of LICENSE"
+else
+  fail "licence text in copyright differs from LICENSE:"$'\n'"$(diff "$work/licence.expected" "$work/licence.txt")"
+fi
+
+# --- The changelog: CHANGELOG compressed with gzip -9n. ---
+changelog=$doc/changelog.gz
+# gzip header: magic, deflate, no flags (no file name), time 0, maximum
+# compression, Unix.
+header=$(head -c 10 "$changelog" | od -An -tx1 | tr -d ' \n')
+if [[ $header == 1f8b0800000000000203 ]]; then
+  pass "changelog.gz: gzip -9 header without name or time"
+else
+  fail "changelog.gz header is $header, expected 1f8b0800000000000203 (gzip -9n)"
+fi
+if gzip -dc "$changelog" >"$work/changelog" 2>"$work/gzip.err" && cmp -s "$work/changelog" "$source_dir/CHANGELOG"; then
+  pass "changelog.gz holds CHANGELOG"
+else
+  fail "changelog.gz does not decompress to CHANGELOG: $(cat "$work/gzip.err")"
+fi
+top=$(head -n 1 "$work/changelog")
+if [[ $top =~ ^glowpad\ \(([^\)]+)\)\ [a-z-]+\;\ urgency=(low|medium|high|emergency|critical)$ &&
+  ${BASH_REMATCH[1]} == "$version" ]]; then
+  pass "the newest changelog entry is version $version"
+else
+  fail "the changelog's first line is '$top', expected 'glowpad ($version) <distribution>; urgency=<urgency>'"
+fi
+# Every entry's closing line: " -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ"
+# with the weekday that date really falls on.
+trailers=0
+while IFS= read -r trailer; do
+  trailers=$((trailers + 1))
+  if [[ $trailer =~ ^\ --\ [^\<]*[^\ ]\ \<[^@\>\ ]+@[^@\>\ ]+\.[a-z]+\>\ \ ([A-Z][a-z]{2},\ [0-9]{2}\ [A-Z][a-z]{2}\ [0-9]{4}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ [+-][0-9]{4})$ ]]; then
+    date=${BASH_REMATCH[1]}
+    # The weekday depends on the calendar day alone ("23 Dec 2026").
+    weekday=$(LC_ALL=C TZ=UTC0 date -d "${date:5:11}" +%a 2>/dev/null)
+    [[ $weekday == "${date:0:3}" ]] || fail "changelog date '$date': that day is a '$weekday'"
+  else
+    fail "changelog closing line is not ' -- Name <address>  RFC 2822 date': '$trailer'"
+  fi
+done < <(grep '^ --' "$work/changelog")
+if [[ $trailers -ge 1 && $trailers -eq $(grep -c '^glowpad (' "$work/changelog") ]]; then
+  pass "changelog: $trailers entries, each closed by a name, an address and a date"
+else
+  fail "changelog has $(grep -c '^glowpad (' "$work/changelog") entries but $trailers closing lines"
+fi
 
 # --- The installed binary's command line. ---
 binary=$prefix/bin/glowpad

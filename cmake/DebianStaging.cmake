@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack after it has installed into its staging tree: strips the
+# programs the way Debian does (debug symbols and the compiler's .comment
+# section do not belong in a package) and gives every entry Debian's
+# permissions: 0755 for directories and executables, 0644 for other files.
+file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+if(NOT entries)
+  message(FATAL_ERROR "nothing staged under ${CPACK_TEMPORARY_DIRECTORY}")
+endif()
+
+set(executable_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                    WORLD_READ WORLD_EXECUTE)
+set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+foreach(entry IN LISTS entries)
+  if(IS_SYMLINK "${entry}")
+    continue()
+  elseif(IS_DIRECTORY "${entry}")
+    file(CHMOD "${entry}" PERMISSIONS ${executable_mode})
+    continue()
+  endif()
+
+  file(READ "${entry}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND "${CPACK_GLOWPAD_STRIP}" --remove-section=.comment
+                            --remove-section=.note --strip-unneeded "${entry}"
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${CPACK_GLOWPAD_STRIP} failed on ${entry}")
+    endif()
+  endif()
+
+  # Executable for its owner (as install() leaves programs and scripts):
+  # executable for everyone; anything else is plain data.
+  execute_process(COMMAND test -x "${entry}" RESULT_VARIABLE not_executable)
+  if(not_executable EQUAL 0)
+    file(CHMOD "${entry}" PERMISSIONS ${executable_mode})
+  else()
+    file(CHMOD "${entry}" PERMISSIONS ${file_mode})
+  endif()
+endforeach()
