@@ -20,8 +20,10 @@ wait_for_bells 1
 pass "entering the message field rings once for its two tones"
 
 # Left in the first position leaves the field; the caller enters it again.
-send Left
+# The entry tones last about 22 ms: tones queued while they still sound join
+# their burst, so the key waits until they have ended.
 sleep 0.2
+send Left
 wait_for_bells 2
 send_text "ab"
 send Left Left Left
