@@ -11,24 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "midi/display_message_check.h"
+
 namespace glowpad::midi {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The 20 characters a display message shows; fails the test unless the
-// message is a whole display message for device 10h with a right checksum.
-std::string DisplayedText(const Bytes& message) {
-  const Bytes head = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00};
-  EXPECT_EQ(message.size(), 30u);
-  if (message.size() != 30u) return "";
-  EXPECT_EQ(Bytes(message.begin(), message.begin() + 8), head);
-  EXPECT_EQ(message.back(), 0xF7);
-  unsigned sum = 0;  // address, text and checksum add up to a multiple of 128
-  for (std::size_t i = 5; i < 29; ++i) sum += message[i];
-  EXPECT_EQ(sum % 128, 0u);
-  return std::string(message.begin() + 8, message.begin() + 28);
-}
 
 struct Sent {
   double at;
