@@ -25,18 +25,27 @@ const std::vector<AlsaPort> kAlsaPorts = {
     {135, "v1.2 Synth", 3, "in"},
 };
 
-struct AlsaCase {
+struct MatchCase {
   const char* spec;
-  const char* chosen;  // "client:port", or nullptr when the error is expected
+  const char* chosen;  // the port picked, or nullptr when the error is expected
   const char* error;
 };
 
-std::string AddressOf(const AlsaPort& port) {
-  return std::to_string(port.client) + ":" + std::to_string(port.port);
+void ExpectOutcome(const MatchCase& c, const std::optional<std::string>& chosen,
+                   const std::string& error) {
+  SCOPED_TRACE(c.spec);
+  if (c.chosen) {
+    ASSERT_TRUE(chosen) << error;
+    EXPECT_EQ(*chosen, c.chosen);
+  } else {
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(MidiPortTableTest, AlsaPortByNumbersOrName) {
-  const AlsaCase cases[] = {
+  // Ports picked are shown as "client:port".
+  const MatchCase cases[] = {
       // Numbers, as aconnect takes them; a client alone means its lowest port.
       {"128:0", "128:0", nullptr},
       {"130:1", "130:1", nullptr},
@@ -70,17 +79,12 @@ TEST(MidiPortTableTest, AlsaPortByNumbersOrName) {
        "no port matches \"99999999999:0\"; glowpad --list-ports shows them"},
       {"", nullptr, "no port matches \"\"; glowpad --list-ports shows them"},
   };
-  for (const AlsaCase& c : cases) {
-    SCOPED_TRACE(c.spec);
+  for (const MatchCase& c : cases) {
     std::string error;
     const std::optional<AlsaPort> port = MatchAlsaPort(c.spec, kAlsaPorts, &error);
-    if (c.chosen) {
-      ASSERT_TRUE(port) << error;
-      EXPECT_EQ(AddressOf(*port), c.chosen);
-    } else {
-      EXPECT_FALSE(port);
-      EXPECT_EQ(error, c.error);
-    }
+    std::optional<std::string> address;
+    if (port) address = std::to_string(port->client) + ":" + std::to_string(port->port);
+    ExpectOutcome(c, address, error);
   }
 }
 
@@ -106,12 +110,7 @@ const std::vector<std::string> kJackPorts = {
 };
 
 TEST(MidiPortTableTest, JackPortByFullNameClientOrPart) {
-  struct JackCase {
-    const char* spec;
-    const char* chosen;
-    const char* error;
-  };
-  const JackCase cases[] = {
+  const MatchCase cases[] = {
       {"jack:midi-monitor-2:input", "midi-monitor-2:input", nullptr},
       // A client's name picks its port, although it is part of another name too.
       {"jack:midi-monitor", "midi-monitor:input", nullptr},
@@ -130,17 +129,10 @@ TEST(MidiPortTableTest, JackPortByFullNameClientOrPart) {
        "no port matches \"jack:nothing\"; glowpad --list-ports shows them"},
       {"jack:", nullptr, "no port matches \"jack:\"; glowpad --list-ports shows them"},
   };
-  for (const JackCase& c : cases) {
-    SCOPED_TRACE(c.spec);
+  for (const MatchCase& c : cases) {
     std::string error;
     const std::optional<std::string> port = MatchJackPort(c.spec, kJackPorts, &error);
-    if (c.chosen) {
-      ASSERT_TRUE(port) << error;
-      EXPECT_EQ(*port, c.chosen);
-    } else {
-      EXPECT_FALSE(port);
-      EXPECT_EQ(error, c.error);
-    }
+    ExpectOutcome(c, port, error);
   }
 }
 
