@@ -40,26 +40,30 @@ class NoJackServer {
 };
 
 TEST(MidiPortsTest, SequencerPortWithoutSequencerIsOneClearLine) {
-#if !GLOWPAD_HAVE_ALSA_SEQ
-  GTEST_SKIP() << "built without the ALSA sequencer";
-#endif
+#if GLOWPAD_HAVE_ALSA_SEQ
+  const std::string expected = "no ALSA sequencer on this machine";
   if (HaveSequencerDevice()) GTEST_SKIP() << "this machine has a sequencer";
+#else
+  const std::string expected = "this glowpad was built without the ALSA sequencer";
+#endif
   for (const char* port : {"128:0", "Munt MT-32", "mt", "x"}) {
     SCOPED_TRACE(port);
     std::string error;
     EXPECT_EQ(OpenMidiOutput(port, &error), nullptr);
-    EXPECT_EQ(error, "no ALSA sequencer on this machine");
+    EXPECT_EQ(error, expected);
   }
 }
 
 TEST(MidiPortsTest, JackPortWithoutServerIsOneClearLine) {
-#if !GLOWPAD_HAVE_JACK
-  GTEST_SKIP() << "built without JACK";
+#if GLOWPAD_HAVE_JACK
+  const std::string expected = "no JACK server running";
+#else
+  const std::string expected = "this glowpad was built without JACK";
 #endif
   NoJackServer noServer;
   std::string error;
   EXPECT_EQ(OpenMidiOutput("jack:midi-monitor", &error), nullptr);
-  EXPECT_EQ(error, "no JACK server running");
+  EXPECT_EQ(error, expected);
 }
 
 TEST(MidiPortsTest, ListingWithNeitherSequencerNorJackFails) {
