@@ -5,7 +5,14 @@
 # libjack is not linked: the program loads it (dlopen) only when a JACK port is
 # asked for, so building needs only its headers, and a package only recommends
 # the library (libjack-jackd2-0 on Debian).
-option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ON)
+# The sequencer output links libasound, which the sound output loads anyway;
+# a build without ALSA sound leaves it out too unless asked for.
+if(DEFINED GLOWPAD_ALSA AND NOT GLOWPAD_ALSA)
+  set(alsa_seq_default OFF)
+else()
+  set(alsa_seq_default ON)
+endif()
+option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ${alsa_seq_default})
 option(GLOWPAD_JACK "Send to JACK MIDI ports when the JACK headers are found" ON)
 
 file(GLOB GLOWPAD_MIDI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/midi/*.cpp)

@@ -171,13 +171,14 @@ class MidiJackTest : public ::testing::Test {
   void SetUp() override {
     if (system("command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null") != 0)
       GTEST_SKIP() << "jackd or jack_midi_dump is not installed (apt-get install jackd2)";
-    // jackd writes to the sockets of clients that went away; with SIGPIPE
-    // ignored (it inherits that) it reports the error instead of dying.
-    signal(SIGPIPE, SIG_IGN);
     serverName_ = "glowpad-test-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("JACK_DEFAULT_SERVER", serverName_.c_str(), 1);
-    server_.emplace(std::vector<std::string>{"jackd", "--no-realtime", "-n", serverName_, "-d",
+    // jackd may write to the socket of a client that has just gone while it
+    // shuts down; started with SIGPIPE ignored (exec keeps that), it reports
+    // the error instead of dying of it and leaving its shared memory behind.
+    server_.emplace(std::vector<std::string>{"sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
+                                             "jackd", "--no-realtime", "-n", serverName_, "-d",
                                              "dummy", "-r", "48000", "-p", "256"},
                     Log("jackd.out"), Log("jackd.err"));
     ASSERT_TRUE(server_->Started());
@@ -363,6 +364,8 @@ TEST_F(MidiJackTest, ServerGoneIsNoticedAndTheOutputStillCloses) {
   ASSERT_TRUE(loss.AwaitTold()) << "the server's shutdown was not noticed";
   EXPECT_FALSE(output_->Send(sysex::DisplayMessage(sysex::PaddedToDisplay("BYE"))));
   output_.reset();
+  // Without its server, jack_midi_dump no longer wakes to act on SIGINT.
+  StopReceiver(receiver_, "midi-monitor", SIGTERM);
 }
 
 TEST_F(MidiJackTest, PortsAreListedAndMatchedOnTheServer) {
