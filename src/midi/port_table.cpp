@@ -112,7 +112,8 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view spec, std::span<const Als
 
   std::vector<AlsaPort> candidates;
   if (auto client = Number(address.client)) {
-    candidates = PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
+    candidates =
+        PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
   } else if (!address.client.empty()) {
     candidates = PortsWhere(ports, [&](const AlsaPort& p) {
       return EqualsIgnoringCase(p.clientName, address.client) && atPort(p);
@@ -153,7 +154,8 @@ std::optional<std::string> MatchJackPort(std::string_view spec, std::span<const 
   }
   if (auto exact = first([&](const std::string& p) { return EqualsIgnoringCase(p, name); }))
     return exact;
-  if (auto client = first([&](const std::string& p) { return EqualsIgnoringCase(clientOf(p), name); }))
+  if (auto client =
+          first([&](const std::string& p) { return EqualsIgnoringCase(clientOf(p), name); }))
     return client;
 
   std::vector<std::string> parts;

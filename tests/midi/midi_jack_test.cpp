@@ -218,8 +218,8 @@ class MidiJackTest : public ::testing::Test {
   std::filesystem::path Log(const std::string& name) const { return scratch_.path() / name; }
 
   void StartReceiver(std::optional<Child>& receiver, const std::string& clientName) {
-    receiver.emplace(std::vector<std::string>{"jack_midi_dump", clientName}, Log(clientName + ".out"),
-                     Log(clientName + ".err"));
+    receiver.emplace(std::vector<std::string>{"jack_midi_dump", clientName},
+                     Log(clientName + ".out"), Log(clientName + ".err"));
     ASSERT_TRUE(receiver->Started());
     ASSERT_TRUE(WaitFor([&] { return HasJackPort(clientName + ":input"); }))
         << ReadText(Log(clientName + ".err"));

@@ -150,11 +150,6 @@ class AlsaSeqOutput final : public MidiOutput {
   std::thread watcher_;
 };
 
-std::string ConnectionError(std::string_view what, const AlsaPort& port, int status) {
-  return std::string(what) + " " + std::to_string(port.client) + ":" + std::to_string(port.port) +
-         " (" + port.clientName + "): " + snd_strerror(status);
-}
-
 }  // namespace
 
 std::optional<std::vector<AlsaPort>> ListAlsaInputPorts() {
@@ -193,7 +188,9 @@ std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view spec, std::string* e
   }
   status = snd_seq_connect_to(seq.get(), port, destination->client, destination->port);
   if (status < 0) {
-    *error = ConnectionError("cannot connect to", *destination, status);
+    *error = "cannot connect to " + std::to_string(destination->client) + ":" +
+             std::to_string(destination->port) + " \"" + destination->clientName +
+             "\": " + snd_strerror(status);
     return nullptr;
   }
 
