@@ -26,14 +26,14 @@ const std::vector<AlsaPort> kAlsaPorts = {
 };
 
 struct MatchCase {
-  const char* spec;
+  const char* argument;
   const char* chosen;  // the port picked, or nullptr when the error is expected
   const char* error;
 };
 
 void ExpectOutcome(const MatchCase& c, const std::optional<std::string>& chosen,
                    const std::string& error) {
-  SCOPED_TRACE(c.spec);
+  SCOPED_TRACE(c.argument);
   if (c.chosen) {
     ASSERT_TRUE(chosen) << error;
     EXPECT_EQ(*chosen, c.chosen);
@@ -81,7 +81,7 @@ TEST(MidiPortTableTest, AlsaPortByNumbersOrName) {
   };
   for (const MatchCase& c : cases) {
     std::string error;
-    const std::optional<AlsaPort> port = MatchAlsaPort(c.spec, kAlsaPorts, &error);
+    const std::optional<AlsaPort> port = MatchAlsaPort(c.argument, kAlsaPorts, &error);
     std::optional<std::string> address;
     if (port) address = std::to_string(port->client) + ":" + std::to_string(port->port);
     ExpectOutcome(c, address, error);
@@ -131,7 +131,7 @@ TEST(MidiPortTableTest, JackPortByFullNameClientOrPart) {
   };
   for (const MatchCase& c : cases) {
     std::string error;
-    const std::optional<std::string> port = MatchJackPort(c.spec, kJackPorts, &error);
+    const std::optional<std::string> port = MatchJackPort(c.argument, kJackPorts, &error);
     ExpectOutcome(c, port, error);
   }
 }

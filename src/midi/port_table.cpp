@@ -42,12 +42,13 @@ std::optional<int> Number(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string NoMatch(std::string_view spec) {
-  return "no port matches " + Quoted(spec) + "; glowpad --list-ports shows them";
+std::string NoMatch(std::string_view argument) {
+  return "no port matches " + Quoted(argument) + "; glowpad --list-ports shows them";
 }
 
-std::string Ambiguous(std::string_view spec, const std::vector<std::string>& candidates) {
-  std::string line = Quoted(spec) + " matches " + std::to_string(candidates.size()) + " ports: ";
+std::string Ambiguous(std::string_view argument, const std::vector<std::string>& candidates) {
+  std::string line =
+      Quoted(argument) + " matches " + std::to_string(candidates.size()) + " ports: ";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i > 0) line += ", ";
     line += candidates[i];
@@ -62,12 +63,12 @@ struct TypedAddress {
   std::optional<int> port;
 };
 
-TypedAddress SplitAddress(std::string_view spec) {
-  TypedAddress address{spec, std::nullopt};
-  const std::size_t separator = spec.find_last_of(":.");
+TypedAddress SplitAddress(std::string_view argument) {
+  TypedAddress address{argument, std::nullopt};
+  const std::size_t separator = argument.find_last_of(":.");
   if (separator != std::string_view::npos) {
-    if (auto port = Number(spec.substr(separator + 1))) {
-      address.client = spec.substr(0, separator);
+    if (auto port = Number(argument.substr(separator + 1))) {
+      address.client = argument.substr(0, separator);
       address.port = port;
     }
   }
@@ -103,11 +104,11 @@ std::vector<AlsaPort> PortsWhere(std::span<const AlsaPort> ports, Keep keep) {
 
 }  // namespace
 
-bool NamesJackPort(std::string_view spec) { return spec.starts_with(kJackPrefix); }
+bool NamesJackPort(std::string_view argument) { return argument.starts_with(kJackPrefix); }
 
-std::optional<AlsaPort> MatchAlsaPort(std::string_view spec, std::span<const AlsaPort> ports,
+std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
                                       std::string* error) {
-  const TypedAddress address = SplitAddress(spec);
+  const TypedAddress address = SplitAddress(argument);
   auto atPort = [&](const AlsaPort& p) { return !address.port || p.port == *address.port; };
 
   std::vector<AlsaPort> candidates;
@@ -127,20 +128,20 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view spec, std::span<const Als
   const std::vector<AlsaPort> chosen = FirstPortOfEachClient(candidates);
   if (chosen.size() == 1) return chosen.front();
   if (chosen.empty()) {
-    *error = NoMatch(spec);
+    *error = NoMatch(argument);
   } else {
     std::vector<std::string> names;
     for (const AlsaPort& p : chosen)
       names.push_back(std::to_string(p.client) + ":" + std::to_string(p.port) + " " +
                       Quoted(p.clientName));
-    *error = Ambiguous(spec, names);
+    *error = Ambiguous(argument, names);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> MatchJackPort(std::string_view spec, std::span<const std::string> ports,
-                                         std::string* error) {
-  const std::string_view name = spec.substr(std::min(spec.size(), kJackPrefix.size()));
+std::optional<std::string> MatchJackPort(std::string_view argument,
+                                         std::span<const std::string> ports, std::string* error) {
+  const std::string_view name = argument.substr(std::min(argument.size(), kJackPrefix.size()));
   auto clientOf = [](std::string_view full) { return full.substr(0, full.find(':')); };
   auto first = [&](auto matches) -> std::optional<std::string> {
     auto found = std::find_if(ports.begin(), ports.end(), matches);
@@ -149,7 +150,7 @@ std::optional<std::string> MatchJackPort(std::string_view spec, std::span<const 
   };
 
   if (name.empty()) {
-    *error = NoMatch(spec);
+    *error = NoMatch(argument);
     return std::nullopt;
   }
   if (auto exact = first([&](const std::string& p) { return EqualsIgnoringCase(p, name); }))
@@ -163,10 +164,10 @@ std::optional<std::string> MatchJackPort(std::string_view spec, std::span<const 
                [&](const std::string& p) { return ContainsIgnoringCase(p, name); });
   if (parts.size() == 1) return parts.front();
   if (parts.empty()) {
-    *error = NoMatch(spec);
+    *error = NoMatch(argument);
   } else {
     for (std::string& p : parts) p = Quoted(p);
-    *error = Ambiguous(spec, parts);
+    *error = Ambiguous(argument, parts);
   }
   return std::nullopt;
 }

@@ -29,19 +29,19 @@ struct AlsaPort {
 
 inline constexpr std::string_view kJackPrefix = "jack:";
 
-// True when `spec` names a JACK port (it begins with "jack:").
-bool NamesJackPort(std::string_view spec);
+// True when `argument` names a JACK port (it begins with "jack:").
+bool NamesJackPort(std::string_view argument);
 
-// The port among `ports` that `spec` names. nullopt, and the reason as one
+// The port among `ports` that `argument` names. nullopt, and the reason as one
 // line in *error, when none or several do.
-std::optional<AlsaPort> MatchAlsaPort(std::string_view spec, std::span<const AlsaPort> ports,
+std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
                                       std::string* error);
 
 // The full name ("client:port") of the JACK port among `ports` (full names,
-// in the server's order) that `spec` ("jack:NAME") names. nullopt, and the
+// in the server's order) that `argument` ("jack:NAME") names. nullopt, and the
 // reason as one line in *error, when none or several do.
-std::optional<std::string> MatchJackPort(std::string_view spec, std::span<const std::string> ports,
-                                         std::string* error);
+std::optional<std::string> MatchJackPort(std::string_view argument,
+                                         std::span<const std::string> ports, std::string* error);
 
 // The listing of --list-ports, in the columns of aplaymidi -l: a header, one
 // line per sequencer port, then one per JACK port with "jack" for the address.

@@ -158,14 +158,14 @@ std::optional<std::vector<AlsaPort>> ListAlsaInputPorts() {
   return InputPorts(seq.get());
 }
 
-std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view spec, std::string* error) {
+std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, std::string* error) {
   Sequencer seq = OpenSequencer();
   if (!seq) {
     *error = kNoSequencer;
     return nullptr;
   }
   const std::vector<AlsaPort> ports = InputPorts(seq.get());
-  const std::optional<AlsaPort> destination = MatchAlsaPort(spec, ports, error);
+  const std::optional<AlsaPort> destination = MatchAlsaPort(argument, ports, error);
   if (!destination) return nullptr;
 
   // Writable by this client only (no SUBS_WRITE), for the announcements.

@@ -24,9 +24,9 @@ namespace glowpad::midi {
 // there is no sequencer.
 std::optional<std::vector<AlsaPort>> ListAlsaInputPorts();
 
-// Opens an output to the port `spec` names. nullptr and a one-line reason
+// Opens an output to the port `argument` names. nullptr and a one-line reason
 // when there is no sequencer or no such port, or it refuses the connection.
-std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view spec, std::string* error);
+std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, std::string* error);
 
 // Whether the announcement `event` says that the connection from `self` to
 // `destination` is gone: the destination's client or port ended, or the

@@ -152,7 +152,7 @@ std::optional<std::vector<std::string>> ListJackInputPorts() {
   return InputPorts(*api, client->get());
 }
 
-std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view spec, std::string* error) {
+std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, std::string* error) {
   const JackApi* api = LoadJackApi(error);
   if (!api) return nullptr;
   std::unique_ptr<Client> client = OpenClient(*api);
@@ -161,7 +161,7 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view spec, std::string* e
     return nullptr;
   }
   const std::vector<std::string> ports = InputPorts(*api, client->get());
-  std::optional<std::string> destination = MatchJackPort(spec, ports, error);
+  std::optional<std::string> destination = MatchJackPort(argument, ports, error);
   if (!destination) return nullptr;
   auto output = std::make_unique<JackOutput>(*api, std::move(client), std::move(*destination));
   if (!output->Start(error)) return nullptr;

@@ -23,9 +23,9 @@ namespace glowpad::midi {
 // order; nullopt when no JACK server runs (or libjack is missing).
 std::optional<std::vector<std::string>> ListJackInputPorts();
 
-// Opens an output to the port `spec` ("jack:NAME") names. nullptr and a
+// Opens an output to the port `argument` ("jack:NAME") names. nullptr and a
 // one-line reason when no server runs, no port or several match, or the
 // connection fails.
-std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view spec, std::string* error);
+std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, std::string* error);
 
 }  // namespace glowpad::midi
