@@ -25,12 +25,13 @@ pass "entering the message field rings once for its two tones"
 sleep 0.2
 send Left
 wait_for_bells 2
+sleep 0.2
 send_text "ab"
 send Left Left Left
-sleep 0.2
 wait_for_bells 3
 pass "every attempt past the edge rings again"
 
+sleep 0.2
 send Escape
 wait_for_text "Do you want to quit?"
 wait_for_bells 4

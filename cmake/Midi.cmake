@@ -1,0 +1,95 @@
+# SPDX-License-Identifier: MIT
+# MIDI output: the display message sent to an ALSA sequencer port or a JACK
+# MIDI port. Both are optional like the sound outputs: a library that is found
+# is built in, -DGLOWPAD_ALSA_SEQ=OFF and -DGLOWPAD_JACK=OFF leave one out.
+# libjack is not linked: the program loads it (dlopen) only when a JACK port is
+# asked for, so building needs only its headers, and a package only recommends
+# the library (libjack-jackd2-0 on Debian).
+# The sequencer output links libasound, which the sound output loads anyway;
+# a build without ALSA sound leaves it out too unless asked for.
+if(DEFINED GLOWPAD_ALSA AND NOT GLOWPAD_ALSA)
+  set(alsa_seq_default OFF)
+else()
+  set(alsa_seq_default ON)
+endif()
+option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ${alsa_seq_default})
+option(GLOWPAD_JACK "Send to JACK MIDI ports when the JACK headers are found" ON)
+
+file(GLOB GLOWPAD_MIDI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/midi/*.cpp)
+target_sources(glowpad_core PRIVATE ${GLOWPAD_MIDI_SOURCES})
+
+set(midi_found "")  # what the status line reports
+
+set(GLOWPAD_HAVE_ALSA_SEQ OFF)
+if(NOT GLOWPAD_ALSA_SEQ)
+  list(APPEND midi_found "no ALSA sequencer (GLOWPAD_ALSA_SEQ=OFF)")
+else()
+  find_package(ALSA)
+  if(NOT ALSA_FOUND)
+    list(APPEND midi_found "no ALSA sequencer (ALSA not found)")
+  else()
+    set(GLOWPAD_HAVE_ALSA_SEQ ON)
+    target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/alsa/alsa_seq_output.cpp)
+    target_link_libraries(glowpad_core PRIVATE ALSA::ALSA)
+    target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_ALSA_SEQ=1)
+    list(APPEND midi_found "ALSA sequencer ${ALSA_VERSION_STRING}")
+  endif()
+endif()
+
+set(GLOWPAD_HAVE_JACK OFF)
+if(NOT GLOWPAD_JACK)
+  list(APPEND midi_found "no JACK (GLOWPAD_JACK=OFF)")
+else()
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(JACK QUIET jack)
+  endif()
+  find_path(GLOWPAD_JACK_INCLUDE_DIR jack/midiport.h HINTS ${JACK_INCLUDE_DIRS})
+  if(NOT GLOWPAD_JACK_INCLUDE_DIR)
+    list(APPEND midi_found "no JACK (jack/midiport.h not found)")
+  else()
+    set(GLOWPAD_HAVE_JACK ON)
+    target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_api.cpp
+                                        ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_output.cpp)
+    target_include_directories(glowpad_core PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
+    target_link_libraries(glowpad_core PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_JACK=1)
+    string(STRIP "JACK ${JACK_VERSION}" jack)
+    list(APPEND midi_found "${jack} (libjack.so.0 loaded when a JACK port is asked for)")
+  endif()
+endif()
+
+list(JOIN midi_found ", " midi_found)
+message(STATUS "MIDI: ${midi_found}")
+
+# The JACK tests start a private server and clients with fixed names; JACK
+# keys a client's socket by its name, so they take the "jack" lock and run one
+# at a time (every other test that starts jackd must take it too).
+if(GLOWPAD_TESTS AND GLOWPAD_HAVE_JACK)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(glowpad_midi_jack_tests ${CMAKE_SOURCE_DIR}/tests/midi/midi_jack_test.cpp)
+  target_link_libraries(glowpad_midi_jack_tests PRIVATE glowpad_core GTest::gtest GTest::gtest_main)
+  target_include_directories(glowpad_midi_jack_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(glowpad_midi_jack_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                           ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(glowpad_midi_jack_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES RESOURCE_LOCK jack TIMEOUT 120)
+endif()
+
+# For bench/midi_bench.sh, built on demand: the program with the MIDI module
+# linked in, as it is once the command line can open a port, and the same with
+# libjack linked (loaded at every start) instead of loaded when asked for.
+add_executable(glowpad_bench_midi EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
+target_link_libraries(glowpad_bench_midi PRIVATE glowpad_core)
+add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
+target_link_libraries(glowpad_bench_midi_jack_linked PRIVATE glowpad_core)
+if(GLOWPAD_HAVE_JACK)
+  target_link_options(glowpad_bench_midi_jack_linked PRIVATE LINKER:--no-as-needed -ljack)
+endif()
+foreach(bench glowpad_bench_midi glowpad_bench_midi_jack_linked)
+  set_target_properties(${bench} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
+    target_link_options(${bench} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endforeach()

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Paces the live display messages: while the message field is edited, the
+// device's display follows the field's text, one display message at most
+// every 40 ms (first-generation units overflow their input buffer when sent
+// faster). States are coalesced: the field's last state is always sent, no
+// state is sent twice in a row, and nothing queues up behind a fast typist.
+//
+// Pure: offers and questions come with the time (monotonic seconds, the
+// console's clock), so the program drives it from its own event loop, and
+// tests from a clock they set.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sysex/display_message.h"
+
+namespace glowpad::midi {
+
+inline constexpr double kDisplayMessageInterval = 0.040;  // seconds
+
+class DisplayPacer {
+ public:
+  explicit DisplayPacer(std::uint8_t deviceId = sysex::kFactoryDeviceId,
+                        double interval = kDisplayMessageInterval)
+      : deviceId_(deviceId), interval_(interval) {}
+
+  // The field's text changed (or may have): its display message, padded to
+  // the 20 characters of the display, replaces whatever waits. Returns the
+  // message to send now, if one is due.
+  std::optional<sysex::Bytes> OfferText(std::string_view fieldText, double now);
+  // The same for a message already built.
+  std::optional<sysex::Bytes> Offer(sysex::Bytes message, double now);
+
+  // The text was accepted: its message goes out once more, even if the device
+  // shows it already (after the live one, if that still waits).
+  std::optional<sysex::Bytes> RepeatText(std::string_view fieldText, double now);
+
+  // The message to send now, if one waits and the interval since the last
+  // one has passed. Call it when the deadline comes.
+  std::optional<sysex::Bytes> TakeDue(double now);
+
+  // When a waiting message becomes due (it may be in the past); nullopt when
+  // nothing waits, so the program can sleep without a timeout.
+  std::optional<double> Deadline() const;
+
+ private:
+  sysex::Bytes MessageFor(std::string_view fieldText) const;
+
+  const std::uint8_t deviceId_;
+  const double interval_;
+  std::optional<sysex::Bytes> waiting_;   // the state still to send
+  bool repeatWaiting_ = false;            // send `waiting_` twice (accepted text)
+  std::optional<sysex::Bytes> lastSent_;  // what the device shows
+  std::optional<double> lastSentAt_;
+};
+
+}  // namespace glowpad::midi

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "midi/port_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <vector>
+
+namespace glowpad::midi {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameLetters(char a, char b) { return Lower(a) == Lower(b); }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetters);
+}
+
+bool BeginsIgnoringCase(std::string_view text, std::string_view beginning) {
+  return text.size() >= beginning.size() &&
+         std::equal(beginning.begin(), beginning.end(), text.begin(), SameLetters);
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetters) !=
+         text.end();
+}
+
+// A whole decimal number, or nullopt (also when it does not fit an int).
+std::optional<int> Number(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return std::nullopt;
+  int value = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string NoMatch(std::string_view argument) {
+  return "no port matches " + Quoted(argument) + "; glowpad --list-ports shows them";
+}
+
+std::string Ambiguous(std::string_view argument, const std::vector<std::string>& candidates) {
+  std::string line =
+      Quoted(argument) + " matches " + std::to_string(candidates.size()) + " ports: ";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += candidates[i];
+  }
+  return line;
+}
+
+// A sequencer address as typed: the client (a number or a name) and the port
+// number, if one follows the last ':' or '.'.
+struct TypedAddress {
+  std::string_view client;
+  std::optional<int> port;
+};
+
+TypedAddress SplitAddress(std::string_view argument) {
+  TypedAddress address{argument, std::nullopt};
+  const std::size_t separator = argument.find_last_of(":.");
+  if (separator != std::string_view::npos) {
+    if (auto port = Number(argument.substr(separator + 1))) {
+      address.client = argument.substr(0, separator);
+      address.port = port;
+    }
+  }
+  // aconnect's quoting, for names with ':' or '.' in them.
+  const std::string_view client = address.client;
+  if (client.size() >= 2 && (client.front() == '"' || client.front() == '\'') &&
+      client.back() == client.front())
+    address.client = client.substr(1, client.size() - 2);
+  return address;
+}
+
+// Per client among `candidates`, its lowest-numbered port, in table order.
+std::vector<AlsaPort> FirstPortOfEachClient(const std::vector<AlsaPort>& candidates) {
+  std::vector<AlsaPort> chosen;
+  for (const AlsaPort& port : candidates) {
+    auto same = std::find_if(chosen.begin(), chosen.end(),
+                             [&](const AlsaPort& c) { return c.client == port.client; });
+    if (same == chosen.end()) {
+      chosen.push_back(port);
+    } else if (port.port < same->port) {
+      *same = port;
+    }
+  }
+  return chosen;
+}
+
+template <typename Keep>
+std::vector<AlsaPort> PortsWhere(std::span<const AlsaPort> ports, Keep keep) {
+  std::vector<AlsaPort> kept;
+  std::copy_if(ports.begin(), ports.end(), std::back_inserter(kept), keep);
+  return kept;
+}
+
+}  // namespace
+
+bool NamesJackPort(std::string_view argument) { return argument.starts_with(kJackPrefix); }
+
+std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
+                                      std::string* error) {
+  const TypedAddress address = SplitAddress(argument);
+  auto atPort = [&](const AlsaPort& p) { return !address.port || p.port == *address.port; };
+
+  std::vector<AlsaPort> candidates;
+  if (auto client = Number(address.client)) {
+    candidates =
+        PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
+  } else if (!address.client.empty()) {
+    candidates = PortsWhere(ports, [&](const AlsaPort& p) {
+      return EqualsIgnoringCase(p.clientName, address.client) && atPort(p);
+    });
+    if (candidates.empty())
+      candidates = PortsWhere(ports, [&](const AlsaPort& p) {
+        return BeginsIgnoringCase(p.clientName, address.client) && atPort(p);
+      });
+  }
+
+  const std::vector<AlsaPort> chosen = FirstPortOfEachClient(candidates);
+  if (chosen.size() == 1) return chosen.front();
+  if (chosen.empty()) {
+    *error = NoMatch(argument);
+  } else {
+    std::vector<std::string> names;
+    for (const AlsaPort& p : chosen)
+      names.push_back(std::to_string(p.client) + ":" + std::to_string(p.port) + " " +
+                      Quoted(p.clientName));
+    *error = Ambiguous(argument, names);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MatchJackPort(std::string_view argument,
+                                         std::span<const std::string> ports, std::string* error) {
+  const std::string_view name = argument.substr(std::min(argument.size(), kJackPrefix.size()));
+  auto clientOf = [](std::string_view full) { return full.substr(0, full.find(':')); };
+  auto first = [&](auto matches) -> std::optional<std::string> {
+    auto found = std::find_if(ports.begin(), ports.end(), matches);
+    if (found == ports.end()) return std::nullopt;
+    return *found;
+  };
+
+  if (name.empty()) {
+    *error = NoMatch(argument);
+    return std::nullopt;
+  }
+  if (auto exact = first([&](const std::string& p) { return EqualsIgnoringCase(p, name); }))
+    return exact;
+  if (auto client =
+          first([&](const std::string& p) { return EqualsIgnoringCase(clientOf(p), name); }))
+    return client;
+
+  std::vector<std::string> parts;
+  std::copy_if(ports.begin(), ports.end(), std::back_inserter(parts),
+               [&](const std::string& p) { return ContainsIgnoringCase(p, name); });
+  if (parts.size() == 1) return parts.front();
+  if (parts.empty()) {
+    *error = NoMatch(argument);
+  } else {
+    for (std::string& p : parts) p = Quoted(p);
+    *error = Ambiguous(argument, parts);
+  }
+  return std::nullopt;
+}
+
+std::string FormatPortList(std::span<const AlsaPort> alsaPorts,
+                           std::span<const std::string> jackPorts) {
+  std::string list = " Port    Client name                      Port name\n";
+  char line[512];
+  for (const AlsaPort& p : alsaPorts) {
+    std::snprintf(line, sizeof line, "%3d:%-3d  %-32.32s %s\n", p.client, p.port,
+                  p.clientName.c_str(), p.portName.c_str());
+    list += line;
+  }
+  for (const std::string& full : jackPorts) {
+    const std::size_t colon = full.find(':');
+    const std::string client = full.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "" : full.substr(colon + 1);
+    std::snprintf(line, sizeof line, "jack     %-32.32s %s\n", client.c_str(), port.c_str());
+    list += line;
+  }
+  return list;
+}
+
+}  // namespace glowpad::midi

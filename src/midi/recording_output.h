@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// A MIDI output that keeps what it is sent, for tests of the code that sends:
+// the messages in order, and a destination that can be made to disappear.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "midi/midi_output.h"
+
+namespace glowpad::midi {
+
+class RecordingOutput final : public MidiOutput {
+ public:
+  explicit RecordingOutput(std::string name) : MidiOutput(std::move(name)) {}
+
+  // Keeps the message; once the destination has gone, drops it.
+  bool Send(std::span<const std::uint8_t> message) override;
+
+  const std::vector<std::vector<std::uint8_t>>& Sent() const { return sent_; }
+
+  // As if the destination went away: lost from now on, the handler told.
+  void Disappear() { MarkLost(); }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> sent_;
+};
+
+}  // namespace glowpad::midi
