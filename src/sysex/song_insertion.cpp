@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kReadPiece = 4096;
 constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::size_t kChunkLengthOffset = 4;
+constexpr std::uint64_t kLongestDelta = 0x0FFFFFFF;
 
 class Inserter {
  public:
@@ -58,10 +59,13 @@ std::uint64_t Inserter::NextTick() {
 }
 
 void Inserter::InsertNext(std::uint64_t tick) {
-  const std::uint64_t delta = tick > lastTick_ ? tick - lastTick_ : 0;
-  AppendVariableLength(out_, static_cast<std::uint32_t>(std::min<std::uint64_t>(delta, 0x0FFFFFFF)));
+  // Only a message after the end of the track can be further from the event
+  // before it than a delta time reaches (at a tempo of microseconds): it
+  // comes as late as one can.
+  const std::uint64_t delta = std::min<std::uint64_t>(tick > lastTick_ ? tick - lastTick_ : 0, kLongestDelta);
+  AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
   AppendSysexEvent(out_, messages_[inserted_]);
-  lastTick_ = std::max(lastTick_, tick);
+  lastTick_ += delta;
   ++inserted_;
   statusNeeded_ = true;
 }
