@@ -133,7 +133,8 @@ TEST(SysexStream, LongMessageIsJudgedWholeAndKeptShort) {
   EXPECT_EQ(parsed.tail, (Bytes{0x01, 0x01, 0x7C, 0xF7}));
 
   message[message.size() - 2] = 0x7B;
-  const auto& bad = std::get<ParsedMessage>(ParseSysexStream(message)[0]);
+  const std::vector<StreamItem> badItems = ParseSysexStream(message);
+  const auto& bad = std::get<ParsedMessage>(badItems[0]);
   EXPECT_EQ(bad.checksum, ChecksumVerdict::kBad);
   EXPECT_EQ(bad.expectedChecksum, 0x7C);
 }
