@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -23,26 +22,8 @@ using namespace glowpad::sysex;
 
 void Require(bool condition, const char* what) { glowpad::fuzz::Require(condition, "fuzz_midi_reader", what); }
 
-struct Reading {
-  std::vector<MidiItem> items;
-  std::string error;
-};
-
-Reading Read(const std::vector<std::span<const std::uint8_t>>& pieces) {
-  MidiFileReader reader;
-  Reading reading;
-  for (std::span<const std::uint8_t> piece : pieces) {
-    reader.Feed(piece);
-    for (MidiItem& item : reader.TakeItems()) reading.items.push_back(std::move(item));
-  }
-  reader.Finish();
-  for (MidiItem& item : reader.TakeItems()) reading.items.push_back(std::move(item));
-  reading.error = reader.error();
-  return reading;
-}
-
 // Per track, events come in file order and song time never goes back.
-void CheckOrder(const Reading& reading, std::uint64_t size) {
+void CheckOrder(const MidiReading& reading, std::uint64_t size) {
   std::size_t track = 0;
   std::uint64_t lastEnd = 0;
   SongTime last;
@@ -79,11 +60,11 @@ void CheckOrder(const Reading& reading, std::uint64_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::span<const std::uint8_t> file(data + 1, size - 1);
-  const Reading whole = Read({file});
+  const MidiReading whole = ReadMidiFile({file});
   CheckOrder(whole, file.size());
 
   const std::vector<std::span<const std::uint8_t>> pieces = glowpad::fuzz::Pieces(file, data[0]);
-  const Reading pieced = Read(pieces);
+  const MidiReading pieced = ReadMidiFile(pieces);
   Require(pieced.items == whole.items && pieced.error == whole.error, "pieces read otherwise than the whole");
 
   bool allValid = whole.error.empty();

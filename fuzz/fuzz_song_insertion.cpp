@@ -30,17 +30,15 @@ struct Reading {
 };
 
 Reading Read(std::span<const std::uint8_t> file) {
-  MidiFileReader reader;
-  reader.Feed(file);
-  reader.Finish();
+  MidiReading whole = ReadMidiFile({file});
   Reading reading;
-  for (MidiItem& item : reader.TakeItems()) {
+  for (MidiItem& item : whole.items) {
     if (auto* start = std::get_if<TrackStart>(&item); start && start->track == 0) reading.firstTrack = *start;
     if (auto* sysex = std::get_if<MidiSysex>(&item); sysex && sysex->track == 0) {
       reading.firstTrackSysex.push_back(std::move(*sysex));
     }
   }
-  reading.error = reader.error();
+  reading.error = whole.error;
   return reading;
 }
 

@@ -63,43 +63,49 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
       {{"--device-id=0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 0; })},
       {{"--device-id", "017", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 17; })},
       {{"--device-id", "0X10", "-m", "X"}, Messages({"X"})},
-      {{"-m", "X", "-o", "out.mid", "-f", "-i", "100", "-x"}, With(Messages({"X"}),
-                                                                   [](Options& o) {
-                                                                     o.output = "out.mid";
-                                                                     o.force = true;
-                                                                     o.intervalMs = 100;
-                                                                     o.hex = true;
-                                                                   })},
+      {{"-m", "X", "-o", "out.mid", "-f", "-i", "100", "-x"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.output = "out.mid";
+              o.force = true;
+              o.intervalMs = 100;
+              o.hex = true;
+            })},
       {{"-i", "0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.intervalMs = 0; })},
       {{"--interval=60000", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.intervalMs = 60000; })},
-      {{"-m", "X", "--into", "song.mid", "-o", "-"}, With(Messages({"X"}),
-                                                           [](Options& o) {
-                                                             o.into = "song.mid";
-                                                             o.output = "-";
-                                                           })},
+      {{"-m", "X", "--into", "song.mid", "-o", "-"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.into = "song.mid";
+              o.output = "-";
+            })},
       {{"-m", "X", "-p", "mt32-pi"}, With(Messages({"X"}), [](Options& o) { o.port = "mt32-pi"; })},
       {{"-p", "128:0"}, With(interactive, [](Options& o) { o.port = "128:0"; })},
-      {{"--port=jack:midi-monitor", "--pad", "--device-id", "17"}, With(interactive,
-                                                                         [](Options& o) {
-                                                                           o.port = "jack:midi-monitor";
-                                                                           o.pad = true;
-                                                                           o.deviceId = 17;
-                                                                         })},
-      {{"--show", "a.syx", "b.mid"}, With(interactive,
-                                          [](Options& o) {
-                                            o.mode = RunMode::kShow;
-                                            o.files = {"a.syx", "b.mid"};
-                                          })},
-      {{"a.syx", "--show"}, With(interactive,
-                                 [](Options& o) {
-                                   o.mode = RunMode::kShow;
-                                   o.files = {"a.syx"};
-                                 })},
-      {{"--show", "--", "-odd.syx"}, With(interactive,
-                                          [](Options& o) {
-                                            o.mode = RunMode::kShow;
-                                            o.files = {"-odd.syx"};
-                                          })},
+      {{"--port=jack:midi-monitor", "--pad", "--device-id", "17"},
+       With(interactive,
+            [](Options& o) {
+              o.port = "jack:midi-monitor";
+              o.pad = true;
+              o.deviceId = 17;
+            })},
+      {{"--show", "a.syx", "b.mid"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"a.syx", "b.mid"};
+            })},
+      {{"a.syx", "--show"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"a.syx"};
+            })},
+      {{"--show", "--", "-odd.syx"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"-odd.syx"};
+            })},
       {{"-l"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
       {{"--list-ports"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
   };
@@ -172,11 +178,9 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
        "glowpad: message 1, character 1 byte FFh is not an ASCII character; use the characters from space to ~ "
        "(codes 32 to 126)"},
       {{"--device-id", "32"}, "glowpad: --device-id '32': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
-      {{"--device-id", "0x20"},
-       "glowpad: --device-id '0x20': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id", "0x20"}, "glowpad: --device-id '0x20': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
       {{"--device-id", "-1"}, "glowpad: --device-id '-1': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
-      {{"--device-id", "ten"},
-       "glowpad: --device-id 'ten': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id", "ten"}, "glowpad: --device-id 'ten': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
       {{"--device-id="}, "glowpad: --device-id '': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
       {{"-i", "60001", "-m", "X"},
        "glowpad: --interval '60001': give the time between messages in milliseconds, 0 to 60000"},
@@ -211,8 +215,8 @@ TEST(CommandLine, HelpListsEveryOption) {
   EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE...]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
   for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "-o, --output FILE", "-f, --force",
-                             "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...",
-                             "-p, --port PORT", "-l, --list-ports", "--help", "--version"}) {
+                             "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...", "-p, --port PORT",
+                             "-l, --list-ports", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText(), "glowpad " GLOWPAD_VERSION "\n");

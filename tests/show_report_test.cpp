@@ -28,25 +28,28 @@ Shown Show(const std::string& name, const std::vector<std::span<const std::uint8
 
 Shown Show(const std::string& name, const Bytes& file) { return Show(name, {std::span(file)}); }
 
-const char kHelloText[] =
-    "  message 1 at byte 0: 15 bytes, valid\n"
-    "    bytes      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
-    "    maker      Roland (41h)\n"
-    "    device ID  10h\n"
-    "    model      MT-32 (16h)\n"
-    "    command    DT1 (12h)\n"
-    "    address    20 00 00\n"
-    "    data       5 bytes\n"
-    "    checksum   ok\n"
-    "    display    +--------------------+\n"
-    "               |HELLO               |\n"
-    "               +--------------------+\n"
-    "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n";
+// HELLO's part of a report, after the heading that says where it is.
+std::string HelloText(const std::string& heading) {
+  return "  " + heading +
+         ": 15 bytes, valid\n"
+         "    bytes      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
+         "    maker      Roland (41h)\n"
+         "    device ID  10h\n"
+         "    model      MT-32 (16h)\n"
+         "    command    DT1 (12h)\n"
+         "    address    20 00 00\n"
+         "    data       5 bytes\n"
+         "    checksum   ok\n"
+         "    display    +--------------------+\n"
+         "               |HELLO               |\n"
+         "               +--------------------+\n"
+         "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n";
+}
+const std::string kHelloText = HelloText("message 1 at byte 0");
 
 // 5Ch, 7Eh, 7Fh and seventeen A: 20 characters, checksum 36h.
-const Bytes kSignsMessage = Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7E, 0x7F},
-                                  Bytes(17, 'A'),
-                                  {0x36, 0xF7}});
+const Bytes kSignsMessage =
+    Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7E, 0x7F}, Bytes(17, 'A'), {0x36, 0xF7}});
 
 struct ReportCase {
   const char* name;
@@ -58,8 +61,8 @@ struct ReportCase {
 
 const std::vector<ReportCase>& ReportCases() {
   static const std::vector<ReportCase> cases = {
-      {"the program's own file", "HELLO.SYX", kHello, std::string("HELLO.SYX\n") + kHelloText + "HELLO.SYX: 1 message, valid\n",
-       true},
+      {"the program's own file", "HELLO.SYX", kHello,
+       std::string("HELLO.SYX\n") + kHelloText + "HELLO.SYX: 1 message, valid\n", true},
       {"the unit's own signs, 20 characters: no note", "signs.syx", kSignsMessage,
        "signs.syx\n"
        "  message 1 at byte 0: 30 bytes, valid\n"
@@ -77,7 +80,9 @@ const std::vector<ReportCase>& ReportCases() {
        "signs.syx: 1 message, valid\n",
        true},
       {"junk, a bad checksum, a message cut by the end of the file", "mixed.syx",
-       Join({kHello, {0x01, 0x02}, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x50, 0xF7},
+       Join({kHello,
+             {0x01, 0x02},
+             {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x50, 0xF7},
              {0xF0, 0x41, 0x10}}),
        std::string("mixed.syx\n") + kHelloText +
            "  junk at byte 15: 2 bytes: 01 02\n"
@@ -113,11 +118,14 @@ const std::vector<ReportCase>& ReportCases() {
        "    bytes      F0 7E 7F\n"
        "    maker      universal non-real-time (7Eh)\n"
        "    problem    missing F7: the F0 at byte 14 starts another message\n" +
-           std::string(kHelloText).replace(2, 20, "message 3 at byte 14:") + "cut.syx: 3 messages, 2 not valid\n",
+           HelloText("message 3 at byte 14") + "cut.syx: 3 messages, 2 not valid\n",
        false},
       {"other makers and a long message, shortened", "bulk.syx",
-       Join({{0xF0, 0x43, 0x10, 0x4C, 0xF7}, {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7}, {0xF0, 0x41, 0x10, 0x42, 0x12},
-             Bytes(40, 0x00), {0x01, 0xF7}}),
+       Join({{0xF0, 0x43, 0x10, 0x4C, 0xF7},
+             {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7},
+             {0xF0, 0x41, 0x10, 0x42, 0x12},
+             Bytes(40, 0x00),
+             {0x01, 0xF7}}),
        "bulk.syx\n"
        "  message 1 at byte 0: 5 bytes, valid\n"
        "    bytes      F0 43 10 4C F7\n"
@@ -137,37 +145,27 @@ const std::vector<ReportCase>& ReportCases() {
        "bulk.syx: 3 messages, 1 not valid\n",
        false},
       {"a zero-length raw file", "EMPTY.SYX", {}, "EMPTY.SYX\nEMPTY.SYX: no System Exclusive message\n", false},
-      {"only junk", "junk.syx", {0x90, 0x3C, 0x40},
-       "junk.syx\n  junk at byte 0: 3 bytes: 90 3C 40\njunk.syx: no System Exclusive message\n", false},
+      {"only junk",
+       "junk.syx",
+       {0x90, 0x3C, 0x40},
+       "junk.syx\n  junk at byte 0: 3 bytes: 90 3C 40\njunk.syx: no System Exclusive message\n",
+       false},
       {"a MIDI file: times in the song", "song.mid", SysexSequenceFile({kHello, kHi}, 40),
-       "song.mid\n"
-       "  message 1 at 0.000 s (track 1, tick 0): 15 bytes, valid\n"
-       "    bytes      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
-       "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
-       "    model      MT-32 (16h)\n"
-       "    command    DT1 (12h)\n"
-       "    address    20 00 00\n"
-       "    data       5 bytes\n"
-       "    checksum   ok\n"
-       "    display    +--------------------+\n"
-       "               |HELLO               |\n"
-       "               +--------------------+\n"
-       "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
-       "  message 2 at 0.040 s (track 1, tick 40): 12 bytes, valid\n"
-       "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-       "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
-       "    model      MT-32 (16h)\n"
-       "    command    DT1 (12h)\n"
-       "    address    20 00 00\n"
-       "    data       2 bytes\n"
-       "    checksum   ok\n"
-       "    display    +--------------------+\n"
-       "               |HI                  |\n"
-       "               +--------------------+\n"
-       "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
-       "song.mid: 2 messages, all valid\n",
+       "song.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
+           "  message 2 at 0.040 s (track 1, tick 40): 12 bytes, valid\n"
+           "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h\n"
+           "    model      MT-32 (16h)\n"
+           "    command    DT1 (12h)\n"
+           "    address    20 00 00\n"
+           "    data       2 bytes\n"
+           "    checksum   ok\n"
+           "    display    +--------------------+\n"
+           "               |HI                  |\n"
+           "               +--------------------+\n"
+           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
+           "song.mid: 2 messages, all valid\n",
        true},
       {"a MIDI file: a data byte above 7Fh, junk in an escape, running status", "SONG.MIDI",
        Join({Header(0, 1, 96),
@@ -194,9 +192,10 @@ const std::vector<ReportCase>& ReportCases() {
        "plain.mid\nplain.mid: no System Exclusive message\n", true},
       {"a zero-length MIDI file", "empty.mid", {}, "empty.mid\nempty.mid: cannot be read: the file is empty\n", false},
       {"a MIDI file cut after a message", "cut.mid",
-       Join({Header(0, 1, 500), {'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x00, 0xF0, 0x0E},
+       Join({Header(0, 1, 500),
+             {'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x00, 0xF0, 0x0E},
              Bytes(kHello.begin() + 1, kHello.end())}),
-       "cut.mid\n" + std::string(kHelloText).replace(2, 20, "message 1 at 0.000 s (track 1, tick 0):") +
+       "cut.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
            "cut.mid: 1 message, valid\n"
            "cut.mid: cannot be read further: the file ends inside track 1\n",
        false},
@@ -234,7 +233,8 @@ TEST(ShowReport, PiecesOfAnySizeGiveTheSameText) {
 
 TEST(ShowReport, FileThatCannotBeRead) {
   ShowReport report("gone.syx");
-  EXPECT_EQ(report.CannotRead("No such file or directory"), "gone.syx\ngone.syx: cannot be read: No such file or directory\n");
+  EXPECT_EQ(report.CannotRead("No such file or directory"),
+            "gone.syx\ngone.syx: cannot be read: No such file or directory\n");
   EXPECT_FALSE(report.valid());
 
   ShowReport halfway("disk.syx");
@@ -245,8 +245,10 @@ TEST(ShowReport, FileThatCannotBeRead) {
 }
 
 TEST(ShowReport, MidiFilesAreKnownByTheirName) {
-  for (const char* name : {"a.mid", "A.MID", "b.Midi", "dir.syx/song.mid", ".mid"}) EXPECT_TRUE(IsMidiFileName(name)) << name;
-  for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""}) EXPECT_FALSE(IsMidiFileName(name)) << name;
+  for (const char* name : {"a.mid", "A.MID", "b.Midi", "dir.syx/song.mid", ".mid"})
+    EXPECT_TRUE(IsMidiFileName(name)) << name;
+  for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""})
+    EXPECT_FALSE(IsMidiFileName(name)) << name;
 }
 
 }  // namespace

@@ -51,32 +51,41 @@ struct StreamCase {
 
 const std::vector<StreamCase>& StreamCases() {
   static const std::vector<StreamCase> cases = {
-      {"the program's own HELLO", kHello,
+      {"the program's own HELLO",
+       kHello,
        {"message 0..15 size 15 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 5 checksum ok "
         "valid display"}},
-      {"checksum 00 (text sum a multiple of 128)", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0x00, 0xF7},
+      {"checksum 00 (text sum a multiple of 128)",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0x00, 0xF7},
        {"message 0..11 size 11 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 1 checksum ok "
         "valid display"}},
-      {"checksum 7F", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x61, 0x7F, 0xF7},
+      {"checksum 7F",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x61, 0x7F, 0xF7},
        {"message 0..11 size 11 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 1 checksum ok "
         "valid display"}},
-      {"empty text, device 11h", {0xF0, 0x41, 0x11, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7},
+      {"empty text, device 11h",
+       {0xF0, 0x41, 0x11, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7},
        {"message 0..10 size 10 end F7 maker 41 device 11 model 16 command 12 address 20 00 00 data 0 checksum ok "
         "valid display"}},
-      {"bad checksum", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6D, 0xF7},
+      {"bad checksum",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6D, 0xF7},
        {"message 0..15 size 15 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 5 checksum bad "
         "expected 6C not valid display"}},
-      {"a checksum byte above 7Fh", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0x80, 0xF7},
+      {"a checksum byte above 7Fh",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0x80, 0xF7},
        {"message 0..9 size 9 end status byte by 80 maker 41 device 10 model 16 command 12 address 20 00 00 "
         "checksum not checked not valid display",
         "junk 9..11: 80 F7"}},
-      {"truncated: the input ends", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48},
+      {"truncated: the input ends",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48},
        {"message 0..9 size 9 end end of input maker 41 device 10 model 16 command 12 address 20 00 00 checksum "
         "not checked not valid display"}},
-      {"truncated inside the header", {0xF0, 0x41, 0x10},
+      {"truncated inside the header",
+       {0xF0, 0x41, 0x10},
        {"message 0..3 size 3 end end of input maker 41 device 10 checksum not checked not valid"}},
       {"a lone F0", {0xF0}, {"message 0..1 size 1 end end of input checksum not checked not valid"}},
-      {"no F7: another message starts", Join({Bytes(kHello.begin(), kHello.end() - 1), kHello}),
+      {"no F7: another message starts",
+       Join({Bytes(kHello.begin(), kHello.end() - 1), kHello}),
        {"message 0..14 size 14 end next F0 by F0 maker 41 device 10 model 16 command 12 address 20 00 00 checksum "
         "not checked not valid display",
         "message 14..29 size 15 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 5 checksum ok "
@@ -86,7 +95,8 @@ const std::vector<StreamCase>& StreamCases() {
        {"message 0..8 size 8 end status byte by C8 maker 41 device 10 model 16 command 12 address 20 00 00 "
         "checksum not checked not valid display",
         "junk 8..11: C8 45 F7"}},
-      {"junk before, between and after", Join({{0x01, 0x02}, kHello, {0x03, 0xFE}, kHello, {0xF7}}),
+      {"junk before, between and after",
+       Join({{0x01, 0x02}, kHello, {0x03, 0xFE}, kHello, {0xF7}}),
        {"junk 0..2: 01 02",
         "message 2..17 size 15 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 5 checksum ok "
         "valid display",
@@ -94,16 +104,21 @@ const std::vector<StreamCase>& StreamCases() {
         "message 19..34 size 15 end F7 maker 41 device 10 model 16 command 12 address 20 00 00 data 5 checksum ok "
         "valid display",
         "junk 34..35: F7"}},
-      {"a DT1 too short for address and checksum", {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0xF7},
+      {"a DT1 too short for address and checksum",
+       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0xF7},
        {"message 0..7 size 7 end F7 maker 41 device 10 model 16 command 12 checksum missing not valid"}},
-      {"an RQ1 of the GS", {0xF0, 0x41, 0x10, 0x42, 0x11, 0x40, 0x00, 0x7F, 0x00, 0x00, 0x01, 0x40, 0xF7},
+      {"an RQ1 of the GS",
+       {0xF0, 0x41, 0x10, 0x42, 0x11, 0x40, 0x00, 0x7F, 0x00, 0x00, 0x01, 0x40, 0xF7},
        {"message 0..13 size 13 end F7 maker 41 device 10 model 42 command 11 address 40 00 7F data 3 checksum ok "
         "valid"}},
-      {"another Roland command is not checked", {0xF0, 0x41, 0x10, 0x16, 0x40, 0x01, 0xF7},
+      {"another Roland command is not checked",
+       {0xF0, 0x41, 0x10, 0x16, 0x40, 0x01, 0xF7},
        {"message 0..7 size 7 end F7 maker 41 device 10 model 16 command 40 checksum not checked valid"}},
-      {"a universal message", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
+      {"a universal message",
+       {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
        {"message 0..6 size 6 end F7 maker 7E checksum not checked valid"}},
-      {"an extended maker ID", {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7},
+      {"an extended maker ID",
+       {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7},
        {"message 0..6 size 6 end F7 maker 00 20 29 checksum not checked valid"}},
       {"zero-length input", {}, {}},
   };

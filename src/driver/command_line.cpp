@@ -20,13 +20,20 @@ enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion };
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:l";
 const option kLongOptions[] = {
-    {"message", required_argument, nullptr, 'm'},  {"pad", no_argument, nullptr, kPad},
-    {"device-id", required_argument, nullptr, kDeviceId}, {"output", required_argument, nullptr, 'o'},
-    {"force", no_argument, nullptr, 'f'},          {"into", required_argument, nullptr, kInto},
-    {"interval", required_argument, nullptr, 'i'}, {"hex", no_argument, nullptr, 'x'},
-    {"show", no_argument, nullptr, kShow},         {"port", required_argument, nullptr, 'p'},
-    {"list-ports", no_argument, nullptr, 'l'},     {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+    {"message", required_argument, nullptr, 'm'},
+    {"pad", no_argument, nullptr, kPad},
+    {"device-id", required_argument, nullptr, kDeviceId},
+    {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, 'f'},
+    {"into", required_argument, nullptr, kInto},
+    {"interval", required_argument, nullptr, 'i'},
+    {"hex", no_argument, nullptr, 'x'},
+    {"show", no_argument, nullptr, kShow},
+    {"port", required_argument, nullptr, 'p'},
+    {"list-ports", no_argument, nullptr, 'l'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 // What the user asked for, before the checks that look at several options.
@@ -150,6 +157,13 @@ std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
   return ErrorLine("warning: the display shows " + signs + "; the bytes are written as typed");
 }
 
+// A file or port name: false when it is empty.
+bool TakeName(std::string_view argument, std::string& name, bool& given) {
+  name = argument;
+  given = true;
+  return !argument.empty();
+}
+
 // Reads the options in order; the first wrong one gives the error.
 std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options) {
   optind = 0;  // start a new scan (glibc)
@@ -171,15 +185,13 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         given.deviceId = true;
         break;
       case 'o':
-        if (argument.empty()) return ErrorLine("-o needs a file name (or - for standard output)");
-        options.output = argument;
-        given.output = true;
+        if (!TakeName(argument, options.output, given.output)) {
+          return ErrorLine("-o needs a file name (or - for standard output)");
+        }
         break;
       case 'f': given.force = true; break;
       case kInto:
-        if (argument.empty()) return ErrorLine("--into needs the name of a MIDI file");
-        options.into = argument;
-        given.into = true;
+        if (!TakeName(argument, options.into, given.into)) return ErrorLine("--into needs the name of a MIDI file");
         break;
       case 'i':
         if (auto ms = ParseNumber(argument, kLongestIntervalMs, false)) {
@@ -193,9 +205,9 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
       case 'x': given.hex = true; break;
       case kShow: given.show = true; break;
       case 'p':
-        if (argument.empty()) return ErrorLine("-p needs a port; glowpad --list-ports shows them");
-        options.port = argument;
-        given.port = true;
+        if (!TakeName(argument, options.port, given.port)) {
+          return ErrorLine("-p needs a port; glowpad --list-ports shows them");
+        }
         break;
       case 'l': given.listPorts = true; break;
       case kHelp: given.help = true; break;

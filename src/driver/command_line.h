@@ -35,11 +35,11 @@ struct Options {
   std::uint8_t deviceId = sysex::kFactoryDeviceId;
   std::string output;  // -o FILE; "-" is standard output; empty: none
   bool force = false;
-  std::string into;    // --into SONG.MID; empty: none
+  std::string into;  // --into SONG.MID; empty: none
   unsigned intervalMs = kDefaultIntervalMs;
   bool hex = false;
   std::vector<std::string> files;  // --show
-  std::string port;    // -p PORT; empty: none
+  std::string port;                // -p PORT; empty: none
   // A line for standard error (no newline) to give once before the run, or empty.
   std::string warning;
 

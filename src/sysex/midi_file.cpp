@@ -152,26 +152,25 @@ std::vector<MidiItem> MidiFileReader::TakeItems() {
   return taken;
 }
 
-void MidiFileReader::TakeWord(std::uint8_t byte) {
+std::optional<std::uint32_t> MidiFileReader::TakeWord(std::uint8_t byte) {
   word_ = (word_ << 8) | byte;
-  ++wordBytes_;
+  if (++wordBytes_ < 4) return std::nullopt;
+  wordBytes_ = 0;
+  return word_;
 }
 
 void MidiFileReader::Step(std::uint8_t byte) {
+  std::optional<std::uint32_t> word;
   switch (phase_) {
     case Phase::kHeaderId:
-      TakeWord(byte);
-      if (wordBytes_ < 4) return;
-      if (word_ != kHeaderId) return Fail("not a Standard MIDI File: it does not start with \"MThd\"");
-      word_ = wordBytes_ = 0;
+      if (!(word = TakeWord(byte))) return;
+      if (*word != kHeaderId) return Fail("not a Standard MIDI File: it does not start with \"MThd\"");
       phase_ = Phase::kHeaderLength;
       return;
     case Phase::kHeaderLength:
-      TakeWord(byte);
-      if (wordBytes_ < 4) return;
-      if (word_ < kHeaderFields) return Fail("its header is " + std::to_string(word_) + " bytes long, not 6");
-      chunkLeft_ = word_;
-      word_ = wordBytes_ = 0;
+      if (!(word = TakeWord(byte))) return;
+      if (*word < kHeaderFields) return Fail("its header is " + std::to_string(*word) + " bytes long, not 6");
+      chunkLeft_ = *word;
       phase_ = Phase::kHeaderBody;
       return;
     case Phase::kHeaderBody:
@@ -179,24 +178,18 @@ void MidiFileReader::Step(std::uint8_t byte) {
       if (--chunkLeft_ == 0) EndHeader();
       return;
     case Phase::kChunkId:
-      TakeWord(byte);
-      if (wordBytes_ < 4) return;
-      chunkIsTrack_ = word_ == kTrackId;
+      if (!(word = TakeWord(byte))) return;
+      chunkIsTrack_ = *word == kTrackId;
       chunkOffset_ = offset_ - 3;
-      word_ = wordBytes_ = 0;
       phase_ = Phase::kChunkLength;
       return;
     case Phase::kChunkLength:
-      TakeWord(byte);
-      if (wordBytes_ < 4) return;
-      BeginChunk();
+      if ((word = TakeWord(byte))) BeginChunk(*word);
       return;
     case Phase::kSkipChunk:
       if (--chunkLeft_ == 0) phase_ = Phase::kChunkId;
       return;
-    default:
-      StepInTrack(byte);
-      return;
+    default: StepInTrack(byte); return;
   }
 }
 
@@ -214,9 +207,8 @@ void MidiFileReader::EndHeader() {
   phase_ = header.tracks == 0 ? Phase::kAfterLastTrack : Phase::kChunkId;
 }
 
-void MidiFileReader::BeginChunk() {
-  chunkLeft_ = word_;
-  word_ = wordBytes_ = 0;
+void MidiFileReader::BeginChunk(std::uint32_t length) {
+  chunkLeft_ = length;
   if (!chunkIsTrack_) {
     phase_ = chunkLeft_ == 0 ? Phase::kChunkId : Phase::kSkipChunk;
     return;
@@ -251,9 +243,7 @@ void MidiFileReader::StepInTrack(std::uint8_t byte) {
         event_.bodyOffset = offset_ + 1;
       }
       break;
-    case Phase::kEventStart:
-      BeginEvent(byte);
-      break;
+    case Phase::kEventStart: BeginEvent(byte); break;
     case Phase::kChannelData:
       if (byte & 0x80) return Fail("a channel event has a data byte above 7Fh" + AtOffset(offset_));
       TakeData(byte);
@@ -372,8 +362,7 @@ void MidiFileReader::EmitEscapeItems() {
 void MidiFileReader::EndEvent() {
   if (event_.status == kMetaEvent && clock_ && tracksStarted_ == 1 && event_.metaType == kMetaTempo &&
       event_.dataSize == 3) {
-    clock_->SetTempo(tick_, static_cast<std::uint32_t>(event_.data[0] << 16 | event_.data[1] << 8 |
-                                                       event_.data[2]));
+    clock_->SetTempo(tick_, static_cast<std::uint32_t>(event_.data[0] << 16 | event_.data[1] << 8 | event_.data[2]));
   }
   event_.end = offset_ + 1;
   const bool endOfTrack = event_.status == kMetaEvent && event_.metaType == kMetaEndOfTrack;
@@ -390,7 +379,7 @@ void MidiFileReader::EndEvent() {
 
 void MidiFileReader::CutOpenSysex(std::uint8_t status) {
   if (continued_.active()) {
-    const MessageEnd ending = status == 0                    ? MessageEnd::kEndOfInput
+    const MessageEnd ending = status == 0                   ? MessageEnd::kEndOfInput
                               : status == kStartOfExclusive ? MessageEnd::kNextStart
                                                             : MessageEnd::kStatusByte;
     Emit(MidiSysex{tracksStarted_ - 1, continuedAt_, continued_.Finish(ending, offset_, status)});
@@ -404,13 +393,11 @@ void MidiFileReader::CutOpenSysex(std::uint8_t status) {
 void MidiFileReader::Finish() {
   switch (phase_) {
     case Phase::kFailed:
-    case Phase::kAfterLastTrack:
-      return;
+    case Phase::kAfterLastTrack: return;
     case Phase::kHeaderId:
       return Fail(offset_ == 0 ? "the file is empty" : "not a Standard MIDI File: it is too short");
     case Phase::kHeaderLength:
-    case Phase::kHeaderBody:
-      return Fail("the file ends inside its header");
+    case Phase::kHeaderBody: return Fail("the file ends inside its header");
     case Phase::kChunkId:
     case Phase::kChunkLength:
     case Phase::kSkipChunk:
@@ -420,6 +407,22 @@ void MidiFileReader::Finish() {
       if (!trackContentEnded_) CutOpenSysex(0);
       return Fail("the file ends inside track " + std::to_string(tracksStarted_));
   }
+}
+
+MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces) {
+  MidiFileReader reader;
+  MidiReading reading;
+  const auto take = [&] {
+    for (MidiItem& item : reader.TakeItems()) reading.items.push_back(std::move(item));
+  };
+  for (std::span<const std::uint8_t> piece : pieces) {
+    reader.Feed(piece);
+    take();
+  }
+  reader.Finish();
+  take();
+  reading.error = reader.error();
+  return reading;
 }
 
 }  // namespace glowpad::sysex

@@ -70,8 +70,8 @@ class SongClock {
   double TicksPerMicrosecond(const TempoPoint& point) const;
   const TempoPoint& PointFor(std::uint64_t tick);
 
-  double ticksPerQuarter_ = 0;     // metrical time
-  double ticksPerSecond_ = 0;      // time code (tempo plays no part)
+  double ticksPerQuarter_ = 0;  // metrical time
+  double ticksPerSecond_ = 0;   // time code (tempo plays no part)
   std::vector<TempoPoint> points_;
   std::size_t cursor_ = 0;
 };
@@ -84,9 +84,9 @@ struct MidiHeader {
 
 // A track chunk begins.
 struct TrackStart {
-  std::size_t track = 0;       // 0 for the first
-  std::uint64_t offset = 0;    // of its "MTrk"
-  std::uint32_t length = 0;    // of its data, as the chunk header says
+  std::size_t track = 0;     // 0 for the first
+  std::uint64_t offset = 0;  // of its "MTrk"
+  std::uint32_t length = 0;  // of its data, as the chunk header says
 
   bool operator==(const TrackStart&) const = default;
 };
@@ -95,14 +95,14 @@ struct TrackStart {
 struct MidiEvent {
   std::size_t track = 0;
   SongTime at;
-  std::uint64_t offset = 0;        // of its delta time
-  std::uint64_t bodyOffset = 0;    // just past its delta time
-  std::uint64_t end = 0;           // just past its last byte
-  std::uint8_t status = 0;         // channel 80h..EFh, F0h, F7h or meta FFh
-  bool runningStatus = false;      // a channel event without its status byte
+  std::uint64_t offset = 0;      // of its delta time
+  std::uint64_t bodyOffset = 0;  // just past its delta time
+  std::uint64_t end = 0;         // just past its last byte
+  std::uint8_t status = 0;       // channel 80h..EFh, F0h, F7h or meta FFh
+  bool runningStatus = false;    // a channel event without its status byte
   std::uint8_t metaType = 0;
-  std::uint64_t dataSize = 0;      // bytes after the status (and meta type and length)
-  Bytes data;                      // the first kEventHeadBytes of them
+  std::uint64_t dataSize = 0;  // bytes after the status (and meta type and length)
+  Bytes data;                  // the first kEventHeadBytes of them
 
   bool operator==(const MidiEvent&) const = default;
 };
@@ -111,8 +111,8 @@ inline constexpr std::size_t kEventHeadBytes = 16;
 // A System Exclusive message read from SysEx events (F0 form, F7 escapes).
 struct MidiSysex {
   std::size_t track = 0;
-  SongTime at;             // of the event it starts in
-  ParsedMessage message;   // offsets are those of its bytes in the file
+  SongTime at;            // of the event it starts in
+  ParsedMessage message;  // offsets are those of its bytes in the file
 
   bool operator==(const MidiSysex&) const = default;
 };
@@ -143,18 +143,30 @@ class MidiFileReader {
 
  private:
   enum class Phase {
-    kHeaderId, kHeaderLength, kHeaderBody,
-    kChunkId, kChunkLength, kSkipChunk,
-    kDelta, kEventStart, kChannelData, kMetaType, kLength, kData, kAfterEndOfTrack,
-    kAfterLastTrack, kFailed,
+    kHeaderId,
+    kHeaderLength,
+    kHeaderBody,
+    kChunkId,
+    kChunkLength,
+    kSkipChunk,
+    kDelta,
+    kEventStart,
+    kChannelData,
+    kMetaType,
+    kLength,
+    kData,
+    kAfterEndOfTrack,
+    kAfterLastTrack,
+    kFailed,
   };
 
   void Step(std::uint8_t byte);
   void StepInTrack(std::uint8_t byte);
   void Fail(const std::string& why);
-  void TakeWord(std::uint8_t byte);
+  // The four-byte word that `byte` completes, if it completes one.
+  std::optional<std::uint32_t> TakeWord(std::uint8_t byte);
   void EndHeader();
-  void BeginChunk();
+  void BeginChunk(std::uint32_t length);
   void EndTrack();
   void TakeVariableLength(std::uint8_t byte, Phase next);
   void BeginEvent(std::uint8_t byte);
@@ -170,14 +182,14 @@ class MidiFileReader {
   Phase phase_ = Phase::kHeaderId;
   std::string error_;
   std::vector<MidiItem> items_;
-  std::uint64_t offset_ = 0;          // of the byte being read
+  std::uint64_t offset_ = 0;  // of the byte being read
 
   // A four-byte big-endian word or chunk ID being read.
   std::uint32_t word_ = 0;
   unsigned wordBytes_ = 0;
   bool chunkIsTrack_ = false;
   std::uint64_t chunkOffset_ = 0;
-  std::uint64_t chunkLeft_ = 0;       // bytes of the chunk not yet read
+  std::uint64_t chunkLeft_ = 0;  // bytes of the chunk not yet read
   std::optional<MidiHeader> header_;
   Bytes headerBody_;
   std::optional<SongClock> clock_;
@@ -185,8 +197,8 @@ class MidiFileReader {
 
   // The track being read.
   std::uint64_t tick_ = 0;
-  std::uint8_t runningStatus_ = 0;    // 0: none in effect
-  std::uint32_t number_ = 0;          // variable-length number being read
+  std::uint8_t runningStatus_ = 0;  // 0: none in effect
+  std::uint32_t number_ = 0;        // variable-length number being read
   unsigned numberBytes_ = 0;
   MidiEvent event_;
   std::uint64_t dataLeft_ = 0;
@@ -197,7 +209,14 @@ class MidiFileReader {
   SongTime continuedAt_;
   // The bytes of F7 escape events, as a device receives them.
   SysexStreamParser escapes_;
-  SongTime escapeAt_;                 // where its open message or junk began
+  SongTime escapeAt_;  // where its open message or junk began
 };
+
+// A whole file, fed in the given pieces: its items and why it cannot be read.
+struct MidiReading {
+  std::vector<MidiItem> items;
+  std::string error;
+};
+MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces);
 
 }  // namespace glowpad::sysex

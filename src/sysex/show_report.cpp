@@ -32,8 +32,7 @@ std::string Line(const char* label, const std::string& value) {
 std::string SongTimeText(const SongTime& at, std::size_t track) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f s", at.seconds);
-  return std::string(seconds) + " (track " + std::to_string(track + 1) + ", tick " + std::to_string(at.tick) +
-         ")";
+  return std::string(seconds) + " (track " + std::to_string(track + 1) + ", tick " + std::to_string(at.tick) + ")";
 }
 
 std::string ByteText(std::uint64_t offset) { return "byte " + std::to_string(offset); }
@@ -72,13 +71,11 @@ std::string ShownBytes(const ParsedMessage& message) {
 
 std::string EndingText(const ParsedMessage& message, bool midi) {
   switch (message.ending) {
-    case MessageEnd::kNextStart:
-      return "missing F7: the F0 at " + ByteText(message.end) + " starts another message";
+    case MessageEnd::kNextStart: return "missing F7: the F0 at " + ByteText(message.end) + " starts another message";
     case MessageEnd::kStatusByte:
       return "missing F7: the status byte " + Hex(message.cutBy) + " at " + ByteText(message.end) +
              " ends it (data bytes are 00 to 7F)";
-    default:
-      return midi ? "missing F7: its events end first" : "missing F7: the file ends first";
+    default: return midi ? "missing F7: its events end first" : "missing F7: the file ends first";
   }
 }
 

@@ -54,9 +54,7 @@ void Inserter::CopyUpTo(std::uint64_t offset) {
   copied_ = offset;
 }
 
-std::uint64_t Inserter::NextTick() {
-  return clock_->TickAt(static_cast<double>(inserted_) * intervalMs_ * 1000.0);
-}
+std::uint64_t Inserter::NextTick() { return clock_->TickAt(static_cast<double>(inserted_) * intervalMs_ * 1000.0); }
 
 void Inserter::InsertNext(std::uint64_t tick) {
   // Only a message after the end of the track can be further from the event

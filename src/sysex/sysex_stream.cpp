@@ -35,8 +35,8 @@ void DecodeRoland(ParsedMessage& message, std::uint64_t contentSize) {
   const bool complete = message.ending == MessageEnd::kEndOfExclusive;
   const bool roomForAddress = contentSize >= kAddressIndex + kAddressSize + (complete ? 1 : 0);
   if (roomForAddress) {
-    message.address = std::array<std::uint8_t, 3>{head[kAddressIndex], head[kAddressIndex + 1],
-                                                  head[kAddressIndex + 2]};
+    message.address =
+        std::array<std::uint8_t, 3>{head[kAddressIndex], head[kAddressIndex + 1], head[kAddressIndex + 2]};
   }
   if (!complete) return;
   if (!roomForAddress) {
@@ -115,8 +115,7 @@ ParsedMessage MessageBuilder::Finish(MessageEnd ending, std::uint64_t offset, st
     // The checksum brings the sum from the address on to a multiple of 128.
     const unsigned sumBeforeChecksum = (sumFromAddress_ + 128 - lastByte_ % 128) % 128;
     message_.expectedChecksum = static_cast<std::uint8_t>((128 - sumBeforeChecksum) % 128);
-    message_.checksum =
-        lastByte_ == message_.expectedChecksum ? ChecksumVerdict::kOk : ChecksumVerdict::kBad;
+    message_.checksum = lastByte_ == message_.expectedChecksum ? ChecksumVerdict::kOk : ChecksumVerdict::kBad;
   }
   active_ = false;
   return std::move(message_);

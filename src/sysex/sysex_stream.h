@@ -41,10 +41,10 @@ struct ParsedMessage {
   std::uint64_t end = 0;    // offset just past its last byte (its F7, if it has one)
   std::uint64_t size = 0;   // bytes it has, F0 and F7 included
   MessageEnd ending = MessageEnd::kEndOfExclusive;
-  std::uint8_t cutBy = 0;   // the byte that cut it (kNextStart, kStatusByte)
-  Bytes head;               // its first kHeadBytes bytes
-  Bytes tail;               // its last kTailBytes bytes (fewer when it is shorter)
-  Bytes maker;              // one byte, or three for the extended IDs (00 xx yy)
+  std::uint8_t cutBy = 0;  // the byte that cut it (kNextStart, kStatusByte)
+  Bytes head;              // its first kHeadBytes bytes
+  Bytes tail;              // its last kTailBytes bytes (fewer when it is shorter)
+  Bytes maker;             // one byte, or three for the extended IDs (00 xx yy)
 
   // Roland messages (maker 41h): the bytes after the maker, where present.
   std::optional<std::uint8_t> deviceId;
