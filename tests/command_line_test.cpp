@@ -194,6 +194,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--into", "s.mid", "-o", "t.mid"}, "glowpad: -o works on messages; give one with -m TEXT"},
       {{"-m", "X", "--into", "s.mid"}, "glowpad: --into needs -o FILE for the song with the messages in it"},
       {{"-m", "X", "-f"}, "glowpad: -f replaces the file of -o, and there is no -o"},
+      {{"-m", "X", "-x", "-o", "-"}, "glowpad: -x and -o - both write to standard output; give one of them"},
       {{"-m", "X", "-o", ""}, "glowpad: -o needs a file name (or - for standard output)"},
       {{"-m", "X", "--into="}, "glowpad: --into needs the name of a MIDI file"},
       {{"-p", ""}, "glowpad: -p needs a port; glowpad --list-ports shows them"},

@@ -233,9 +233,10 @@ const char* OptionNeedingMessages(const Given& given) {
   return nullptr;
 }
 
-bool AnyOtherThanShow(const Given& given) {
+// Options of the messages and of the port, which --show and -l do not take.
+bool AnyMessageOrPortOption(const Given& given) {
   return !given.texts.empty() || given.pad || given.deviceId || given.output || given.force || given.into ||
-         given.interval || given.hex || given.port || given.listPorts;
+         given.interval || given.hex || given.port;
 }
 
 std::string CheckMessages(const Given& given, Options& options) {
@@ -247,29 +248,36 @@ std::string CheckMessages(const Given& given, Options& options) {
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
   if (given.force && !given.output) return ErrorLine("-f replaces the file of -o, and there is no -o");
+  if (given.hex && options.output == "-") {
+    return ErrorLine("-x and -o - both write to standard output; give one of them");
+  }
   options.warning = DisplayedSignsWarning(options.messages);
   return "";
 }
 
 // Which run the options ask for, and what does not go together.
 std::string ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
-  if (given.help) return options.mode = RunMode::kHelp, "";
-  if (given.version) return options.mode = RunMode::kVersion, "";
+  if (given.help || given.version) {
+    options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
+    return "";
+  }
   if (given.show) {
-    if (AnyOtherThanShow(given)) return ErrorLine("--show takes only file names; give the other options apart");
+    if (AnyMessageOrPortOption(given) || given.listPorts) {
+      return ErrorLine("--show takes only file names; give the other options apart");
+    }
     if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
+    options.mode = RunMode::kShow;
     options.files = operands;
-    return options.mode = RunMode::kShow, "";
+    return "";
   }
   if (!operands.empty()) {
     return ErrorLine("unexpected argument " + Quoted(operands[0]) +
                      "; give a message with -m TEXT, or read files with --show FILE...");
   }
   if (given.listPorts) {
-    Given others = given;
-    others.listPorts = false;
-    if (AnyOtherThanShow(others)) return ErrorLine("--list-ports takes no other options");
-    return options.mode = RunMode::kListPorts, "";
+    if (AnyMessageOrPortOption(given)) return ErrorLine("--list-ports takes no other options");
+    options.mode = RunMode::kListPorts;
+    return "";
   }
   if (!given.texts.empty()) {
     options.mode = RunMode::kMessages;
