@@ -12,7 +12,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${GLOWPAD_FUZZ_BUILD:-$repo/build-fuzz}
-fuzzers=(fuzz_key_decoder fuzz_file_name fuzz_field_editor)
+fuzzers=(fuzz_key_decoder fuzz_file_name fuzz_field_editor fuzz_syx_reader fuzz_midi_reader fuzz_song_insertion)
 
 die() {
   echo "fuzz: FAIL: $*" >&2

@@ -10,11 +10,20 @@
 #include "driver/program_driver.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (auto outcome = glowpad::HandleCommandLine(arguments)) {
-    std::fputs(outcome->standardOutput.c_str(), stdout);
-    std::fputs(outcome->standardError.c_str(), stderr);
-    return outcome->exitStatus;
+  const glowpad::CommandLine commandLine = glowpad::ParseCommandLine({argv + 1, argv + argc});
+  if (!commandLine.error.empty()) {
+    std::fprintf(stderr, "%s\n", commandLine.error.c_str());
+    return glowpad::kUsageStatus;
+  }
+  const glowpad::Options& options = commandLine.options;
+  if (options.mode == glowpad::RunMode::kHelp) return glowpad::PrintChecked(stdout, glowpad::HelpText(), stderr);
+  if (options.mode == glowpad::RunMode::kVersion) {
+    return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);
+  }
+  if (options.mode != glowpad::RunMode::kInteractive || options.pad ||
+      options.deviceId != glowpad::sysex::kFactoryDeviceId || !options.port.empty()) {
+    std::fputs("glowpad: this build does not carry out these options yet\n", stderr);
+    return 1;
   }
 
   std::string error;

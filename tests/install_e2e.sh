@@ -145,7 +145,7 @@ fi
 help=$("$binary" --help </dev/null 2>"$work/help.err")
 status=$?
 usage=$(head -n 1 <<<"$help")
-if [[ $status -eq 0 && ! -s $work/help.err && $usage == "usage: glowpad [--help | --version]" ]]; then
+if [[ $status -eq 0 && ! -s $work/help.err && $usage == "usage: glowpad [OPTION]... [--show FILE...]" ]]; then
   pass "--help starts with the usage line"
 else
   fail "--help: status $status, first line '$usage', stderr '$(cat "$work/help.err")'"
@@ -153,8 +153,9 @@ fi
 
 "$binary" --no-such-option </dev/null >"$work/bad.out" 2>"$work/bad.err"
 status=$?
-if [[ $status -eq 2 && ! -s $work/bad.out ]] && grep -qxF "$usage" "$work/bad.err"; then
-  pass "a bad argument gives status 2 and the usage line on stderr"
+if [[ $status -eq 2 && ! -s $work/bad.out && $(wc -l <"$work/bad.err") -eq 1 ]] &&
+  grep -q "^glowpad: .*'--no-such-option'" "$work/bad.err"; then
+  pass "a bad argument gives status 2 and one line naming it on stderr"
 else
   fail "bad argument: status $status, stdout '$(cat "$work/bad.out")', stderr '$(cat "$work/bad.err")'"
 fi
@@ -204,7 +205,7 @@ if [[ -z $missing ]]; then pass "page has all its sections"; else fail "sections
 # Pairs: text the page must show, what it stands for.
 page_checks=(
   "glowpad $version" "the version in the footer"
-  "glowpad [--help | --version]" "the synopsis (the usage line)"
+  "glowpad [OPTION]... [--show FILE...]" "the synopsis (the usage line)"
   "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7" "the HELLO example bytes"
   "amidi -p hw:1,0 -s SONG.SYX" "sending a file with amidi -s"
   "Do you want to quit?" "the quit question"

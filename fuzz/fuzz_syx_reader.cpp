@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Any bytes as a raw .syx file, through the stream parser and the --show
+// report. Aborts when the messages and junk found do not tile the input
+// exactly, when a message's fields contradict its bytes, when feeding the
+// input in pieces finds anything else than feeding it whole, or when the
+// report's verdict is not that of the messages.
+//
+// Data: [piece size][the file's bytes].
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "fuzz_checks.h"
+#include "sysex/show_report.h"
+#include "sysex/sysex_stream.h"
+
+namespace {
+
+using namespace glowpad::sysex;
+
+void Require(bool condition, const char* what) { glowpad::fuzz::Require(condition, "fuzz_syx_reader", what); }
+
+void CheckMessage(const ParsedMessage& m, std::span<const std::uint8_t> input) {
+  Require(m.size == m.end - m.start, "size is not end - start");
+  Require(m.head.size() == std::min<std::uint64_t>(m.size, kHeadBytes), "head is not the first bytes");
+  Require(m.tail.size() == std::min<std::uint64_t>(m.size, kTailBytes), "tail is not the last bytes");
+  Require(std::equal(m.head.begin(), m.head.end(), input.begin() + static_cast<std::ptrdiff_t>(m.start)),
+          "head differs from the input");
+  Require(std::equal(m.tail.begin(), m.tail.end(), input.begin() + static_cast<std::ptrdiff_t>(m.end - m.tail.size())),
+          "tail differs from the input");
+  Require(m.head[0] == kStartOfExclusive, "a message that does not start with F0");
+  const bool complete = m.ending == MessageEnd::kEndOfExclusive;
+  Require(complete == (m.tail.back() == kEndOfExclusive), "F7 ending and last byte disagree");
+  Require(m.ending != MessageEnd::kEndOfInput || m.end == input.size(), "cut by the end before the end");
+  Require(m.ending == MessageEnd::kEndOfInput || m.ending == MessageEnd::kEndOfExclusive ||
+              (m.end < input.size() && input[m.end] == m.cutBy),
+          "cut by a byte that is not there");
+  Require(!m.highByteOffset, "a byte stream message kept a byte above 7Fh");
+  Require(!m.dataSize || *m.dataSize + 10 == m.size, "data size does not fit the message");
+  Require(m.checksum != ChecksumVerdict::kOk || m.expectedChecksum == m.tail[m.tail.size() - 2],
+          "checksum ok but not the expected one");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> input(data + 1, size - 1);
+  const std::vector<StreamItem> whole = ParseSysexStream(input);
+
+  std::uint64_t covered = 0;
+  bool anyMessage = false, allValid = true;
+  for (const StreamItem& item : whole) {
+    if (const auto* message = std::get_if<ParsedMessage>(&item)) {
+      Require(message->start == covered, "a gap or overlap before a message");
+      CheckMessage(*message, input);
+      anyMessage = true;
+      allValid = allValid && message->Valid();
+      covered = message->end;
+    } else {
+      const auto& junk = std::get<JunkRun>(item);
+      Require(junk.start == covered && junk.end > junk.start, "a gap, overlap or empty junk");
+      Require(junk.head.size() == std::min<std::uint64_t>(junk.end - junk.start, kJunkHeadBytes), "junk head size");
+      covered = junk.end;
+    }
+  }
+  Require(covered == input.size(), "the items do not cover the input");
+
+  SysexStreamParser parser;
+  ShowReport report("fuzz.syx");
+  std::vector<StreamItem> pieced;
+  for (std::span<const std::uint8_t> piece : glowpad::fuzz::Pieces(input, data[0])) {
+    parser.Feed(piece);
+    for (StreamItem& item : parser.TakeItems()) pieced.push_back(std::move(item));
+    report.Feed(piece);
+  }
+  parser.Finish();
+  for (StreamItem& item : parser.TakeItems()) pieced.push_back(std::move(item));
+  Require(pieced == whole, "pieces give other items than the whole");
+  Require(!report.Finish().empty(), "an empty report");
+  Require(report.valid() == (anyMessage && allValid), "the report's verdict is not the messages'");
+  return 0;
+}

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// Reads System Exclusive messages back out of a byte stream, as a MIDI device
+// would receive them: fed in chunks of any size, it keeps only a short head
+// and tail of each message and the running sums its verdicts need, so a file
+// of any size is read in bounded memory. Pure: bytes in, findings out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "sysex/display_message.h"
+
+namespace glowpad::sysex {
+
+// How a message ended.
+enum class MessageEnd {
+  kEndOfExclusive,  // with its F7
+  kEndOfInput,      // the data ended before an F7
+  kNextStart,       // an F0 started the next message before an F7
+  kStatusByte,      // another status byte came before an F7
+};
+
+enum class ChecksumVerdict {
+  kNotChecked,  // not a Roland DT1/RQ1, or the message was cut
+  kOk,
+  kBad,
+  kMissing,  // a DT1/RQ1 too short to hold its address and checksum
+};
+
+// Bytes kept of a message for showing it; longer ones are shown shortened.
+inline constexpr std::size_t kHeadBytes = 32;
+inline constexpr std::size_t kTailBytes = 4;
+// Bytes kept of a run of junk.
+inline constexpr std::size_t kJunkHeadBytes = 16;
+
+struct ParsedMessage {
+  std::uint64_t start = 0;  // offset of its F0
+  std::uint64_t end = 0;    // offset just past its last byte (its F7, if it has one)
+  std::uint64_t size = 0;   // bytes it has, F0 and F7 included
+  MessageEnd ending = MessageEnd::kEndOfExclusive;
+  std::uint8_t cutBy = 0;  // the byte that cut it (kNextStart, kStatusByte)
+  Bytes head;              // its first kHeadBytes bytes
+  Bytes tail;              // its last kTailBytes bytes (fewer when it is shorter)
+  Bytes maker;             // one byte, or three for the extended IDs (00 xx yy)
+
+  // Roland messages (maker 41h): the bytes after the maker, where present.
+  std::optional<std::uint8_t> deviceId;
+  std::optional<std::uint8_t> model;
+  std::optional<std::uint8_t> command;
+  // DT1 and RQ1: the three-byte address, the bytes between it and the
+  // checksum, and the checksum's verdict.
+  std::optional<std::array<std::uint8_t, 3>> address;
+  std::optional<std::uint64_t> dataSize;
+  ChecksumVerdict checksum = ChecksumVerdict::kNotChecked;
+  std::uint8_t expectedChecksum = 0;
+
+  // The first data byte above 7Fh, where one is (in a length-delimited
+  // container such as a MIDI file event; in a byte stream it cuts the message).
+  std::optional<std::uint64_t> highByteOffset;
+  std::uint8_t highByte = 0;
+
+  // Complete, with a right checksum where it has one and 7-bit data.
+  bool Valid() const;
+  // An MT-32 DT1 to the display address: its data is the display text.
+  bool IsDisplayMessage() const;
+
+  bool operator==(const ParsedMessage&) const = default;
+};
+
+// Bytes that belong to no message.
+struct JunkRun {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  Bytes head;  // its first kJunkHeadBytes bytes
+
+  bool operator==(const JunkRun&) const = default;
+};
+
+using StreamItem = std::variant<ParsedMessage, JunkRun>;
+
+// Collects one message byte by byte and judges it when it ends.
+class MessageBuilder {
+ public:
+  bool active() const { return active_; }
+  // The F0 at `offset` starts a message.
+  void Begin(std::uint64_t offset);
+  // One byte of the message after its F0, not its final F7.
+  void Add(std::uint8_t byte, std::uint64_t offset);
+  // The message ends: with its F7 at `offset` (kEndOfExclusive), or cut just
+  // before `offset` by `cutBy`.
+  ParsedMessage Finish(MessageEnd ending, std::uint64_t offset, std::uint8_t cutBy = 0);
+
+ private:
+  void Keep(std::uint8_t byte);
+
+  bool active_ = false;
+  ParsedMessage message_;
+  std::array<std::uint8_t, kTailBytes> tail_{};
+  // Sum of the bytes from the address on (mod 128) and the last of them,
+  // which is the checksum once the message ends.
+  unsigned sumFromAddress_ = 0;
+  std::uint8_t lastByte_ = 0;
+};
+
+// Splits a byte stream into messages and junk.
+class SysexStreamParser {
+ public:
+  // The first byte fed is at `firstOffset` (for streams inside a container).
+  explicit SysexStreamParser(std::uint64_t firstOffset = 0) : offset_(firstOffset) {}
+
+  void Feed(std::span<const std::uint8_t> bytes);
+  // Jumps to `offset` for the next byte fed (the next piece of a container).
+  void SkipTo(std::uint64_t offset) { offset_ = offset; }
+  // A message or junk has begun and not ended yet.
+  bool open() const { return message_.active() || junk_.has_value(); }
+  // The input ended: a message still open is cut, junk still open ends.
+  void Finish();
+  // What has ended so far, in stream order; taking it frees its memory.
+  std::vector<StreamItem> TakeItems();
+
+ private:
+  void Step(std::uint8_t byte);
+  void EndJunk();
+
+  std::uint64_t offset_;
+  MessageBuilder message_;
+  std::optional<JunkRun> junk_;
+  std::vector<StreamItem> items_;
+};
+
+// A whole byte string at once.
+std::vector<StreamItem> ParseSysexStream(std::span<const std::uint8_t> bytes);
+
+}  // namespace glowpad::sysex

@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+#include "sysex/show_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "song_bytes.h"
+#include "sysex/midi_file.h"
+
+namespace glowpad::sysex {
+namespace {
+
+struct Shown {
+  std::string text;
+  bool valid;
+};
+
+Shown Show(const std::string& name, const std::vector<std::span<const std::uint8_t>>& pieces) {
+  ShowReport report(name);
+  Shown shown;
+  for (std::span<const std::uint8_t> piece : pieces) shown.text += report.Feed(piece);
+  shown.text += report.Finish();
+  shown.valid = report.valid();
+  return shown;
+}
+
+Shown Show(const std::string& name, const Bytes& file) { return Show(name, {std::span(file)}); }
+
+// HELLO's part of a report, after the heading that says where it is.
+std::string HelloText(const std::string& heading) {
+  return "  " + heading +
+         ": 15 bytes, valid\n"
+         "    bytes      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
+         "    maker      Roland (41h)\n"
+         "    device ID  10h\n"
+         "    model      MT-32 (16h)\n"
+         "    command    DT1 (12h)\n"
+         "    address    20 00 00\n"
+         "    data       5 bytes\n"
+         "    checksum   ok\n"
+         "    display    +--------------------+\n"
+         "               |HELLO               |\n"
+         "               +--------------------+\n"
+         "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n";
+}
+const std::string kHelloText = HelloText("message 1 at byte 0");
+
+// 5Ch, 7Eh, 7Fh and seventeen A: 20 characters, checksum 36h.
+const Bytes kSignsMessage =
+    Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7E, 0x7F}, Bytes(17, 'A'), {0x36, 0xF7}});
+
+struct ReportCase {
+  const char* name;
+  std::string fileName;
+  Bytes file;
+  std::string text;
+  bool valid;
+};
+
+const std::vector<ReportCase>& ReportCases() {
+  static const std::vector<ReportCase> cases = {
+      {"the program's own file", "HELLO.SYX", kHello,
+       std::string("HELLO.SYX\n") + kHelloText + "HELLO.SYX: 1 message, valid\n", true},
+      {"the unit's own signs, 20 characters: no note", "signs.syx", kSignsMessage,
+       "signs.syx\n"
+       "  message 1 at byte 0: 30 bytes, valid\n"
+       "    bytes      F0 41 10 16 12 20 00 00 5C 7E 7F 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 36 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      MT-32 (16h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    20 00 00\n"
+       "    data       20 bytes\n"
+       "    checksum   ok\n"
+       "    display    +--------------------+\n"
+       "               |\u00A5\u2192\u2190AAAAAAAAAAAAAAAAA|\n"
+       "               +--------------------+\n"
+       "signs.syx: 1 message, valid\n",
+       true},
+      {"junk, a bad checksum, a message cut by the end of the file", "mixed.syx",
+       Join({kHello,
+             {0x01, 0x02},
+             {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x50, 0xF7},
+             {0xF0, 0x41, 0x10}}),
+       std::string("mixed.syx\n") + kHelloText +
+           "  junk at byte 15: 2 bytes: 01 02\n"
+           "  message 2 at byte 17: 12 bytes, not valid\n"
+           "    bytes      F0 41 10 16 12 20 00 00 48 49 50 F7\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h\n"
+           "    model      MT-32 (16h)\n"
+           "    command    DT1 (12h)\n"
+           "    address    20 00 00\n"
+           "    data       2 bytes\n"
+           "    checksum   bad (expected 4F)\n"
+           "  message 3 at byte 29: 3 bytes, not valid\n"
+           "    bytes      F0 41 10\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h\n"
+           "    problem    missing F7: the file ends first\n"
+           "mixed.syx: 3 messages, 2 not valid\n",
+       false},
+      {"a status byte and the next F0 cut messages", "cut.syx",
+       Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xC8, 0x45, 0xF7}, {0xF0, 0x7E, 0x7F}, kHello}),
+       "cut.syx\n"
+       "  message 1 at byte 0: 8 bytes, not valid\n"
+       "    bytes      F0 41 10 16 12 20 00 00\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      MT-32 (16h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    20 00 00\n"
+       "    problem    missing F7: the status byte C8h at byte 8 ends it (data bytes are 00 to 7F)\n"
+       "  junk at byte 8: 3 bytes: C8 45 F7\n"
+       "  message 2 at byte 11: 3 bytes, not valid\n"
+       "    bytes      F0 7E 7F\n"
+       "    maker      universal non-real-time (7Eh)\n"
+       "    problem    missing F7: the F0 at byte 14 starts another message\n" +
+           HelloText("message 3 at byte 14") + "cut.syx: 3 messages, 2 not valid\n",
+       false},
+      {"other makers and a long message, shortened", "bulk.syx",
+       Join({{0xF0, 0x43, 0x10, 0x4C, 0xF7},
+             {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7},
+             {0xF0, 0x41, 0x10, 0x42, 0x12},
+             Bytes(40, 0x00),
+             {0x01, 0xF7}}),
+       "bulk.syx\n"
+       "  message 1 at byte 0: 5 bytes, valid\n"
+       "    bytes      F0 43 10 4C F7\n"
+       "    maker      43h\n"
+       "  message 2 at byte 5: 6 bytes, valid\n"
+       "    bytes      F0 00 20 29 01 F7\n"
+       "    maker      00 20 29h\n"
+       "  message 3 at byte 11: 47 bytes, not valid\n"
+       "    bytes      F0 41 10 42 12 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 01 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      GS (42h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    00 00 00\n"
+       "    data       37 bytes\n"
+       "    checksum   bad (expected 00)\n"
+       "bulk.syx: 3 messages, 1 not valid\n",
+       false},
+      {"a zero-length raw file", "EMPTY.SYX", {}, "EMPTY.SYX\nEMPTY.SYX: no System Exclusive message\n", false},
+      {"only junk",
+       "junk.syx",
+       {0x90, 0x3C, 0x40},
+       "junk.syx\n  junk at byte 0: 3 bytes: 90 3C 40\njunk.syx: no System Exclusive message\n",
+       false},
+      {"a MIDI file: times in the song", "song.mid", SysexSequenceFile({kHello, kHi}, 40),
+       "song.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
+           "  message 2 at 0.040 s (track 1, tick 40): 12 bytes, valid\n"
+           "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h\n"
+           "    model      MT-32 (16h)\n"
+           "    command    DT1 (12h)\n"
+           "    address    20 00 00\n"
+           "    data       2 bytes\n"
+           "    checksum   ok\n"
+           "    display    +--------------------+\n"
+           "               |HI                  |\n"
+           "               +--------------------+\n"
+           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
+           "song.mid: 2 messages, all valid\n",
+       true},
+      {"a MIDI file: a data byte above 7Fh, junk in an escape, running status", "SONG.MIDI",
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00, 0x90, 0x3C, 0x40, 0x60, 0x3C, 0x00},
+                         {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xC8, 0x18, 0xF7},
+                         {0x00, 0xF7, 0x02, 0xF3, 0x01},
+                         kEndOfTrack}))}),
+       "SONG.MIDI\n"
+       "  message 1 at 0.500 s (track 1, tick 96): 11 bytes, not valid\n"
+       "    bytes      F0 41 10 16 12 20 00 00 C8 18 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      MT-32 (16h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    20 00 00\n"
+       "    data       1 byte\n"
+       "    checksum   ok\n"
+       "    problem    the data byte C8h at byte 39 is above 7Fh\n"
+       "  junk at 0.500 s (track 1, tick 96): 2 bytes: F3 01\n"
+       "SONG.MIDI: 1 message, not valid\n",
+       false},
+      {"a MIDI file without SysEx", "plain.mid",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       "plain.mid\nplain.mid: no System Exclusive message\n", true},
+      {"a zero-length MIDI file", "empty.mid", {}, "empty.mid\nempty.mid: cannot be read: the file is empty\n", false},
+      {"a MIDI file cut after a message", "cut.mid",
+       Join({Header(0, 1, 500),
+             {'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x00, 0xF0, 0x0E},
+             Bytes(kHello.begin() + 1, kHello.end())}),
+       "cut.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
+           "cut.mid: 1 message, valid\n"
+           "cut.mid: cannot be read further: the file ends inside track 1\n",
+       false},
+      {"a raw file by its name, whatever it holds", "song.syx", SysexSequenceFile({kHi}, 40),
+       "song.syx\n"
+       "  junk at byte 0: 30 bytes: 4D 54 68 64 00 00 00 06 00 00 00 01 01 F4 4D 54 ...\n"
+       "  message 1 at byte 30: 13 bytes, valid\n"
+       "    bytes      F0 0B 41 10 16 12 20 00 00 48 49 4F F7\n"
+       "    maker      0Bh\n"
+       "  junk at byte 43: 4 bytes: 00 FF 2F 00\n"
+       "song.syx: 1 message, valid\n",
+       true},
+  };
+  return cases;
+}
+
+TEST(ShowReport, SaysWhatEachMessageIs) {
+  for (const ReportCase& c : ReportCases()) {
+    SCOPED_TRACE(c.name);
+    const Shown shown = Show(c.fileName, c.file);
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_EQ(shown.valid, c.valid);
+  }
+}
+
+TEST(ShowReport, PiecesOfAnySizeGiveTheSameText) {
+  for (const ReportCase& c : ReportCases()) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t split = 0; split <= c.file.size(); ++split) {
+      const Shown shown = Show(c.fileName, {std::span(c.file).first(split), std::span(c.file).subspan(split)});
+      EXPECT_EQ(shown.text, c.text) << "split at " << split;
+    }
+  }
+}
+
+TEST(ShowReport, FileThatCannotBeRead) {
+  ShowReport report("gone.syx");
+  EXPECT_EQ(report.CannotRead("No such file or directory"),
+            "gone.syx\ngone.syx: cannot be read: No such file or directory\n");
+  EXPECT_FALSE(report.valid());
+
+  ShowReport halfway("disk.syx");
+  EXPECT_EQ(halfway.Feed(kHello), std::string("disk.syx\n") + kHelloText);
+  EXPECT_EQ(halfway.CannotRead("Input/output error"),
+            "disk.syx: 1 message, valid\ndisk.syx: cannot be read further: Input/output error\n");
+  EXPECT_FALSE(halfway.valid());
+}
+
+TEST(ShowReport, MidiFilesAreKnownByTheirName) {
+  for (const char* name : {"a.mid", "A.MID", "b.Midi", "dir.syx/song.mid", ".mid"})
+    EXPECT_TRUE(IsMidiFileName(name)) << name;
+  for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""})
+    EXPECT_FALSE(IsMidiFileName(name)) << name;
+}
+
+}  // namespace
+}  // namespace glowpad::sysex
