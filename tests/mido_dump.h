@@ -32,7 +32,7 @@ inline std::string DumpWithMido(const sysex::Bytes& file) {
   const std::filesystem::path path = scratch.path() / "song.mid";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "midi" / "mido_dump.py";
+  const std::filesystem::path script = std::filesystem::path(GLOWPAD_TESTS_DIR) / "midi" / "mido_dump.py";
   const std::string command = python + " '" + script.string() + "' '" + path.string() + "' 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "error: popen";
