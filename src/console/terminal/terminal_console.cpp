@@ -92,29 +92,33 @@ bool TerminalConsole::StandardOutputIsConsole() const { return isatty(STDOUT_FIL
 
 void TerminalConsole::Present() {
   if (restored_) return;
-  SignalEvents events = session_->TakeSignalEvents();
+  ApplySignalEvents();
+  std::string out;
+  AppendFrame(out);
+  Send(out);
+}
+
+void TerminalConsole::ApplySignalEvents() {
+  const SignalEvents events = session_->TakeSignalEvents();
   if (events.stopRequested) {
     Suspend();
   } else if (events.continued) {
-    // Whoever ran while we were stopped may have changed modes and screen.
-    session_->EnterRawMode();
-    renderer_.Invalidate();
+    Resume();
+  } else if (events.resized) {
+    renderer_.Resize(session_->QuerySize());
   }
-  if (events.resized || events.continued) renderer_.Resize(session_->QuerySize());
+}
 
-  std::string out;
+void TerminalConsole::AppendFrame(std::string& out) {
   renderer_.Render(screen(), out);
   out += pendingOutput_;
   pendingOutput_.clear();
-  Send(out);
 }
 
 // The current frame, then the terminal's own modes back.
 void TerminalConsole::SendLastFrame() {
   std::string out;
-  renderer_.Render(screen(), out);
-  out += pendingOutput_;
-  pendingOutput_.clear();
+  AppendFrame(out);
   renderer_.AppendRestore(out);
   Send(out);
 }
@@ -123,13 +127,17 @@ void TerminalConsole::Suspend() {
   SendLastFrame();
   session_->LeaveRawMode();
   session_->StopProcess();
-  session_->EnterRawMode();
   session_->TakeSignalEvents();  // the SIGCONT that woke us needs nothing more
+  Resume();
+}
+
+void TerminalConsole::Resume() {
+  session_->EnterRawMode();
   renderer_.Invalidate();
   renderer_.Resize(session_->QuerySize());
 }
 
-void TerminalConsole::HandleSignals() {
+void TerminalConsole::ThrowIfTerminated() {
   if (const int signal = session_->TerminationSignal(); signal != 0) {
     throw TerminationRequest{signal};
   }
@@ -143,7 +151,7 @@ std::string TerminalConsole::TakeKey() {
 
 void TerminalConsole::WaitForInput() {
   for (;;) {
-    HandleSignals();
+    ThrowIfTerminated();
     Present();
     ReadInput();
     decoder_.Advance(Now());
@@ -155,7 +163,7 @@ void TerminalConsole::WaitForInput() {
 
 void TerminalConsole::WaitUntil(double monotonic) {
   for (;;) {
-    HandleSignals();
+    ThrowIfTerminated();
     Present();
     ReadInput();  // keys stay buffered, stamped with the time they came
     if (Now() >= monotonic) return;

@@ -46,9 +46,16 @@ class TerminalConsole : public Console {
   TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits);
 
   void ReadInput();
-  // Acts on resizes, stops and continues; throws TerminationRequest.
-  void HandleSignals();
+  // Throws TerminationRequest once a terminating signal has arrived.
+  void ThrowIfTerminated();
+  // Acts on the resizes, stops and continues recorded since the last frame.
+  void ApplySignalEvents();
+  // Hands the terminal back, stops until continued, then takes it again.
   void Suspend();
+  // Raw mode again and a full redraw: the terminal's modes and contents are unknown.
+  void Resume();
+  // Appends the current frame and the bells rung since the last one.
+  void AppendFrame(std::string& out);
   void SendLastFrame();
   // Blocks until the terminal has input, a signal arrives or the deadline passes.
   void AwaitEvents(std::optional<double> deadline);
