@@ -59,6 +59,26 @@ wait_for_exit
 expect_eq "exit status after a stop and Y" "0" "$(app_status)"
 expect_eq "modes after a stop and Y" "$(stty_before)" "$(stty_after)"
 
+# --- SIGSTOP cannot be caught: the program stops where it is, a shell then
+# puts the terminal back to sane modes, and after SIGCONT the program must
+# take raw mode again by itself.
+start_app
+wait_for_text "Press ESC to quit"
+wait_for_cursor 12 28
+raw_modes=$(pane_modes)
+kill -STOP "$(app_pid)"
+wait_until "the program to stop on SIGSTOP" "$E2E_TIMEOUT" stopped
+stty -F "$(tm display-message -p -t e2e '#{pane_tty}')" sane
+[[ $(pane_modes) != "$raw_modes" ]] || fail "stty sane left the terminal in raw mode"
+kill -CONT "$(app_pid)"
+modes_are() { [[ $(pane_modes) == "$1" ]]; }
+wait_until "raw mode again after SIGSTOP, stty sane and SIGCONT" "$E2E_TIMEOUT" modes_are "$raw_modes"
+pass "raw mode again after SIGSTOP, stty sane and SIGCONT"
+# In the cooked modes a key would wait for a line end; in raw mode it acts at once.
+send_text "a"
+wait_until "a key to act at once after SIGCONT" 2 field_is "a"
+pass "a key acts at once after SIGCONT"
+
 # --- Without job control (an orphaned process group) SIGTSTP cannot stop the
 # program: it takes the terminal straight back and goes on.
 start_app
