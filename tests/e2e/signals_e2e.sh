@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keys and signals: control keys typed at the keyboard stop nothing; SIGTERM,
-# SIGINT and SIGHUP from outside end the run with 128 + signal, the screen
-# kept and the terminal's modes as before; SIGTSTP hands the terminal back
-# while stopped and SIGCONT takes it again and redraws; a crash signal still
-# restores the terminal.
+# Keys and signals: control keys typed at the keyboard stop nothing; every
+# terminating signal from outside (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
+# ...) ends the run with 128 + signal, the screen kept and the terminal's
+# modes as before; SIGTSTP hands the terminal back while stopped and SIGCONT
+# takes it again and redraws, also after an uncaught SIGSTOP; a crash signal
+# still restores the terminal.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init signals "${1:-}"
@@ -93,7 +94,7 @@ pass "goes on after SIGTSTP without job control"
 pass "raw mode again"
 
 # --- Termination signals, each in a fresh run.
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PIPE XFSZ; do
   start_app
   wait_for_text "Press ESC to quit"
   send_text "$signal"
@@ -112,7 +113,7 @@ done
 # --- A crash still hands the terminal back: the crash handler writes the
 # reset and restores the modes before the default action ends the process.
 reset=$'\e[0m\e[?25h\e[0 q\e[?7h\r\n'
-for signal in SEGV ABRT; do
+for signal in SEGV ABRT SYS; do
   start_app
   wait_for_text "Press ESC to quit"
   wait_for_cursor 12 28

@@ -213,6 +213,8 @@ float TerminalConsole::ClockSecondsSinceMidnight() {
 }
 
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
+  // A failed write (EPIPE: the reader went away) means nobody reads standard
+  // output: the text is dropped and the run goes on to its end.
   WriteAll(STDOUT_FILENO, text);
 }
 

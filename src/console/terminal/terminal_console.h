@@ -26,7 +26,7 @@ class TerminalConsole : public Console {
   // Draws the last frame and hands the terminal back: its modes restored, the
   // cursor below where the program's cursor stood. Idempotent.
   void Restore();
-  // SIGTERM, SIGHUP or SIGINT that arrived, or 0.
+  // The terminating signal that arrived (SIGTERM, SIGQUIT, ...), or 0.
   int TerminationSignal() const;
 
   bool StandardInputIsConsole() const override;

@@ -20,6 +20,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-
 // What the program does with each signal it handles.
 enum class SignalAction {
   kTerminate,  // unwind at the next wait, restore the terminal, end by the signal
+  // SIGPIPE and SIGXFSZ: the kernel raises them for the program's own write
+  // to a pipe nobody reads or past the file-size limit; that write then fails
+  // with EPIPE or EFBIG and the error is handled where it was made. Sent by
+  // another process, they end the run as kTerminate does.
+  kTerminateIfSent,
   kResize,     // SIGWINCH: redraw for the new size
   kContinue,   // SIGCONT: raw mode again, redraw
   kStop,       // SIGTSTP: hand the terminal back, then stop
@@ -31,13 +36,21 @@ struct HandledSignal {
   SignalAction action;
 };
 
+// Every signal whose default action would end or stop the program with the
+// terminal still raw.
 constexpr HandledSignal kHandledSignals[] = {
-    {SIGTERM, SignalAction::kTerminate}, {SIGHUP, SignalAction::kTerminate},
-    {SIGINT, SignalAction::kTerminate},  {SIGWINCH, SignalAction::kResize},
-    {SIGCONT, SignalAction::kContinue},  {SIGTSTP, SignalAction::kStop},
-    {SIGSEGV, SignalAction::kCrash},     {SIGBUS, SignalAction::kCrash},
-    {SIGFPE, SignalAction::kCrash},      {SIGILL, SignalAction::kCrash},
-    {SIGABRT, SignalAction::kCrash},
+    {SIGTERM, SignalAction::kTerminate},  {SIGHUP, SignalAction::kTerminate},
+    {SIGINT, SignalAction::kTerminate},   {SIGQUIT, SignalAction::kTerminate},
+    {SIGUSR1, SignalAction::kTerminate},  {SIGUSR2, SignalAction::kTerminate},
+    {SIGALRM, SignalAction::kTerminate},  {SIGVTALRM, SignalAction::kTerminate},
+    {SIGPROF, SignalAction::kTerminate},  {SIGXCPU, SignalAction::kTerminate},
+    {SIGPIPE, SignalAction::kTerminateIfSent}, {SIGXFSZ, SignalAction::kTerminateIfSent},
+    {SIGWINCH, SignalAction::kResize},    {SIGCONT, SignalAction::kContinue},
+    {SIGTSTP, SignalAction::kStop},
+    // Faults, and a system call the system refuses: stop at once.
+    {SIGSEGV, SignalAction::kCrash},      {SIGBUS, SignalAction::kCrash},
+    {SIGFPE, SignalAction::kCrash},       {SIGILL, SignalAction::kCrash},
+    {SIGABRT, SignalAction::kCrash},      {SIGSYS, SignalAction::kCrash},
 };
 constexpr int kHandledCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
 
@@ -86,11 +99,20 @@ void RestoreForCrash() {
   }
 }
 
+// The kernel's own signal for a failed write sets the writing process as
+// the sender.
+bool RaisedForOwnWrite(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
 // The one handler: records the signal for the main loop and wakes its poll(),
 // keeping errno intact.
-void OnSignal(int signal) {
+void OnSignal(int signal, siginfo_t* info, void*) {
   const int savedErrno = errno;
   switch (ActionFor(signal)) {
+    case SignalAction::kTerminateIfSent:
+      if (RaisedForOwnWrite(info)) break;
+      [[fallthrough]];
     case SignalAction::kTerminate: {
       int none = 0;
       gSignals.termination.compare_exchange_strong(none, signal);
@@ -137,11 +159,12 @@ void InstallHandlers() {
   for (int index = 0; index < kHandledCount; ++index) {
     const HandledSignal& handled = kHandledSignals[index];
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_sigaction = OnSignal;
     sigemptyset(&action.sa_mask);
     // SA_RESTART keeps other code's blocking calls from failing with EINTR;
     // poll() still returns early, and the self-pipe wakes it anyway.
-    action.sa_flags = handled.action == SignalAction::kCrash ? SA_RESETHAND : SA_RESTART;
+    action.sa_flags =
+        SA_SIGINFO | (handled.action == SignalAction::kCrash ? SA_RESETHAND : SA_RESTART);
     sigaction(handled.signal, &action, &gSignals.previous[index]);
   }
 }

@@ -54,7 +54,7 @@ class TerminalSession {
   bool ReadAvailable(std::string& into);
 
   SignalEvents TakeSignalEvents();
-  // SIGTERM, SIGHUP or SIGINT that arrived first, or 0.
+  // The terminating signal that arrived first (SIGTERM, SIGQUIT, ...), or 0.
   int TerminationSignal() const;
   // The terminal hung up: treated as SIGHUP.
   void NoteHangup();
