@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "console/sound/sound_choice.h"
 
@@ -52,6 +53,14 @@ std::optional<timespec> PollTimeout(std::optional<double> remaining) {
   timeout.tv_sec = static_cast<time_t>(seconds);
   timeout.tv_nsec = static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9);
   return timeout;
+}
+
+// While the size notice hides the screen only the keys it names get through:
+// Esc (27) and the answers to the quit question. Anything else would be typed
+// into a field nobody can see.
+bool AnswersSizeNotice(std::string_view key) {
+  constexpr std::string_view kNoticeKeys[] = {"\x1b", "Y", "y", "N", "n"};
+  return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
 }
 
 }  // namespace
@@ -146,7 +155,10 @@ void TerminalConsole::ThrowIfTerminated() {
 std::string TerminalConsole::TakeKey() {
   ReadInput();
   decoder_.Advance(Now());
-  return decoder_.TakeKey();
+  for (;;) {
+    std::string key = decoder_.TakeKey();
+    if (key.empty() || !renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
+  }
 }
 
 void TerminalConsole::WaitForInput() {
