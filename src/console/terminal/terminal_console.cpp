@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "console/sound/sound_choice.h"
+#include "console/terminal/terminal_type.h"
 
 namespace glowpad {
 
@@ -36,13 +37,6 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-TerminalTraits DetectTraits() {
-  TerminalTraits traits;
-  traits.utf8 = LocaleIsUtf8();
-  const char* term = std::getenv("TERM");
-  traits.linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  return traits;
-}
 
 // ppoll's timeout: none (wait for an event) or the remaining time to the
 // nanosecond, so short tone hand-overs are not rounded up to whole milliseconds.
@@ -66,11 +60,16 @@ bool AnswersSizeNotice(std::string_view key) {
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
-  const TerminalTraits traits = DetectTraits();
-  std::unique_ptr<TerminalSession> session =
-      TerminalSession::Open(ModeResetSequence(traits) + "\r\n", error);
+  std::unique_ptr<TerminalSession> session = TerminalSession::Open(error);
   if (!session) return nullptr;
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(session), traits));
+  // Before anything is sent: a terminal that cannot show the screen is left
+  // as it was.
+  std::optional<TerminalTraits> traits =
+      ReadTerminalType(std::getenv("TERM"), session->Fd(), error);
+  if (!traits) return nullptr;
+  traits->utf8 = LocaleIsUtf8();
+  session->Start(ModeResetSequence(*traits) + "\r\n");
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(session), *traits));
   std::string clear;
   console->renderer_.AppendClear(clear);
   console->Send(clear);
@@ -81,7 +80,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, Termi
     : Console(OpenSoundOutput(session->Fd(), [this] { pendingOutput_ += '\a'; })),
       session_(std::move(session)),
       renderer_(traits, session_->QuerySize()),
-      decoder_(session_->EraseCharacter()) {}
+      decoder_(session_->EraseCharacter()),
+      monochrome_(traits.monochrome) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 

@@ -40,6 +40,7 @@ class TerminalConsole : public Console {
   double Now() override;
   void WaitUntil(double monotonic) override;
   float ClockSecondsSinceMidnight() override;
+  bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:
@@ -64,6 +65,7 @@ class TerminalConsole : public Console {
   std::unique_ptr<TerminalSession> session_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
+  bool monochrome_;  // a terminal of fewer than 8 colours
   std::string pendingOutput_;  // bells rung since the last frame
   bool restored_ = false;
 };

@@ -231,8 +231,13 @@ TerminalRenderer::Pen TerminalRenderer::PenFor(std::uint8_t attribute) const {
   const int background = (attribute >> 4) & 0x07;
   Pen pen;
   pen.blink = (attribute & 0x80) != 0;
-  pen.background = 40 + AnsiColour(background);
   const bool bright = (foreground & 8) != 0;
+  if (traits_.monochrome) {
+    pen.reverse = background != 0;
+    pen.bold = bright;
+    return pen;
+  }
+  pen.background = 40 + AnsiColour(background);
   if (traits_.linuxConsole) {
     // The Linux console has eight foreground colours; bold brightens them.
     pen.foreground = 30 + AnsiColour(foreground & 7);
@@ -251,10 +256,19 @@ void TerminalRenderer::SetPen(std::uint8_t attribute, std::string& out) {
     if (!parameters.empty()) parameters += ';';
     parameters += std::to_string(parameter);
   };
-  if (wanted.bold != pen_.bold) add(wanted.bold ? 1 : 22);
-  if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
-  if (wanted.foreground != pen_.foreground) add(wanted.foreground);
-  if (wanted.background != pen_.background) add(wanted.background);
+  if (traits_.monochrome) {
+    // Terminals of this kind (a VT100) know only SGR 0, 1, 5 and 7: each
+    // change starts from no attributes.
+    add(0);
+    if (wanted.bold) add(1);
+    if (wanted.blink) add(5);
+    if (wanted.reverse) add(7);
+  } else {
+    if (wanted.bold != pen_.bold) add(wanted.bold ? 1 : 22);
+    if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
+    if (wanted.foreground != pen_.foreground) add(wanted.foreground);
+    if (wanted.background != pen_.background) add(wanted.background);
+  }
   out += "\x1b[" + parameters + "m";
   pen_ = wanted;
 }

@@ -175,8 +175,7 @@ std::string Describe(const char* what) {
 
 }  // namespace
 
-std::unique_ptr<TerminalSession> TerminalSession::Open(const std::string& crashReset,
-                                                       std::string* error) {
+std::unique_ptr<TerminalSession> TerminalSession::Open(std::string* error) {
   if (gSignals.open) {
     *error = "the terminal is already in use";
     return nullptr;
@@ -202,15 +201,16 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const std::string& crashR
     return nullptr;
   }
   gSignals.crashTermios = saved;
+  gSignals.open = true;
+  return std::unique_ptr<TerminalSession>(new TerminalSession(fd, saved));
+}
+
+void TerminalSession::Start(const std::string& crashReset) {
   gSignals.crashResetSize = std::min(crashReset.size(), sizeof(gSignals.crashReset));
   std::memcpy(gSignals.crashReset, crashReset.data(), gSignals.crashResetSize);
-  gSignals.open = true;
-
-  std::unique_ptr<TerminalSession> session(new TerminalSession(fd, saved));
   InstallHandlers();
-  session->handlersInstalled_ = true;
-  session->EnterRawMode();
-  return session;
+  handlersInstalled_ = true;
+  EnterRawMode();
 }
 
 TerminalSession::TerminalSession(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
