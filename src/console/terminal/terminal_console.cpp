@@ -37,7 +37,6 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-
 // ppoll's timeout: none (wait for an event) or the remaining time to the
 // nanosecond, so short tone hand-overs are not rounded up to whole milliseconds.
 std::optional<timespec> PollTimeout(std::optional<double> remaining) {
