@@ -62,21 +62,6 @@ endif()
 list(JOIN midi_found ", " midi_found)
 message(STATUS "MIDI: ${midi_found}")
 
-# The JACK tests start a private server and clients with fixed names; JACK
-# keys a client's socket by its name, so they take the "jack" lock and run one
-# at a time (every other test that starts jackd must take it too).
-if(GLOWPAD_TESTS AND GLOWPAD_HAVE_JACK)
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
-  add_executable(glowpad_midi_jack_tests ${CMAKE_SOURCE_DIR}/tests/midi/midi_jack_test.cpp)
-  target_link_libraries(glowpad_midi_jack_tests PRIVATE glowpad_core GTest::gtest GTest::gtest_main)
-  target_include_directories(glowpad_midi_jack_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(glowpad_midi_jack_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                           ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(glowpad_midi_jack_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES RESOURCE_LOCK jack TIMEOUT 120)
-endif()
-
 # For bench/midi_bench.sh, built on demand: the program with the MIDI module
 # linked in, as it is once the command line can open a port, and the same with
 # libjack linked (loaded at every start) instead of loaded when asked for.

@@ -14,6 +14,7 @@ namespace {
 constexpr TerminalSize kFit{25, 80};
 constexpr TerminalTraits kXterm{true, false};
 constexpr TerminalTraits kLinux{true, true};
+constexpr TerminalTraits kMonochrome{true, false, true};
 const std::string kClear = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
 
 // The parameters of every SGR sequence in `bytes`, in order.
@@ -223,6 +224,14 @@ TEST(TerminalRendererColours, ChangesSendOnlyTheDifferingParts) {
       {kXterm, 7, 0, 23, 0, "5"},
       {kLinux, 15, 0, 7, 0, "22"},
       {kLinux, 7, 0, 9, 0, "1;34"},
+      // No colours: a light background is reverse video, bright is bold, and
+      // every change starts from SGR 0, as a VT100 needs.
+      {kMonochrome, 7, 0, 0, 7, "0;7"},
+      {kMonochrome, 0, 7, 7, 0, "0"},
+      {kMonochrome, 7, 0, 15, 0, "0;1"},
+      {kMonochrome, 7, 0, 23, 0, "0;5"},
+      {kMonochrome, 15, 0, 31, 7, "0;1;5;7"},
+      {kMonochrome, 7, 0, 0, 1, "0;7"},  // any background but black
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -236,6 +245,17 @@ TEST(TerminalRendererColours, ChangesSendOnlyTheDifferingParts) {
     EXPECT_EQ(Render(renderer, screen), std::string("\x1b[5;10H\x1b[") + c.expected + "mXY")
         << c.expected;
   }
+}
+
+TEST(TerminalRendererColours, MonochromeFieldIsReverseVideoWithoutColours) {
+  FieldFixture fixture(30, kMonochrome);
+  // The clear, the field, the grey-on-black rest of row 12, and the cell
+  // under the cursor drawn last.
+  EXPECT_EQ(SgrParameters(fixture.first), (std::vector<std::string>{"0", "0;7", "0", "0;7"}));
+  fixture.screen.MoveCursor(12, 30);
+  fixture.screen.SetColors(0, 7);
+  fixture.screen.WriteText("X");
+  EXPECT_EQ(fixture.Next(), "X");
 }
 
 TEST(TerminalRendererColours, RunsOfOneColourShareOneSequence) {

@@ -16,8 +16,9 @@
 
 namespace glowpad {
 
-// Thrown out of a wait when SIGTERM, SIGHUP or SIGINT arrived from outside:
-// the run unwinds, the terminal is restored, and the signal is raised again.
+// Thrown out of a wait when a terminating signal (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT, ...) arrived from outside: the run unwinds, the terminal is
+// restored, and the signal is raised again.
 struct TerminationRequest {
   int signal = 0;
 };

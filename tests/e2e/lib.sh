@@ -2,7 +2,7 @@
 # a pane of a private tmux server. Source it from a test script, then:
 #
 #   e2e_init NAME "$1"          private socket glowpad-e2e-<pid>-NAME, scratch dir, cleanup trap
-#   start_app [-x COLS] [-y ROWS] [-j] [-r REDIRECTIONS] [VAR=value...] [-- ARGS...]
+#   start_app [-x COLS] [-y ROWS] [-j] [-r REDIRECTIONS] [-p SETUP] [VAR=value...] [-- ARGS...]
 #                               runs the binary in a wrapper that records its pid, exit
 #                               status and stty -g before and after; the pane stays open.
 #                               -j: under job control, in its own foreground process
@@ -10,6 +10,9 @@
 #                               (the job runner is a few lines of python3).
 #                               -r: shell redirections for the program, e.g. '</dev/null >out'
 #                               (relative paths are in the run's directory, E2E_RUN_DIR)
+#                               -p: shell commands run in the program's own shell just
+#                               before it starts, e.g. 'ulimit -f 0' (the wrapper's own
+#                               files are written outside that shell)
 #   wait_for_stop               under -j: until the wrapper saw the program stop
 #   resume_app                  then let the wrapper "fg" it
 #   wait_for_text TEXT [SECS]   until the pane shows TEXT (fixed string)
@@ -61,7 +64,7 @@ tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 # Starts a fresh session running the binary; ends any earlier one first.
 start_app() {
-  local columns=80 rows=25 jobs=0 redirections=""
+  local columns=80 rows=25 jobs=0 redirections="" setup=":"
   local -a environment=() arguments=()
   while (($#)); do
     case $1 in
@@ -69,6 +72,7 @@ start_app() {
       -y) rows=$2; shift 2 ;;
       -j) jobs=1; shift ;;
       -r) redirections=$2; shift 2 ;;
+      -p) setup=$2; shift 2 ;;
       --) shift; arguments=("$@"); break ;;
       *=*) environment+=("$1"); shift ;;
       *) echo "start_app: unexpected '$1'" >&2; return 2 ;;
@@ -98,7 +102,7 @@ stty -g >stty.before
 # The wrapper's own messages ("Terminated") go to a file, not onto the screen.
 exec 3>&2 2>wrapper.log
 $runner env LANG=C.UTF-8 LC_ALL=C.UTF-8$quoted \
-  sh -c 'echo \$\$ >pid.tmp && mv pid.tmp pid && exec "\$@"' sh $(printf '%q' "$E2E_BINARY")$args 2>&3 3>&- $redirections
+  sh -c 'echo \$\$ >pid.tmp && mv pid.tmp pid && '$(printf '%q' "$setup")' && exec "\$@"' sh $(printf '%q' "$E2E_BINARY")$args 2>&3 3>&- $redirections
 echo \$? >status.tmp
 stty -g >stty.after
 mv status.tmp status

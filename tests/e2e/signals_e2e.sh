@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keys and signals: control keys typed at the keyboard stop nothing; SIGTERM,
-# SIGINT and SIGHUP from outside end the run with 128 + signal, the screen
-# kept and the terminal's modes as before; SIGTSTP hands the terminal back
-# while stopped and SIGCONT takes it again and redraws; a crash signal still
-# restores the terminal.
+# Keys and signals: control keys typed at the keyboard stop nothing; every
+# terminating signal from outside (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
+# ...) ends the run with 128 + signal, the screen kept and the terminal's
+# modes as before; SIGTSTP hands the terminal back while stopped and SIGCONT
+# takes it again and redraws, also after an uncaught SIGSTOP; a crash signal
+# still restores the terminal.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init signals "${1:-}"
@@ -59,6 +60,26 @@ wait_for_exit
 expect_eq "exit status after a stop and Y" "0" "$(app_status)"
 expect_eq "modes after a stop and Y" "$(stty_before)" "$(stty_after)"
 
+# --- SIGSTOP cannot be caught: the program stops where it is, a shell then
+# puts the terminal back to sane modes, and after SIGCONT the program must
+# take raw mode again by itself.
+start_app
+wait_for_text "Press ESC to quit"
+wait_for_cursor 12 28
+raw_modes=$(pane_modes)
+kill -STOP "$(app_pid)"
+wait_until "the program to stop on SIGSTOP" "$E2E_TIMEOUT" stopped
+stty -F "$(tm display-message -p -t e2e '#{pane_tty}')" sane
+[[ $(pane_modes) != "$raw_modes" ]] || fail "stty sane left the terminal in raw mode"
+kill -CONT "$(app_pid)"
+modes_are() { [[ $(pane_modes) == "$1" ]]; }
+wait_until "raw mode again after SIGSTOP, stty sane and SIGCONT" "$E2E_TIMEOUT" modes_are "$raw_modes"
+pass "raw mode again after SIGSTOP, stty sane and SIGCONT"
+# In the cooked modes a key would wait for a line end; in raw mode it acts at once.
+send_text "a"
+wait_until "a key to act at once after SIGCONT" 2 field_is "a"
+pass "a key acts at once after SIGCONT"
+
 # --- Without job control (an orphaned process group) SIGTSTP cannot stop the
 # program: it takes the terminal straight back and goes on.
 start_app
@@ -73,7 +94,7 @@ pass "goes on after SIGTSTP without job control"
 pass "raw mode again"
 
 # --- Termination signals, each in a fresh run.
-for signal in TERM INT HUP; do
+for signal in TERM INT HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PIPE XFSZ; do
   start_app
   wait_for_text "Press ESC to quit"
   send_text "$signal"
@@ -92,7 +113,7 @@ done
 # --- A crash still hands the terminal back: the crash handler writes the
 # reset and restores the modes before the default action ends the process.
 reset=$'\e[0m\e[?25h\e[0 q\e[?7h\r\n'
-for signal in SEGV ABRT; do
+for signal in SEGV ABRT SYS; do
   start_app
   wait_for_text "Press ESC to quit"
   wait_for_cursor 12 28

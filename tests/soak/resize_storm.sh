@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Resize storm: 1,000 window-size changes within a few seconds, to sizes both
-# smaller than 80 x 25 (the size notice) and larger, while keys are typed into
-# the message field: first through tmux resize-window (tmux hands a pane only
-# some of a fast series of sizes), then another 1,000 straight on the pane's
-# terminal, each reaching the program as a SIGWINCH of its own. Then the window
-# settles at 80 x 25. The program must still
-# run and show exactly the screen it should: the banner, the prompts, the field
-# holding what was typed (computed here from the keys sent) in black on grey
-# with the cursor after it, and blank rows 13..25. Keys stay away from the
-# field's ends, so none leaves and re-enters the field.
+# Resize storm: thousands of window-size changes within a few seconds, while
+# keys are typed into the message field. First 1,000 through tmux
+# resize-window, to sizes both smaller than 80 x 25 (the size notice) and
+# larger (tmux hands a pane only some of a fast series of sizes); then 1,000
+# straight on the pane's terminal among sizes of at least 80 x 25, each a
+# SIGWINCH of its own, while keys are typed: each one reaches the field; then
+# 1,000 among smaller sizes, while keys are typed again: under the notice
+# every one is dropped. Then the window settles at 80 x 25. The program must
+# still run and show exactly the screen it should: the banner, the prompts,
+# the field holding what was typed (computed here from the keys sent) in
+# black on grey with the cursor after it, and blank rows 13..25. Keys stay
+# away from the field's ends, so none leaves and re-enters the field.
 #
 # usage: tests/soak/resize_storm.sh BINARY
 #   STORM_RESIZES  size changes in each phase (default 1000)
@@ -35,13 +37,17 @@ check() {
   fi
 }
 
-# Sizes around 80 x 25: too narrow, too short, both, exact, and larger.
-sizes=(80x25 79x25 80x24 40x12 20x5 60x30 100x24 81x26 120x40 200x60 100x50 132x43 1x1 80x100)
+# Sizes around 80 x 25: large enough, and too narrow, too short or both.
+large_sizes=(80x25 81x26 120x40 200x60 100x50 132x43 80x100 100x25)
+small_sizes=(79x25 80x24 40x12 20x5 60x30 100x24 1x1 200x10)
+sizes=("${large_sizes[@]}" "${small_sizes[@]}")
 
 # The field model: overwrite mode, 20 cells, cursor position 1..20.
 field=$(printf '%20s' '')
 position=1
 letters=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
+# Under the size notice Y and N still answer the quit question: leave them out.
+letters_without_answers=abcdefghijklmopqrstuvwxzABCDEFGHIJKLMOPQRSTUVWXZ0123456789
 
 # Picks the next key, applies it to the model and prints its send-keys arguments.
 next_key() {
@@ -77,13 +83,12 @@ elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
 # a full redraw after a size change reached it.
 clears_since() { tail -c +"$(($1 + 1))" "$(output_file)" | grep -ao $'\e\[2J' | wc -l; }
 
-# --- Phase 1: tmux resize-window, in batches, a key in the middle of each.
-echo "resize storm: $resizes size changes through tmux, then $resizes on the pty; seed $seed"
+# --- Phase 1: tmux resize-window, in batches, among all sizes.
+echo "resize storm: $resizes size changes through tmux, then twice $resizes on the pty; seed $seed"
 mark=$(settled_output_size)
 started=$(date +%s.%N)
 last_size=80x25
 done_resizes=0
-keys=0
 while ((done_resizes < resizes)); do
   batch=()
   for ((j = 0; j < per_batch && done_resizes < resizes; j++)); do
@@ -92,51 +97,67 @@ while ((done_resizes < resizes)); do
     last_size=$size
     batch+=(resize-window -t e2e -x "${size%x*}" -y "${size#*x}" ';')
     done_resizes=$((done_resizes + 1))
-    if ((j == per_batch / 2)); then
-      next_key
-      batch+=(send-keys -t e2e "${key_args[@]}" ';')
-      keys=$((keys + 1))
-    fi
   done
   tm "${batch[@]:0:${#batch[@]}-1}" || echo "tmux refused a batch"
 done
 tm resize-window -t e2e -x 80 -y 25
-echo "tmux: $done_resizes size changes and $keys keys in $(elapsed "$started") s;" \
+echo "tmux: $done_resizes size changes in $(elapsed "$started") s;" \
   "tmux passes only some on to the pane: $(clears_since "$mark") redraws"
-
-# --- Phase 2: the pane's terminal resized directly (TIOCSWINSZ, as a terminal
-# emulator does), so that every change is a SIGWINCH of its own, while keys
-# keep coming through tmux. Ends at 80 x 25, the size tmux gave the pane.
 sleep 0.3  # tmux's own last resize has reached the pane
-mark=$(settled_output_size)
-started=$(date +%s.%N)
-python3 - "$pane_tty" "$resizes" "$seed" "${sizes[@]}" <<'PYTHON' &
+
+# Resizes the pane's terminal directly (TIOCSWINSZ, as a terminal emulator
+# does), so that every change is a SIGWINCH of its own, among SIZES, ending
+# at END; meanwhile keys come through tmux. KEYS "typed": each reaches the
+# field and the model; "dropped": none does, the model stays.
+pty_storm() {
+  local end=$1 keys=$2
+  shift 2
+  local mark started storm pty_keys=0
+  mark=$(settled_output_size)
+  started=$(date +%s.%N)
+  python3 - "$pane_tty" "$resizes" "$seed" "$end" "$@" <<'PYTHON' &
 import fcntl, os, random, struct, sys, termios, time
-tty, count, seed, sizes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+tty, count, seed, end, sizes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5:]
 rng = random.Random(seed)
 fd = os.open(tty, os.O_RDWR | os.O_NOCTTY)
-last = "80x25"
+def resize(size):
+    columns, rows = map(int, size.split("x"))
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+last = None
 for _ in range(count):
     size = rng.choice([s for s in sizes if s != last])
     last = size
-    columns, rows = map(int, size.split("x"))
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    resize(size)
     time.sleep(0.001)
-if last != "80x25":
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+if last != end:
+    resize(end)
 PYTHON
-storm=$!
-pty_keys=0
-while kill -0 "$storm" 2>/dev/null; do
-  next_key
-  send "${key_args[@]}"
-  pty_keys=$((pty_keys + 1))
-  sleep 0.02
-done
-wait "$storm" || echo "the pty resizer failed"
-keys=$((keys + pty_keys))
-echo "pty: $resizes size changes and $pty_keys keys in $(elapsed "$started") s;" \
-  "$(clears_since "$mark") redraws"
+  storm=$!
+  local saved_field saved_position saved_letters=$letters
+  while kill -0 "$storm" 2>/dev/null; do
+    saved_field=$field saved_position=$position
+    [[ $keys == dropped ]] && letters=$letters_without_answers
+    next_key
+    letters=$saved_letters
+    [[ $keys == dropped ]] && field=$saved_field position=$saved_position
+    send "${key_args[@]}"
+    pty_keys=$((pty_keys + 1))
+    sleep 0.02
+  done
+  wait "$storm" || echo "the pty resizer failed"
+  settled_output_size >/dev/null
+  echo "pty: $resizes size changes, $pty_keys keys $keys, in $(elapsed "$started") s;" \
+    "$(clears_since "$mark") redraws"
+}
+
+# --- Phase 2: at least 80 x 25 throughout; every key reaches the field.
+pty_storm 80x25 typed "${large_sizes[@]}"
+# --- Phase 3: the notice throughout; every key is dropped. The terminal is
+# made small first and back at 80 x 25 only once the keys are all read.
+tm resize-window -t e2e -x 79 -y 25
+wait_for_text "this one is 79 x 25."
+pty_storm 79x25 dropped "${small_sizes[@]}"
+tm resize-window -t e2e -x 80 -y 25
 
 # --- The expected screen at 80 x 25.
 rule="                        ============================"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Signal soak: many runs of the real binary in tmux, each ended by SIGTERM,
-# SIGHUP or SIGINT (chosen at random) at a random moment of a state chosen at
-# random:
+# Signal soak: many runs of the real binary in tmux, each ended by a
+# terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+# SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ or SIGSYS, chosen at
+# random) at a random moment of a state chosen at random:
 #   editing    after typing a few characters into the message field
 #   pause      in the 0.2 s pause after an overwrite was declined
 #   question   while "Overwrite existing file?" waits for Y or N
@@ -20,7 +21,7 @@ seed=${SOAK_SEED:-$$}
 RANDOM=$seed
 E2E_TIMEOUT=${E2E_TIMEOUT:-5}
 
-signals=(TERM HUP INT)
+signals=(TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PROF XCPU PIPE XFSZ SYS)
 states=(editing pause question report)
 prepared_content="old"
 # Files the harness itself puts in a run's directory (see start_app in lib.sh).

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "console/sound/sound_choice.h"
+#include "console/terminal/terminal_type.h"
 
 namespace glowpad {
 
@@ -35,14 +37,6 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-TerminalTraits DetectTraits() {
-  TerminalTraits traits;
-  traits.utf8 = LocaleIsUtf8();
-  const char* term = std::getenv("TERM");
-  traits.linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-  return traits;
-}
-
 // ppoll's timeout: none (wait for an event) or the remaining time to the
 // nanosecond, so short tone hand-overs are not rounded up to whole milliseconds.
 std::optional<timespec> PollTimeout(std::optional<double> remaining) {
@@ -54,14 +48,27 @@ std::optional<timespec> PollTimeout(std::optional<double> remaining) {
   return timeout;
 }
 
+// While the size notice hides the screen only the keys it names get through:
+// Esc (27) and the answers to the quit question. Anything else would be typed
+// into a field nobody can see.
+bool AnswersSizeNotice(std::string_view key) {
+  constexpr std::string_view kNoticeKeys[] = {"\x1b", "Y", "y", "N", "n"};
+  return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
-  const TerminalTraits traits = DetectTraits();
-  std::unique_ptr<TerminalSession> session =
-      TerminalSession::Open(ModeResetSequence(traits) + "\r\n", error);
+  std::unique_ptr<TerminalSession> session = TerminalSession::Open(error);
   if (!session) return nullptr;
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(session), traits));
+  // Before anything is sent: a terminal that cannot show the screen is left
+  // as it was.
+  std::optional<TerminalTraits> traits =
+      ReadTerminalType(std::getenv("TERM"), session->Fd(), error);
+  if (!traits) return nullptr;
+  traits->utf8 = LocaleIsUtf8();
+  session->Start(ModeResetSequence(*traits) + "\r\n");
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(std::move(session), *traits));
   std::string clear;
   console->renderer_.AppendClear(clear);
   console->Send(clear);
@@ -72,7 +79,8 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, Termi
     : Console(OpenSoundOutput(session->Fd(), [this] { pendingOutput_ += '\a'; })),
       session_(std::move(session)),
       renderer_(traits, session_->QuerySize()),
-      decoder_(session_->EraseCharacter()) {}
+      decoder_(session_->EraseCharacter()),
+      monochrome_(traits.monochrome) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
@@ -92,29 +100,33 @@ bool TerminalConsole::StandardOutputIsConsole() const { return isatty(STDOUT_FIL
 
 void TerminalConsole::Present() {
   if (restored_) return;
-  SignalEvents events = session_->TakeSignalEvents();
+  ApplySignalEvents();
+  std::string out;
+  AppendFrame(out);
+  Send(out);
+}
+
+void TerminalConsole::ApplySignalEvents() {
+  const SignalEvents events = session_->TakeSignalEvents();
   if (events.stopRequested) {
     Suspend();
   } else if (events.continued) {
-    // Whoever ran while we were stopped may have changed modes and screen.
-    session_->EnterRawMode();
-    renderer_.Invalidate();
+    Resume();
+  } else if (events.resized) {
+    renderer_.Resize(session_->QuerySize());
   }
-  if (events.resized || events.continued) renderer_.Resize(session_->QuerySize());
+}
 
-  std::string out;
+void TerminalConsole::AppendFrame(std::string& out) {
   renderer_.Render(screen(), out);
   out += pendingOutput_;
   pendingOutput_.clear();
-  Send(out);
 }
 
 // The current frame, then the terminal's own modes back.
 void TerminalConsole::SendLastFrame() {
   std::string out;
-  renderer_.Render(screen(), out);
-  out += pendingOutput_;
-  pendingOutput_.clear();
+  AppendFrame(out);
   renderer_.AppendRestore(out);
   Send(out);
 }
@@ -123,13 +135,17 @@ void TerminalConsole::Suspend() {
   SendLastFrame();
   session_->LeaveRawMode();
   session_->StopProcess();
-  session_->EnterRawMode();
   session_->TakeSignalEvents();  // the SIGCONT that woke us needs nothing more
+  Resume();
+}
+
+void TerminalConsole::Resume() {
+  session_->EnterRawMode();
   renderer_.Invalidate();
   renderer_.Resize(session_->QuerySize());
 }
 
-void TerminalConsole::HandleSignals() {
+void TerminalConsole::ThrowIfTerminated() {
   if (const int signal = session_->TerminationSignal(); signal != 0) {
     throw TerminationRequest{signal};
   }
@@ -138,12 +154,15 @@ void TerminalConsole::HandleSignals() {
 std::string TerminalConsole::TakeKey() {
   ReadInput();
   decoder_.Advance(Now());
-  return decoder_.TakeKey();
+  for (;;) {
+    std::string key = decoder_.TakeKey();
+    if (key.empty() || !renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
+  }
 }
 
 void TerminalConsole::WaitForInput() {
   for (;;) {
-    HandleSignals();
+    ThrowIfTerminated();
     Present();
     ReadInput();
     decoder_.Advance(Now());
@@ -155,7 +174,7 @@ void TerminalConsole::WaitForInput() {
 
 void TerminalConsole::WaitUntil(double monotonic) {
   for (;;) {
-    HandleSignals();
+    ThrowIfTerminated();
     Present();
     ReadInput();  // keys stay buffered, stamped with the time they came
     if (Now() >= monotonic) return;
@@ -205,6 +224,8 @@ float TerminalConsole::ClockSecondsSinceMidnight() {
 }
 
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
+  // A failed write (EPIPE: the reader went away) means nobody reads standard
+  // output: the text is dropped and the run goes on to its end.
   WriteAll(STDOUT_FILENO, text);
 }
 

@@ -26,7 +26,7 @@ class TerminalConsole : public Console {
   // Draws the last frame and hands the terminal back: its modes restored, the
   // cursor below where the program's cursor stood. Idempotent.
   void Restore();
-  // SIGTERM, SIGHUP or SIGINT that arrived, or 0.
+  // The terminating signal that arrived (SIGTERM, SIGQUIT, ...), or 0.
   int TerminationSignal() const;
 
   bool StandardInputIsConsole() const override;
@@ -40,15 +40,23 @@ class TerminalConsole : public Console {
   double Now() override;
   void WaitUntil(double monotonic) override;
   float ClockSecondsSinceMidnight() override;
+  bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:
   TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits);
 
   void ReadInput();
-  // Acts on resizes, stops and continues; throws TerminationRequest.
-  void HandleSignals();
+  // Throws TerminationRequest once a terminating signal has arrived.
+  void ThrowIfTerminated();
+  // Acts on the resizes, stops and continues recorded since the last frame.
+  void ApplySignalEvents();
+  // Hands the terminal back, stops until continued, then takes it again.
   void Suspend();
+  // Raw mode again and a full redraw: the terminal's modes and contents are unknown.
+  void Resume();
+  // Appends the current frame and the bells rung since the last one.
+  void AppendFrame(std::string& out);
   void SendLastFrame();
   // Blocks until the terminal has input, a signal arrives or the deadline passes.
   void AwaitEvents(std::optional<double> deadline);
@@ -57,6 +65,7 @@ class TerminalConsole : public Console {
   std::unique_ptr<TerminalSession> session_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
+  bool monochrome_;  // a terminal of fewer than 8 colours
   std::string pendingOutput_;  // bells rung since the last frame
   bool restored_ = false;
 };

@@ -9,9 +9,49 @@ namespace glowpad {
 
 namespace {
 
-constexpr char kClearTerminal[] = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
+constexpr char kResetAttributes[] = "\x1b[0m";
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kHomeAndErase[] = "\x1b[H\x1b[2J";
+
+// The cursor shapes of one kind of terminal, and its own default shape.
+struct CursorShapes {
+  const char* underline;
+  const char* block;
+  const char* standard;
+};
+// DECSCUSR, blinking as the PC's hardware cursor blinks.
+constexpr CursorShapes kDecscusrShapes{"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
+// The Linux console has no DECSCUSR; it has its own sequence.
+constexpr CursorShapes kLinuxShapes{"\x1b[?2c", "\x1b[?6c", "\x1b[?0c"};
+
+const CursorShapes& ShapesFor(const TerminalTraits& traits) {
+  return traits.linuxConsole ? kLinuxShapes : kDecscusrShapes;
+}
+
+// A terminal mode the renderer changes: what sets it when the terminal is
+// cleared (empty when the frames set it) and what undoes it.
+struct TerminalMode {
+  const char* set;
+  const char* undo;
+};
+
+// Set in this order when the terminal is cleared, undone in the reverse order.
+std::array<TerminalMode, 3> TerminalModes(const TerminalTraits& traits) {
+  return {{
+      // Autowrap off, so the bottom-right cell can be written without scrolling.
+      {"\x1b[?7l", "\x1b[?7h"},
+      // The cursor's shape, sent with the frames; the terminal's own at the end.
+      {"", ShapesFor(traits).standard},
+      {kHideCursor, kShowCursor},
+  }};
+}
+
+std::string ModeSetSequence(const TerminalTraits& traits) {
+  std::string sequence = kResetAttributes;
+  for (const TerminalMode& mode : TerminalModes(traits)) sequence += mode.set;
+  return sequence;
+}
 
 // PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
 int AnsiColour(int pcColour) {
@@ -38,12 +78,6 @@ std::string VerticalMove(int from, int to) {
   if (to == from) return "";
   if (to == from + 1) return "\n";
   return to > from ? Csi(to - from, 'B') : Csi(from - to, 'A');
-}
-
-std::string CursorShapeSequence(bool underline, bool linuxConsole) {
-  if (linuxConsole) return underline ? "\x1b[?2c" : "\x1b[?6c";
-  // Blinking shapes, as the PC's hardware cursor blinks.
-  return underline ? "\x1b[3 q" : "\x1b[1 q";
 }
 
 void WrapParagraph(const std::string& text, int width, std::vector<std::string>& lines) {
@@ -96,10 +130,9 @@ std::vector<std::string> SizeNoticeLines(TerminalSize size) {
 }
 
 std::string ModeResetSequence(const TerminalTraits& traits) {
-  std::string sequence = "\x1b[0m";
-  sequence += kShowCursor;
-  sequence += traits.linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
-  sequence += "\x1b[?7h";
+  std::string sequence = kResetAttributes;
+  const std::array<TerminalMode, 3> modes = TerminalModes(traits);
+  for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode) sequence += mode->undo;
   return sequence;
 }
 
@@ -125,7 +158,8 @@ void TerminalRenderer::Invalidate() {
 }
 
 void TerminalRenderer::AppendClear(std::string& out) {
-  out += kClearTerminal;
+  out += ModeSetSequence(traits_);
+  out += kHomeAndErase;
   pen_ = Pen{};
   cursorRow_ = 1;
   cursorColumn_ = 1;
@@ -197,8 +231,13 @@ TerminalRenderer::Pen TerminalRenderer::PenFor(std::uint8_t attribute) const {
   const int background = (attribute >> 4) & 0x07;
   Pen pen;
   pen.blink = (attribute & 0x80) != 0;
-  pen.background = 40 + AnsiColour(background);
   const bool bright = (foreground & 8) != 0;
+  if (traits_.monochrome) {
+    pen.reverse = background != 0;
+    pen.bold = bright;
+    return pen;
+  }
+  pen.background = 40 + AnsiColour(background);
   if (traits_.linuxConsole) {
     // The Linux console has eight foreground colours; bold brightens them.
     pen.foreground = 30 + AnsiColour(foreground & 7);
@@ -217,10 +256,19 @@ void TerminalRenderer::SetPen(std::uint8_t attribute, std::string& out) {
     if (!parameters.empty()) parameters += ';';
     parameters += std::to_string(parameter);
   };
-  if (wanted.bold != pen_.bold) add(wanted.bold ? 1 : 22);
-  if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
-  if (wanted.foreground != pen_.foreground) add(wanted.foreground);
-  if (wanted.background != pen_.background) add(wanted.background);
+  if (traits_.monochrome) {
+    // Terminals of this kind (a VT100) know only SGR 0, 1, 5 and 7: each
+    // change starts from no attributes.
+    add(0);
+    if (wanted.bold) add(1);
+    if (wanted.blink) add(5);
+    if (wanted.reverse) add(7);
+  } else {
+    if (wanted.bold != pen_.bold) add(wanted.bold ? 1 : 22);
+    if (wanted.blink != pen_.blink) add(wanted.blink ? 5 : 25);
+    if (wanted.foreground != pen_.foreground) add(wanted.foreground);
+    if (wanted.background != pen_.background) add(wanted.background);
+  }
   out += "\x1b[" + parameters + "m";
   pen_ = wanted;
 }
@@ -278,7 +326,8 @@ std::string TerminalRenderer::RightMove(int row, int from, int to) const {
 void TerminalRenderer::PlaceCursor(const CursorState& cursor, std::string& out) {
   const bool underline = cursor.lines.last - cursor.lines.first < 2;
   if (underlineShape_ != underline) {
-    out += CursorShapeSequence(underline, traits_.linuxConsole);
+    const CursorShapes& shapes = ShapesFor(traits_);
+    out += underline ? shapes.underline : shapes.block;
     underlineShape_ = underline;
   }
   if (cursor.visible) {

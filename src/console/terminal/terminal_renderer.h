@@ -22,6 +22,9 @@ struct TerminalSize {
 struct TerminalTraits {
   bool utf8 = true;           // the locale's character set is UTF-8
   bool linuxConsole = false;  // TERM=linux: bold for bright colours, its own cursor shapes
+  // Fewer than 8 colours: the PC's monochrome display. No colour sequences;
+  // cells on a light background in reverse video, bright text in bold.
+  bool monochrome = false;
 };
 
 // Appends how one code page 437 character is drawn: its Unicode character in
@@ -65,6 +68,7 @@ class TerminalRenderer {
     int background = -1;
     bool bold = false;
     bool blink = false;
+    bool reverse = false;
     bool operator==(const Pen&) const = default;
   };
 

@@ -17,12 +17,44 @@ namespace {
 
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT, SIGTSTP,
-                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// What the program does with each signal it handles.
+enum class SignalAction {
+  kTerminate,  // unwind at the next wait, restore the terminal, end by the signal
+  // SIGPIPE and SIGXFSZ: the kernel raises them for the program's own write
+  // to a pipe nobody reads or past the file-size limit; that write then fails
+  // with EPIPE or EFBIG and the error is handled where it was made. Sent by
+  // another process, they end the run as kTerminate does.
+  kTerminateIfSent,
+  kResize,     // SIGWINCH: redraw for the new size
+  kContinue,   // SIGCONT: raw mode again, redraw
+  kStop,       // SIGTSTP: hand the terminal back, then stop
+  kCrash,      // restore the terminal from the handler, then die by the signal
+};
+
+struct HandledSignal {
+  int signal;
+  SignalAction action;
+};
+
+// Every signal whose default action would end or stop the program with the
+// terminal still raw.
+constexpr HandledSignal kHandledSignals[] = {
+    {SIGTERM, SignalAction::kTerminate},  {SIGHUP, SignalAction::kTerminate},
+    {SIGINT, SignalAction::kTerminate},   {SIGQUIT, SignalAction::kTerminate},
+    {SIGUSR1, SignalAction::kTerminate},  {SIGUSR2, SignalAction::kTerminate},
+    {SIGALRM, SignalAction::kTerminate},  {SIGVTALRM, SignalAction::kTerminate},
+    {SIGPROF, SignalAction::kTerminate},  {SIGXCPU, SignalAction::kTerminate},
+    {SIGPIPE, SignalAction::kTerminateIfSent}, {SIGXFSZ, SignalAction::kTerminateIfSent},
+    {SIGWINCH, SignalAction::kResize},    {SIGCONT, SignalAction::kContinue},
+    {SIGTSTP, SignalAction::kStop},
+    // Faults, and a system call the system refuses: stop at once.
+    {SIGSEGV, SignalAction::kCrash},      {SIGBUS, SignalAction::kCrash},
+    {SIGFPE, SignalAction::kCrash},       {SIGILL, SignalAction::kCrash},
+    {SIGABRT, SignalAction::kCrash},      {SIGSYS, SignalAction::kCrash},
+};
 constexpr int kHandledCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
 
-// Shared with the signal handlers; one session at a time owns it, and Open
+// Shared with the signal handler; one session at a time owns it, and Open
 // resets it.
 struct SignalState {
   std::atomic<int> termination{0};
@@ -42,35 +74,22 @@ struct SignalState {
 
 SignalState gSignals;
 
+SignalAction ActionFor(int signal) {
+  for (const HandledSignal& handled : kHandledSignals) {
+    if (handled.signal == signal) return handled.action;
+  }
+  return SignalAction::kTerminate;
+}
+
 void Wake() {
   if (gSignals.wakeWrite >= 0 && write(gSignals.wakeWrite, "!", 1) < 0) {
     // A full pipe already holds a wake-up.
   }
 }
 
-void OnTermination(int signal) {
-  const int savedErrno = errno;
-  int none = 0;
-  gSignals.termination.compare_exchange_strong(none, signal);
-  Wake();
-  errno = savedErrno;
-}
-
-// Sets a flag for the main loop and wakes its poll(); keeps errno intact.
-void Notify(std::atomic<int>& flag) {
-  const int savedErrno = errno;
-  flag = 1;
-  Wake();
-  errno = savedErrno;
-}
-
-void OnResize(int) { Notify(gSignals.resized); }
-void OnContinue(int) { Notify(gSignals.continued); }
-void OnStop(int) { Notify(gSignals.stopRequested); }
-
-// Only async-signal-safe calls: hand the terminal back, then let the signal
-// take its default course (SA_RESETHAND already restored the default action).
-void OnCrash(int signal) {
+// Only async-signal-safe calls: hand the terminal back; the signal then takes
+// its default course (SA_RESETHAND already restored the default action).
+void RestoreForCrash() {
   const int fd = gSignals.crashFd.exchange(-1);
   if (fd >= 0) {
     if (write(fd, gSignals.crashReset, gSignals.crashResetSize) < 0) {
@@ -78,24 +97,43 @@ void OnCrash(int signal) {
     }
     tcsetattr(fd, TCSANOW, &gSignals.crashTermios);
   }
-  raise(signal);
 }
 
-void (*HandlerFor(int signal))(int) {
-  switch (signal) {
-    case SIGWINCH:
-      return OnResize;
-    case SIGCONT:
-      return OnContinue;
-    case SIGTSTP:
-      return OnStop;
-    default:
+// The kernel's own signal for a failed write sets the writing process as
+// the sender.
+bool RaisedForOwnWrite(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
+// The one handler: records the signal for the main loop and wakes its poll(),
+// keeping errno intact.
+void OnSignal(int signal, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  switch (ActionFor(signal)) {
+    case SignalAction::kTerminateIfSent:
+      if (RaisedForOwnWrite(info)) break;
+      [[fallthrough]];
+    case SignalAction::kTerminate: {
+      int none = 0;
+      gSignals.termination.compare_exchange_strong(none, signal);
+      break;
+    }
+    case SignalAction::kResize:
+      gSignals.resized = 1;
+      break;
+    case SignalAction::kContinue:
+      gSignals.continued = 1;
+      break;
+    case SignalAction::kStop:
+      gSignals.stopRequested = 1;
+      break;
+    case SignalAction::kCrash:
+      RestoreForCrash();
+      raise(signal);
       break;
   }
-  for (int crash : kCrashSignals) {
-    if (signal == crash) return OnCrash;
-  }
-  return OnTermination;
+  Wake();
+  errno = savedErrno;
 }
 
 bool MakeWakePipe() {
@@ -119,15 +157,15 @@ void CloseWakePipe() {
 
 void InstallHandlers() {
   for (int index = 0; index < kHandledCount; ++index) {
-    const int signal = kHandledSignals[index];
+    const HandledSignal& handled = kHandledSignals[index];
     struct sigaction action {};
-    action.sa_handler = HandlerFor(signal);
+    action.sa_sigaction = OnSignal;
     sigemptyset(&action.sa_mask);
-    const bool crash = HandlerFor(signal) == OnCrash;
     // SA_RESTART keeps other code's blocking calls from failing with EINTR;
     // poll() still returns early, and the self-pipe wakes it anyway.
-    action.sa_flags = crash ? SA_RESETHAND : SA_RESTART;
-    sigaction(signal, &action, &gSignals.previous[index]);
+    action.sa_flags =
+        SA_SIGINFO | (handled.action == SignalAction::kCrash ? SA_RESETHAND : SA_RESTART);
+    sigaction(handled.signal, &action, &gSignals.previous[index]);
   }
 }
 
@@ -137,8 +175,7 @@ std::string Describe(const char* what) {
 
 }  // namespace
 
-std::unique_ptr<TerminalSession> TerminalSession::Open(const std::string& crashReset,
-                                                       std::string* error) {
+std::unique_ptr<TerminalSession> TerminalSession::Open(std::string* error) {
   if (gSignals.open) {
     *error = "the terminal is already in use";
     return nullptr;
@@ -164,15 +201,16 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(const std::string& crashR
     return nullptr;
   }
   gSignals.crashTermios = saved;
+  gSignals.open = true;
+  return std::unique_ptr<TerminalSession>(new TerminalSession(fd, saved));
+}
+
+void TerminalSession::Start(const std::string& crashReset) {
   gSignals.crashResetSize = std::min(crashReset.size(), sizeof(gSignals.crashReset));
   std::memcpy(gSignals.crashReset, crashReset.data(), gSignals.crashResetSize);
-  gSignals.open = true;
-
-  std::unique_ptr<TerminalSession> session(new TerminalSession(fd, saved));
   InstallHandlers();
-  session->handlersInstalled_ = true;
-  session->EnterRawMode();
-  return session;
+  handlersInstalled_ = true;
+  EnterRawMode();
 }
 
 TerminalSession::TerminalSession(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
@@ -288,7 +326,7 @@ void TerminalSession::UninstallSignalHandlers() {
   if (!handlersInstalled_) return;
   gSignals.crashFd = -1;
   for (int index = 0; index < kHandledCount; ++index) {
-    sigaction(kHandledSignals[index], &gSignals.previous[index], nullptr);
+    sigaction(kHandledSignals[index].signal, &gSignals.previous[index], nullptr);
   }
   handlersInstalled_ = false;
 }

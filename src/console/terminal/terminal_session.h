@@ -27,14 +27,16 @@ bool WriteAll(int fd, std::string_view bytes);
 
 class TerminalSession {
  public:
-  // Opens /dev/tty, installs the signal handlers and enters raw mode.
-  // `crashReset` is written to the terminal by the crash handler. nullptr and
-  // a one-line reason when there is no terminal.
-  static std::unique_ptr<TerminalSession> Open(const std::string& crashReset,
-                                               std::string* error);
+  // Opens /dev/tty and reads its modes, changing nothing. nullptr and a
+  // one-line reason when there is no terminal.
+  static std::unique_ptr<TerminalSession> Open(std::string* error);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Installs the signal handlers and enters raw mode. `crashReset` is
+  // written to the terminal by the crash handler.
+  void Start(const std::string& crashReset);
 
   int Fd() const { return fd_; }
   // Readable whenever a signal arrived; drained by TakeSignalEvents.
@@ -54,7 +56,7 @@ class TerminalSession {
   bool ReadAvailable(std::string& into);
 
   SignalEvents TakeSignalEvents();
-  // SIGTERM, SIGHUP or SIGINT that arrived first, or 0.
+  // The terminating signal that arrived first (SIGTERM, SIGQUIT, ...), or 0.
   int TerminationSignal() const;
   // The terminal hung up: treated as SIGHUP.
   void NoteHangup();
