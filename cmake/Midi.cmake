@@ -71,6 +71,9 @@ if(GLOWPAD_TESTS AND GLOWPAD_HAVE_JACK)
   add_executable(glowpad_midi_jack_tests ${CMAKE_SOURCE_DIR}/tests/midi/midi_jack_test.cpp)
   target_link_libraries(glowpad_midi_jack_tests PRIVATE glowpad_core GTest::gtest GTest::gtest_main)
   target_include_directories(glowpad_midi_jack_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The command-line tests run the program itself.
+  target_compile_definitions(glowpad_midi_jack_tests PRIVATE GLOWPAD_BINARY="$<TARGET_FILE:glowpad>")
+  add_dependencies(glowpad_midi_jack_tests glowpad)
   set_target_properties(glowpad_midi_jack_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                            ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(glowpad_midi_jack_tests DISCOVERY_TIMEOUT 60
