@@ -72,7 +72,8 @@ if(GLOWPAD_TESTS AND GLOWPAD_HAVE_JACK)
   target_link_libraries(glowpad_midi_jack_tests PRIVATE glowpad_core GTest::gtest GTest::gtest_main)
   target_include_directories(glowpad_midi_jack_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # The command-line tests run the program itself.
-  target_compile_definitions(glowpad_midi_jack_tests PRIVATE GLOWPAD_BINARY="$<TARGET_FILE:glowpad>")
+  target_compile_definitions(glowpad_midi_jack_tests PRIVATE GLOWPAD_BINARY="$<TARGET_FILE:glowpad>"
+                             GLOWPAD_COMPLETION="${CMAKE_SOURCE_DIR}/packaging/bash-completion/glowpad")
   add_dependencies(glowpad_midi_jack_tests glowpad)
   set_target_properties(glowpad_midi_jack_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                            ${CMAKE_BINARY_DIR}/tests)

@@ -477,6 +477,20 @@ TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
   EXPECT_TRUE(errors.ends_with(" of 4 messages sent)\n")) << errors;
 }
 
+// The bash completion offers the server's ports from glowpad --list-ports,
+// from just after the colon that bash completes at.
+TEST_F(CommandLineToJack, CompletionOffersTheServersPorts) {
+  StartReceiver(second_, "midi-monitor-2");
+  const std::string script = std::string("source '") + GLOWPAD_COMPLETION +
+                             "'; COMP_LINE='glowpad -m HI -p jack:midi'; COMP_POINT=${#COMP_LINE}; "
+                             "_glowpad '" GLOWPAD_BINARY "' '' ''; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  Child bash({"bash", "-c", script}, Log("bash.out"), Log("bash.err"));
+  const int status = bash.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(Log("bash.err"));
+  EXPECT_EQ(ReadText(Log("bash.out")), "midi-monitor-2:input\nmidi-monitor:input\n");
+  EXPECT_EQ(ReadText(Log("bash.err")), "");
+}
+
 TEST_F(CommandLineToJack, APortThatDoesNotMatchIsOneLine) {
   const int status = RunGlowpad({"-m", "HI", "-p", "jack:synth"});
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
