@@ -146,6 +146,8 @@ struct PaddedCase {
   std::string file;
 };
 
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.name; }
+
 class PaddedOrOtherDevice : public ProgramFlow, public ::testing::WithParamInterface<PaddedCase> {};
 
 TEST_P(PaddedOrOtherDevice, ViewAndFileHoldTheMessage) {
