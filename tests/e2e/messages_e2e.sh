@@ -132,9 +132,10 @@ expect_eq "--into: status" "0" "$status"
 expect_eq "--into: the song itself untouched" "" "$(cmp song.mid song.orig)"
 # 600000 us a quarter of 480 ticks: 40 ms is 32 ticks.
 expect_eq "--into: only the messages added" "tick 0 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7
-tick 32 F0 41 10 16 12 20 00 00 48 49 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0F F7
-play 0.0000 s
-play 0.0400 s" "$("$python" "$tests_dir/e2e/songs.py" compare song.mid titled.mid)"
+tick 32 F0 41 10 16 12 20 00 00 48 49 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0F F7" \
+  "$("$python" "$tests_dir/e2e/songs.py" compare song.mid titled.mid)"
+expect_eq "--into: the messages 40 ms apart as mido plays the song" "play 0.0000 s
+play 0.0400 s" "$("$python" "$tests_dir/midi/mido_dump.py" titled.mid | grep '^play' | cut -d' ' -f1-3)"
 run -m HELLO -i 1000 --into song.mid -o - 
 "$python" "$tests_dir/e2e/songs.py" compare song.mid out >compared || fail "--into -o -: $(cat compared)"
 pass "--into with -o -: the song on standard output"

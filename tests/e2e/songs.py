@@ -7,8 +7,8 @@ that is not Glowpad's own.
                               bass with running status, piano
   songs.py compare OLD NEW    checks that NEW is OLD with SysEx messages added
                               at the start of its first track and nothing
-                              else changed; prints the messages' ticks and
-                              play times
+                              else changed; prints the messages' ticks
+                              (tests/midi/mido_dump.py gives the play times)
 """
 import struct
 import sys
@@ -87,11 +87,6 @@ def compare(old_path, new_path):
         print("problem:", problem)
     for tick, message in added:
         print(f"tick {tick} {message.hex()}")
-    seconds = 0.0
-    for message in new_song:
-        seconds += message.time
-        if message.type == "sysex":
-            print(f"play {seconds:.4f} s")
     return 1 if problems else 0
 
 
