@@ -81,6 +81,9 @@ endif()
 
 install(TARGETS glowpad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GLOWPAD_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Where bash-completion finds a command's completion when it is first used.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/bash-completion/glowpad
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${GLOWPAD_COPYRIGHT_FILE} ${GLOWPAD_CHANGELOG}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

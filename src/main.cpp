@@ -6,8 +6,26 @@
 #include <vector>
 
 #include "console/terminal/terminal_console.h"
+#include "driver/batch_mode.h"
 #include "driver/command_line.h"
 #include "driver/program_driver.h"
+
+namespace {
+
+// The runs without the screen write to pipes: a reader that goes away is a
+// failed write (EPIPE) they report as such, not a signal that kills them.
+int RunWithoutScreen(const glowpad::Options& options) {
+  std::signal(SIGPIPE, SIG_IGN);
+  switch (options.mode) {
+    case glowpad::RunMode::kHelp: return glowpad::PrintChecked(stdout, glowpad::HelpText(), stderr);
+    case glowpad::RunMode::kVersion: return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);
+    case glowpad::RunMode::kShow: return glowpad::RunShow(options.files, stdout, stderr);
+    case glowpad::RunMode::kListPorts: return glowpad::RunListPorts(stdout, stderr);
+    default: return glowpad::RunMessages(options, glowpad::HostFileSystem(), stdout, stderr);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const glowpad::CommandLine commandLine = glowpad::ParseCommandLine({argv + 1, argv + argc});
@@ -16,13 +34,11 @@ int main(int argc, char** argv) {
     return glowpad::kUsageStatus;
   }
   const glowpad::Options& options = commandLine.options;
-  if (options.mode == glowpad::RunMode::kHelp) return glowpad::PrintChecked(stdout, glowpad::HelpText(), stderr);
-  if (options.mode == glowpad::RunMode::kVersion) {
-    return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);
-  }
-  if (options.mode != glowpad::RunMode::kInteractive || options.pad ||
-      options.deviceId != glowpad::sysex::kFactoryDeviceId || !options.port.empty()) {
-    std::fputs("glowpad: this build does not carry out these options yet\n", stderr);
+  if (!options.warning.empty()) std::fprintf(stderr, "%s\n", options.warning.c_str());
+  if (options.mode != glowpad::RunMode::kInteractive) return RunWithoutScreen(options);
+  if (!options.port.empty()) {
+    std::fputs("glowpad: this build sends to a port only with -m TEXT; the full-screen program has no -p yet\n",
+               stderr);
     return 1;
   }
 
@@ -32,7 +48,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
-  const int status = glowpad::RunProgram(*console);
+  glowpad::ProgramState state;
+  state.pad = options.pad;
+  state.deviceId = options.deviceId;
+  const int status = glowpad::RunProgram(*console, state);
   console->Restore();
   if (const int signal = console->TerminationSignal()) {
     console.reset();

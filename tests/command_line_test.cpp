@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "driver/command_line.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -246,6 +249,18 @@ TEST(CommandLine, PrintingChecksThatTheTextGotThere) {
   EXPECT_EQ(PrintChecked(full, HelpText(), errors), 1);
   EXPECT_EQ(Contents(errors), "glowpad: cannot write to standard output: No space left on device\n");
   std::fclose(full);
+
+  // A reader that went away: the run fails, and says nothing about it.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::FILE* closed = fdopen(ends[1], "w");
+  ASSERT_NE(closed, nullptr);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(PrintChecked(closed, HelpText(), errors), 1);
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(Contents(errors), "glowpad: cannot write to standard output: No space left on device\n");
+  std::fclose(closed);
   std::fclose(out);
   std::fclose(errors);
 }

@@ -37,6 +37,7 @@ fi
 
 # --- The installed tree: exactly these files, nothing more. ---
 expected="bin/glowpad
+share/bash-completion/completions/glowpad
 share/doc/glowpad/README.md
 share/doc/glowpad/changelog.gz
 share/doc/glowpad/copyright

@@ -134,6 +134,59 @@ TEST_F(ProgramFlow, SavingHelloAsSongWritesFifteenBytesAndConfirms) {
   EXPECT_EQ(state_.fileName, "song.SYX");
 }
 
+// --pad and --device-id: the view and the saved file hold the same bytes,
+// padded to 20 characters and for the unit asked for.
+struct PaddedCase {
+  const char* name;
+  bool pad;
+  std::uint8_t deviceId;
+  std::string typed;
+  std::string firstViewRow;
+  std::string secondViewRow;
+  std::string file;
+};
+
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.name; }
+
+class PaddedOrOtherDevice : public ProgramFlow, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(PaddedOrOtherDevice, ViewAndFileHoldTheMessage) {
+  const PaddedCase& c = GetParam();
+  state_.pad = c.pad;
+  state_.deviceId = c.deviceId;
+  Press({c.typed, kKeyEnter, "out", kKeyEnter});
+  EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
+  EXPECT_EQ(TextAt(16, 7), c.firstViewRow);
+  EXPECT_EQ(TextAt(17, 7), c.secondViewRow);
+  EXPECT_EQ(FileBytes("OUT.SYX"), c.file);
+  EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file OUT.SYX");
+  // The field keeps the text as typed; only the message is padded.
+  EXPECT_EQ(Row(12).substr(27, 20), (c.typed + std::string(20, ' ')).substr(0, 20));
+}
+
+const std::string kSpaces15(15, ' ');
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaddedOrOtherDevice,
+    ::testing::Values(
+        PaddedCase{"PaddedHello", true, 0x10, "HELLO", "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20",
+                   "20 20 20 20 20 20 20 20 20 20 20 20 0C F7",
+                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO", 13) + kSpaces15 + "\x0C\xF7"},
+        PaddedCase{"PaddedEmptyMessage", true, 0x10, "", "F0 41 10 16 12 20 00 00 20 20 20 20 20 20 20 20",
+                   "20 20 20 20 20 20 20 20 20 20 20 20 60 F7",
+                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00", 8) + std::string(20, ' ') + "\x60\xF7"},
+        PaddedCase{"PaddedTrailingBlanks", true, 0x10, "HI   ", "F0 41 10 16 12 20 00 00 48 49 20 20 20 20 20 20",
+                   "20 20 20 20 20 20 20 20 20 20 20 20 0F F7",
+                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HI", 10) + kSpaces15 + "   \x0F\xF7"},
+        PaddedCase{"PaddedTwentyCharacters", true, 0x10, "ABCDEFGHIJKLMNOPQRST",
+                   "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48", "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7",
+                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00" "ABCDEFGHIJKLMNOPQRST\x0E\xF7", 30)},
+        PaddedCase{"DeviceSeventeen", false, 0x11, "HELLO", "F0 41 11 16 12 20 00 00 48 45 4C 4C 4F 6C F7", "",
+                   std::string("\xF0\x41\x11\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15)},
+        PaddedCase{"DeviceZeroPadded", true, 0x00, "HI", "F0 41 00 16 12 20 00 00 48 49 20 20 20 20 20 20",
+                   "20 20 20 20 20 20 20 20 20 20 20 20 0F F7",
+                   std::string("\xF0\x41\x00\x16\x12\x20\x00\x00HI", 10) + kSpaces15 + "   \x0F\xF7"}),
+    [](const ::testing::TestParamInfo<PaddedCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ProgramFlow, ConfirmationRowsAfterASave) {
   Press({"HELLO", kKeyEnter, "song.mid", kKeyEnter});
   // Stop the run at the continue prompt to look at the screen.

@@ -3,9 +3,10 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include "driver/checked_output.h"
 
 namespace glowpad {
 
@@ -375,15 +376,9 @@ std::string HelpText() {
 std::string VersionText() { return std::string("glowpad ") + GLOWPAD_VERSION + "\n"; }
 
 int PrintChecked(std::FILE* out, std::string_view text, std::FILE* errors) {
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const int writeError = errno;
-  const bool flushed = std::fflush(out) == 0;
-  const int flushError = errno;
-  if (written && flushed && !std::ferror(out)) return 0;
-  const int error = !written ? writeError : flushError;
-  std::fprintf(errors, "glowpad: cannot write to standard output: %s\n", std::strerror(error != 0 ? error : EIO));
-  return 1;
+  CheckedOutput output(out);
+  output.Write(text);
+  return output.Finish(errors);
 }
 
 }  // namespace glowpad

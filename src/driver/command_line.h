@@ -58,9 +58,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string HelpText();
 std::string VersionText();
 
-// Writes `text` to `out` and flushes it. When it did not all get there (a
-// full disk, a closed pipe), says so in one line on `errors` and returns 1;
-// otherwise returns 0.
+// Writes `text` to `out` and flushes it. When it did not all get there,
+// returns 1, after one line on `errors` saying why (none for a reader that
+// went away, see CheckedOutput); otherwise returns 0.
 int PrintChecked(std::FILE* out, std::string_view text, std::FILE* errors);
 
 }  // namespace glowpad

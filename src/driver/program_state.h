@@ -18,6 +18,7 @@ struct ProgramState {
   int fieldRight = 47;
 
   std::uint8_t deviceId = sysex::kFactoryDeviceId;  // the unit the message is for
+  bool pad = false;  // the message padded with spaces to the display's width
   int checksum = 0;
   std::string hexView;
 

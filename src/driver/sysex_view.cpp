@@ -13,7 +13,8 @@ constexpr int kViewColumn = 7;
 }  // namespace
 
 sysex::Bytes MessageBytes(const ProgramState& state) {
-  return sysex::DisplayMessage(state.messageText, state.deviceId);
+  return sysex::DisplayMessage(state.pad ? sysex::PaddedToDisplay(state.messageText) : state.messageText,
+                               state.deviceId);
 }
 
 void BuildSysexView(ProgramState& state) {

@@ -8,8 +8,8 @@
 
 namespace glowpad {
 
-// The message for the state's text and device: the bytes the view shows and
-// the file store saves.
+// The message for the state's text (padded to 20 characters when asked) and
+// device: the bytes the view shows and the file store saves.
 sysex::Bytes MessageBytes(const ProgramState& state);
 
 // From messageText, sets checksum and hexView.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,15 @@ class MidiOutput {
   // message was dropped: the port is lost, or its buffer is full. Call from
   // one thread only.
   virtual bool Send(std::span<const std::uint8_t> message) = 0;
+
+  // Waits until every message handed to Send has left the program, so that
+  // closing the output loses none; at most `limit`. False when some still
+  // wait then. An output that hands each message on within Send (the ALSA
+  // sequencer's direct events) has nothing to wait for.
+  virtual bool WaitUntilSent(std::chrono::milliseconds limit) {
+    (void)limit;
+    return true;
+  }
 
   // The destination's name, as the user knows it ("Munt MT-32",
   // "midi-monitor:input").

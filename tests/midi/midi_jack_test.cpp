@@ -85,21 +85,39 @@ class Child {
   int Stop(int signal = SIGTERM) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
-    const auto until = Clock::now() + kPatience;
     int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Reap(status)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    return status;
+  }
+
+  // Waits for it to end on its own, for up to kPatience; its wait status,
+  // or -1 when it was not running or did not end (it is then stopped).
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (!Reap(status)) {
+      Stop(SIGKILL);
+      return -1;
     }
     pid_ = -1;
     return status;
   }
 
  private:
+  // False when it was still running after kPatience.
+  bool Reap(int& status) const {
+    const auto until = Clock::now() + kPatience;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   pid_t pid_ = -1;
 };
 
@@ -394,6 +412,89 @@ TEST_F(MidiJackTest, PortsAreListedAndMatchedOnTheServer) {
             "\"jack:monitor\" matches 2 ports: \"midi-monitor:input\", \"midi-monitor-2:input\"");
   EXPECT_EQ(OpenMidiOutput("jack:synth", &error), nullptr);
   EXPECT_EQ(error, "no port matches \"jack:synth\"; glowpad --list-ports shows them");
+}
+
+// The command line: `glowpad -m ... -p jack:...` run as a user runs it.
+class CommandLineToJack : public MidiJackTest {
+ protected:
+  // Runs glowpad with `arguments` to its end; its wait status.
+  int RunGlowpad(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), GLOWPAD_BINARY);
+    Child glowpad(arguments, Log("glowpad.out"), Log("glowpad.err"));
+    EXPECT_TRUE(glowpad.Started());
+    return glowpad.Wait();
+  }
+  std::string Errors() const { return ReadText(Log("glowpad.err")); }
+};
+
+// Every message arrives once and in order, the last one too although the
+// program ends right after it; the program ends no sooner than an interval
+// after its last message.
+TEST_F(CommandLineToJack, SendsEachMessageInOrderAndLosesNoneAtTheEnd) {
+  const auto start = Clock::now();
+  const int status = RunGlowpad({"-m", "HELLO", "-m", "HI", "-m", "", "-p", "jack:midi-monitor"});
+  const auto took = Clock::now() - start;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << Errors();
+  EXPECT_EQ(Errors(), "");
+  EXPECT_GE(took, std::chrono::milliseconds(120));
+  const std::vector<Bytes> expected = {
+      {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7},
+      {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+      {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7},
+  };
+  EXPECT_EQ(Received(3), expected);
+  EXPECT_EQ(ReadText(Log("glowpad.out")), "");
+}
+
+// More messages at once than the output's buffer holds: each waits for room,
+// none is dropped.
+TEST_F(CommandLineToJack, ABurstLargerThanTheBufferArrivesWhole) {
+  constexpr int kCount = 400;
+  std::vector<std::string> arguments = {"-i", "0", "--pad", "-p", "jack:midi-monitor"};
+  for (int i = 1; i <= kCount; ++i) arguments.insert(arguments.end(), {"-m", "M" + std::to_string(i)});
+  const int status = RunGlowpad(arguments);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << Errors();
+  const std::vector<Bytes> received = Received(kCount);
+  ASSERT_EQ(received.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE("message " + std::to_string(i + 1));
+    std::string text = DisplayedText(received[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(text.erase(text.find_last_not_of(' ') + 1), "M" + std::to_string(i + 1));
+  }
+}
+
+TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
+  Child glowpad({GLOWPAD_BINARY, "-i", "400", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
+                 "jack:midi-monitor"},
+                Log("glowpad.out"), Log("glowpad.err"));
+  ASSERT_TRUE(glowpad.Started());
+  ASSERT_EQ(Received(1).size(), 1u);
+  StopReceiver(receiver_, "midi-monitor", SIGTERM);
+  const int status = glowpad.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string errors = Errors();
+  EXPECT_TRUE(errors.starts_with("glowpad: midi-monitor:input is gone (")) << errors;
+  EXPECT_TRUE(errors.ends_with(" of 4 messages sent)\n")) << errors;
+}
+
+// The bash completion offers the server's ports from glowpad --list-ports,
+// from just after the colon that bash completes at.
+TEST_F(CommandLineToJack, CompletionOffersTheServersPorts) {
+  StartReceiver(second_, "midi-monitor-2");
+  const std::string script = std::string("source '") + GLOWPAD_COMPLETION +
+                             "'; COMP_LINE='glowpad -m HI -p jack:midi'; COMP_POINT=${#COMP_LINE}; "
+                             "_glowpad '" GLOWPAD_BINARY "' '' ''; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  Child bash({"bash", "-c", script}, Log("bash.out"), Log("bash.err"));
+  const int status = bash.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(Log("bash.err"));
+  EXPECT_EQ(ReadText(Log("bash.out")), "midi-monitor-2:input\nmidi-monitor:input\n");
+  EXPECT_EQ(ReadText(Log("bash.err")), "");
+}
+
+TEST_F(CommandLineToJack, APortThatDoesNotMatchIsOneLine) {
+  const int status = RunGlowpad({"-m", "HI", "-p", "jack:synth"});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(Errors(), "glowpad: no port matches \"jack:synth\"; glowpad --list-ports shows them\n");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "midi/jack/jack_output.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "midi/jack/jack_api.h"
 #include "midi/port_table.h"
@@ -16,6 +19,10 @@ constexpr const char* kClientName = "glowpad";
 constexpr std::size_t kRingBytes = 4096;
 // Each message sits in the ring buffer behind its length.
 using MessageLength = std::uint32_t;
+// How long opening waits for the server to run the connection, and how
+// often the waits look again.
+constexpr auto kConnectionPatience = std::chrono::seconds(2);
+constexpr auto kWaitStep = std::chrono::milliseconds(1);
 
 class Client {
  public:
@@ -85,6 +92,13 @@ class JackOutput final : public MidiOutput {
       *error = "cannot connect to \"" + Name() + "\"";
       return false;
     }
+    // The server takes a new connection into the graph at the start of a
+    // period: a message sent before then would leave in a period without
+    // it and reach nobody.
+    if (!AwaitPeriods(kConnectionPatience)) {
+      *error = "the JACK server does not run the connection to \"" + Name() + "\"";
+      return false;
+    }
     return true;
   }
 
@@ -97,7 +111,30 @@ class JackOutput final : public MidiOutput {
     return true;
   }
 
+  // A message is out once the process callback has put it into a period's
+  // buffer and that period has ended, with the receivers run in it.
+  bool WaitUntilSent(std::chrono::milliseconds limit) override {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (api_.ringbuffer_read_space(ring_) > 0) {
+      if (Lost() || std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(kWaitStep);
+    }
+    return AwaitPeriods(until - std::chrono::steady_clock::now());
+  }
+
  private:
+  // Waits until a whole period has run after the one in progress now.
+  // False when the server stops running periods (it went, or stalls).
+  bool AwaitPeriods(std::chrono::steady_clock::duration limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const std::uint64_t target = periods_.load() + 2;
+    while (periods_.load() < target) {
+      if (Lost() || std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(kWaitStep);
+    }
+    return true;
+  }
+
   // Real-time thread: moves every whole message that waits into this
   // period's port buffer; what does not fit waits for the next period.
   static int Process(jack_nframes_t frames, void* arg) {
@@ -115,6 +152,7 @@ class JackOutput final : public MidiOutput {
       api.ringbuffer_read_advance(self.ring_, sizeof length);
       api.ringbuffer_read(self.ring_, reinterpret_cast<char*>(slot), length);
     }
+    self.periods_.fetch_add(1);
     return 0;
   }
 
@@ -139,6 +177,7 @@ class JackOutput final : public MidiOutput {
   jack_port_t* port_ = nullptr;
   jack_ringbuffer_t* ring_ = nullptr;
   bool active_ = false;
+  std::atomic<std::uint64_t> periods_{0};  // process callbacks that have ended
 };
 
 }  // namespace

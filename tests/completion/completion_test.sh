@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The bash completion, sourced into this shell and asked as bash asks it: the
+# line up to the cursor in COMP_LINE and COMP_POINT, the offers in COMPREPLY.
+# Options, file names after -o, --into and --show, nothing after -m, and port
+# names from `glowpad --list-ports` after -p.
+#
+# usage: completion_test.sh COMPLETION_FILE GLOWPAD
+set -uo pipefail
+completion=$(realpath "$1")
+binary=$(realpath "$2")
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+# shellcheck source=/dev/null
+source "$completion"
+[[ $(complete -p glowpad) == "complete -F _glowpad glowpad" ]] || fail "glowpad is not completed by _glowpad"
+
+# Prints the offers for LINE (the cursor at its end), sorted, one a line;
+# COMMAND is what the line's glowpad is.
+offers() {
+  COMP_LINE=$1
+  COMP_POINT=${#1}
+  COMPREPLY=()
+  _glowpad "${2:-glowpad}" "" ""
+  ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+}
+expect() {  # LINE EXPECTED [COMMAND]
+  local got
+  got=$(offers "$1" "${3:-glowpad}" 2>&1)
+  if [[ $got == "$2" ]]; then
+    echo "ok: '$1'"
+  else
+    fail "'$1': expected"$'\n'"$2"$'\n'"got"$'\n'"$got"
+  fi
+}
+
+touch a.syx ab.mid b.SYX 'with space.syx'
+mkdir album
+
+expect "glowpad --d" "--device-id"
+expect "glowpad --p" "--pad
+--port"
+expect "glowpad -" "--device-id
+--force
+--help
+--hex
+--interval
+--into
+--list-ports
+--message
+--output
+--pad
+--port
+--show
+--version
+-f
+-i
+-l
+-m
+-o
+-p
+-x"
+expect "glowpad -m HI -o a" "a.syx
+ab.mid
+album"
+expect "glowpad -m HI --output=a" "a.syx
+ab.mid
+album"
+expect "glowpad -m HI --into " "a.syx
+ab.mid
+album
+b.SYX
+with space.syx"
+expect "glowpad --show a.syx b" "b.SYX"
+expect "glowpad --show a.syx --h" "--help
+--hex"
+expect "glowpad -m a" ""
+expect "glowpad --device-id " ""
+expect "glowpad -i 4" ""
+expect "glowpad a" ""
+
+# Ports: the list as glowpad prints it, with ALSA ports, which cannot be had
+# here (no sequencer in a container), and JACK ports.
+cat >lister <<'LIST'
+#!/bin/sh
+[ "$1" = --list-ports ] || exit 2
+cat <<'PORTS'
+ Port    Client name                      Port name
+ 14:0    Midi Through                     Midi Through Port-0
+128:0    Munt MT-32                       Standard
+129:0    mt32-pi                          mt32-pi MIDI 1
+jack     midi-monitor                     input
+jack     system                           midi_playback_1
+PORTS
+LIST
+chmod +x lister
+expect "glowpad -p " "128:0
+129:0
+14:0
+Midi\ Through
+Munt\ MT-32
+jack:midi-monitor:input
+jack:system:midi_playback_1
+mt32-pi" ./lister
+expect "glowpad -p Mu" "Munt\ MT-32" ./lister
+expect "glowpad -m HI -p mt" "mt32-pi" ./lister
+expect "glowpad -p Munt\ M" "Munt\ MT-32" ./lister
+expect "glowpad -p 12" "128:0
+129:0" ./lister
+# bash replaces the text after the last colon: the offers start there.
+expect "glowpad -p jack:m" "midi-monitor:input" ./lister
+expect "glowpad --port=jack:system:m" "midi_playback_1" ./lister
+expect "glowpad -p 128:" "0" ./lister
+
+# The real program with no port anywhere: nothing offered, nothing printed.
+JACK_DEFAULT_SERVER=glowpad-none-$$ expect "glowpad -p " "" "$binary"
+
+if ((failures)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all completion checks passed"
