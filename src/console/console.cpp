@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/failure.h"
@@ -46,6 +47,46 @@ void Console::StopTones() {
 }
 
 void Console::Sleep(double seconds) { WaitUntil(Now() + seconds); }
+
+void Console::AddBackgroundWork(BackgroundWork& work) { background_.push_back(&work); }
+
+void Console::RemoveBackgroundWork(BackgroundWork& work) {
+  background_.erase(std::remove(background_.begin(), background_.end(), &work), background_.end());
+}
+
+void Console::Post(std::function<void()> work) {
+  std::lock_guard lock(postMutex_);
+  posted_.push_back(std::move(work));
+  if (waker_) waker_();
+}
+
+void Console::SetWaker(std::function<void()> wake) {
+  std::lock_guard lock(postMutex_);
+  waker_ = std::move(wake);
+}
+
+std::optional<double> Console::RunBackgroundWork() {
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(postMutex_);
+    posted.swap(posted_);
+  }
+  for (const std::function<void()>& work : posted) {
+    if (work) work();
+  }
+  // A copy: work may add or remove work while it runs.
+  const std::vector<BackgroundWork*> background = background_;
+  const double now = Now();
+  std::optional<double> earliest;
+  for (BackgroundWork* work : background) {
+    if (std::find(background_.begin(), background_.end(), work) == background_.end()) continue;
+    work->Run(now);
+    if (const std::optional<double> deadline = work->Deadline()) {
+      earliest = earliest ? std::min(*earliest, *deadline) : *deadline;
+    }
+  }
+  return earliest;
+}
 
 void Console::WriteStandardOutput(std::string_view text) {
   if (StandardOutputIsConsole()) {
