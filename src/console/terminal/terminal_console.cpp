@@ -98,7 +98,11 @@ TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, Termi
       (void)!write(fd, &one, sizeof one);
     });
   }
-  SetSoundOutput(OpenSoundOutput(session_->Fd(), [this] { pendingOutput_ += '\a'; }));
+  // The sound output's thread hands its work to this thread through Post:
+  // the bell writes into this console's output.
+  SetSoundOutput(OpenSoundOutput(
+      session_->Fd(), [this] { pendingOutput_ += '\a'; },
+      [this](std::function<void()> work) { Post(std::move(work)); }));
 }
 
 TerminalConsole::~TerminalConsole() {
