@@ -54,6 +54,8 @@ else()
     target_include_directories(glowpad_core PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
     target_link_libraries(glowpad_core PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_JACK=1)
+    # The package recommends the library the program loads when asked.
+    list(APPEND GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
     string(STRIP "JACK ${JACK_VERSION}" jack)
     list(APPEND midi_found "${jack} (libjack.so.0 loaded when a JACK port is asked for)")
   endif()

@@ -7,6 +7,7 @@
 
 #include "console/terminal/terminal_console.h"
 #include "driver/command_line.h"
+#include "driver/live_display.h"
 #include "driver/program_driver.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +22,19 @@ int main(int argc, char** argv) {
     return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);
   }
   if (options.mode != glowpad::RunMode::kInteractive || options.pad ||
-      options.deviceId != glowpad::sysex::kFactoryDeviceId || !options.port.empty()) {
+      options.deviceId != glowpad::sysex::kFactoryDeviceId) {
     std::fputs("glowpad: this build does not carry out these options yet\n", stderr);
     return 1;
+  }
+
+  // --port: opened before the terminal is touched, which a port that cannot
+  // be opened leaves as it was.
+  glowpad::ProgramState state;
+  std::unique_ptr<glowpad::midi::MidiOutput> port;
+  if (!options.port.empty()) {
+    port = glowpad::OpenPortOrSayWhy(options.port, stderr);
+    if (!port) return 1;
+    state.midiOutput = port.get();
   }
 
   std::string error;
@@ -32,8 +43,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
-  const int status = glowpad::RunProgram(*console);
+  const int status = glowpad::RunProgram(*console, state);
   console->Restore();
+  port.reset();  // closed before a terminating signal is raised again
   if (const int signal = console->TerminationSignal()) {
     console.reset();
     std::signal(signal, SIG_DFL);

@@ -54,4 +54,11 @@ void RedrawStatusLine(const ProgramState& state) {
   if (state.liveDisplay != nullptr) state.liveDisplay->DrawStatusLine();
 }
 
+std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, std::FILE* errors) {
+  std::string error;
+  std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, &error);
+  if (!output) std::fprintf(errors, "glowpad: %s\n", error.c_str());
+  return output;
+}
+
 }  // namespace glowpad

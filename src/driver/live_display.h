@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +56,9 @@ class LiveDisplay final : public BackgroundWork {
 
 // Draws row 24 again after the program cleared it; nothing without a port.
 void RedrawStatusLine(const ProgramState& state);
+
+// --port PORT: the output to PORT, or nullptr after one line on `errors`,
+// "glowpad: " and the reason.
+std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, std::FILE* errors);
 
 }  // namespace glowpad
