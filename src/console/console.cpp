@@ -55,13 +55,18 @@ void Console::RemoveBackgroundWork(BackgroundWork& work) {
 }
 
 void Console::Post(std::function<void()> work) {
-  std::lock_guard lock(postMutex_);
-  posted_.push_back(std::move(work));
+  {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(work));
+  }
+  // Not under postMutex_: the woken thread takes that at once, and would
+  // only wait for this one to be scheduled again.
+  std::lock_guard lock(wakerMutex_);
   if (waker_) waker_();
 }
 
 void Console::SetWaker(std::function<void()> wake) {
-  std::lock_guard lock(postMutex_);
+  std::lock_guard lock(wakerMutex_);
   waker_ = std::move(wake);
 }
 

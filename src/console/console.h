@@ -144,8 +144,9 @@ class Console {
   Screen screen_;
   ToneQueue tones_;
   std::vector<BackgroundWork*> background_;
-  std::mutex postMutex_;                      // guards posted_ and waker_
+  std::mutex postMutex_;  // guards posted_
   std::vector<std::function<void()>> posted_;
+  std::mutex wakerMutex_;  // guards waker_, held while it runs
   std::function<void()> waker_;
   // Last: its thread may Post until it is gone.
   std::unique_ptr<SoundOutput> sound_;
