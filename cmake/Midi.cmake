@@ -64,19 +64,15 @@ endif()
 list(JOIN midi_found ", " midi_found)
 message(STATUS "MIDI: ${midi_found}")
 
-# For bench/midi_bench.sh, built on demand: the program with the MIDI module
-# linked in, as it is once the command line can open a port, and the same with
-# libjack linked (loaded at every start) instead of loaded when asked for.
-add_executable(glowpad_bench_midi EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
-target_link_libraries(glowpad_bench_midi PRIVATE glowpad_core)
-add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
+# For bench/midi_bench.sh, built on demand: the program with libjack linked
+# (loaded at every start) instead of loaded when a JACK port is asked for.
+add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp)
 target_link_libraries(glowpad_bench_midi_jack_linked PRIVATE glowpad_core)
+set_target_properties(glowpad_bench_midi_jack_linked PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                                ${CMAKE_BINARY_DIR}/bench)
 if(GLOWPAD_HAVE_JACK)
   target_link_options(glowpad_bench_midi_jack_linked PRIVATE LINKER:--no-as-needed -ljack)
 endif()
-foreach(bench glowpad_bench_midi glowpad_bench_midi_jack_linked)
-  set_target_properties(${bench} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
-    target_link_options(${bench} PRIVATE -static-libstdc++ -static-libgcc)
-  endif()
-endforeach()
+if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
+  target_link_options(glowpad_bench_midi_jack_linked PRIVATE -static-libstdc++ -static-libgcc)
+endif()
