@@ -15,8 +15,8 @@ endif()
 option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ${alsa_seq_default})
 option(GLOWPAD_JACK "Send to JACK MIDI ports when the JACK headers are found" ON)
 
-file(GLOB GLOWPAD_MIDI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/midi/*.cpp)
-target_sources(glowpad_core PRIVATE ${GLOWPAD_MIDI_SOURCES})
+# The module's own sources (src/midi/*.cpp) are in the core with the rest;
+# here are the outputs that need a library.
 
 set(midi_found "")  # what the status line reports
 

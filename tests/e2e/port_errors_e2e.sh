@@ -33,9 +33,11 @@ expect_refused() {
 if [[ -e /dev/snd/seq ]]; then
   echo "skip: this machine has an ALSA sequencer"
 else
-  expect_refused "no ALSA sequencer" "--port 128:0" "glowpad: no ALSA sequencer on this machine"
+  built_without="glowpad: this glowpad was built without the ALSA sequencer"
+  expect_refused "no ALSA sequencer" "--port 128:0" "glowpad: no ALSA sequencer on this machine" \
+    "$built_without"
   expect_refused "no ALSA sequencer, short option" "-p mt32-pi" \
-    "glowpad: no ALSA sequencer on this machine"
+    "glowpad: no ALSA sequencer on this machine" "$built_without"
 fi
 expect_refused "no JACK server" "--port jack:midi-monitor" "glowpad: no JACK server running" \
   "glowpad: this glowpad was built without JACK"
