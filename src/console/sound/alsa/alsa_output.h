@@ -3,9 +3,9 @@
 // into a short device buffer, tones back to back with no gap. Each tone starts
 // a fresh half-period with the sign opposite to the previous tone's last one.
 // The device is opened in that thread so start-up never waits for it; if it
-// cannot be opened, tones go to a fallback output, those queued meanwhile at
-// once through the program's thread. The stream is closed after
-// each burst, so an idle program holds no device and never wakes.
+// cannot be opened, tones go to a fallback output (those queued meanwhile at
+// once, through the program's thread). The stream is closed after each
+// burst, so an idle program holds no device and never wakes.
 #pragma once
 
 #include <atomic>
