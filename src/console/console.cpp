@@ -36,8 +36,12 @@ void Console::Tone(int frequency, float duration) {
   }
   if (duration < kShortestAudibleTicks) return;
 
-  if (auto until = tones_.WaitBeforeQueuing(Now())) WaitUntil(*until);
-  const ScheduledTone tone = tones_.Append(Now(), frequency, duration / kClockTicksPerSecond);
+  const std::optional<double> until = tones_.WaitBeforeQueuing(Now());
+  if (until) WaitUntil(*until);
+  ScheduledTone tone = tones_.Append(Now(), frequency, duration / kClockTicksPerSecond);
+  // A call that found a tone sounding continues its burst, also when a busy
+  // machine woke the wait only after that tone had ended.
+  if (until) tone.startsBurst = false;
   if (sound_) sound_->Queue(tone);
 }
 
