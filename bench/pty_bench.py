@@ -2,7 +2,7 @@
 """Start-up, key echo, idle and memory benchmark of glowpad in a pseudo-terminal.
 
 usage: python3 bench/pty_bench.py BUILD/glowpad [--static BUILD_STATIC/glowpad]
-           [--variant NAME=PATH]... [--runs N] [--idle-seconds S] [--json FILE]
+           [--variant "NAME=PATH [ARG...]"]... [--runs N] [--idle-seconds S] [--json FILE]
 (bench/run.sh builds the variants and runs this.)
 
 Each program runs in a fresh 80x25 pseudo-terminal (LANG=C.UTF-8,
@@ -13,7 +13,8 @@ within each run so that drift hits all alike:
 
   glowpad            the binary given
   glowpad-static     another build given with --static (any build: --variant NAME=PATH)
-  glowpad-NAME       any further build given with --variant NAME=PATH
+  glowpad-NAME       any further build given with --variant NAME=PATH, or the
+                     same with arguments: --variant "NAME=PATH --port jack:x"
   glowpad-alsa-null  the binary given with ALSA_CONFIG_PATH at a config whose
                      default device is a file plugin writing to /dev/null (a
                      working sound device; without it, on a machine with no sound
@@ -69,6 +70,7 @@ import json
 import os
 import re
 import select
+import shlex
 import shutil
 import statistics
 import struct
@@ -201,9 +203,10 @@ class PtyProgram:
         got = bytearray()
         last = None
         drawn = None
+        done = False
         deadline = time.monotonic() + timeout_s
         while True:
-            if last is not None and complete(bytes(got)):
+            if done:
                 wait = (last + quiet_ns - now_ns()) / 1e9
                 if wait <= 0:
                     return bytes(got), drawn if drawn is not None else last
@@ -214,9 +217,13 @@ class PtyProgram:
             chunk = self._read(wait)
             if chunk:
                 last = chunk[0]
+                got += chunk[1]
+                # Only output that draws can complete it; the check parses all
+                # the output so far (milliseconds for a whole frame), so a bell
+                # read on its own does not hold up the reading of what follows.
                 if chunk[1].strip(b"\x07"):
                     drawn = chunk[0]
-                got += chunk[1]
+                    done = complete(bytes(got))
 
     def _read(self, timeout):
         ready, _, _ = select.select([self.master], [], [], max(timeout, 0))
@@ -279,15 +286,21 @@ def task_sum(pid, reader):
     return total
 
 
+def context_switches_of(task_dir):
+    count = 0
+    with open(f"{task_dir}/status") as status:
+        for line in status:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                count += int(line.split()[1])
+    return count
+
+
 def context_switches(pid):
-    def read(task_dir):
-        count = 0
-        with open(f"{task_dir}/status") as status:
-            for line in status:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    count += int(line.split()[1])
-        return count
-    return task_sum(pid, read)
+    return task_sum(pid, context_switches_of)
+
+
+def main_thread_switches(pid):
+    return context_switches_of(f"/proc/{pid}/task/{pid}")
 
 
 def on_cpu_ns(pid):
@@ -321,8 +334,8 @@ class Subject:
         self.expected_exit = expected_exit
 
 
-def glowpad_subject(name, binary, extra_env=None):
-    return Subject(name, [binary], field_drawn,
+def glowpad_subject(name, argv, extra_env=None):
+    return Subject(name, argv, field_drawn,
                    [(b"\x1b", b"quit?"), (b"y", None)], extra_env)
 
 
@@ -337,8 +350,12 @@ def dialog_subject(binary):
 
 
 def base_environment(home):
-    return {"LANG": "C.UTF-8", "TERM": "xterm-256color", "HOME": home,
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    env = {"LANG": "C.UTF-8", "TERM": "xterm-256color", "HOME": home,
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    # A private JACK server for a variant that sends to a JACK port.
+    if "JACK_DEFAULT_SERVER" in os.environ:
+        env["JACK_DEFAULT_SERVER"] = os.environ["JACK_DEFAULT_SERVER"]
+    return env
 
 
 def key_plan(application_keypad):
@@ -374,11 +391,13 @@ def measure_once(subject, env, options):
                 {"ms": (last - written) / 1e6, "bytes": len(echo)})
 
         result["stray_bytes"] += program.read_for(0.1)  # let anything late arrive first
-        ticks, switches, cpu_ns = (cpu_ticks(program.pid), context_switches(program.pid),
-                                   on_cpu_ns(program.pid))
+        ticks, switches, main_switches, cpu_ns = (
+            cpu_ticks(program.pid), context_switches(program.pid),
+            main_thread_switches(program.pid), on_cpu_ns(program.pid))
         idle_bytes = program.read_for(options.idle_seconds)
         result["idle_cpu_ms"] = (cpu_ticks(program.pid) - ticks) * 1000 / os.sysconf("SC_CLK_TCK")
         result["idle_switches"] = context_switches(program.pid) - switches
+        result["idle_main_switches"] = main_thread_switches(program.pid) - main_switches
         result["idle_on_cpu_us"] = (on_cpu_ns(program.pid) - cpu_ns) / 1000
         result["idle_bytes"] = idle_bytes
         result["threads"] = thread_count(program.pid)
@@ -433,6 +452,7 @@ FIGURES = [
     ("idle_cpu_ms", "idle CPU, utime+stime (ms)", "{:.0f}"),
     ("idle_on_cpu_us", "idle on-CPU, schedstat (us)", "{:.1f}"),
     ("idle_switches", "idle context switches", "{:.0f}"),
+    ("idle_main_switches", "idle context switches, main thread", "{:.0f}"),
     ("idle_bytes", "idle output (bytes)", "{:.0f}"),
     ("peak_rss_kb", "peak RSS, VmHWM (kB)", "{:.0f}"),
     ("threads", "threads at the end", "{:.0f}"),
@@ -514,7 +534,8 @@ def target_lines(all_results, name):
             lines.append((mine - floor <= 0.1,
                           f"{kind} echo {mine:.3f} ms within 0.1 ms of the floor's {floor:.3f} ms"
                           f" (difference {mine - floor:+.3f} ms)"))
-    for figure, what in (("idle_cpu_ms", "idle CPU ms"), ("idle_switches", "idle context switches")):
+    for figure, what in (("idle_cpu_ms", "idle CPU ms"), ("idle_switches", "idle context switches"),
+                         ("idle_main_switches", "idle context switches, main thread")):
         most = top(figure)
         if most is not None:
             lines.append((most == 0, f"{what}: at most {most:.0f} in any run, target 0"))
@@ -548,8 +569,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("glowpad", help="the glowpad binary to measure")
     parser.add_argument("--static", help="another glowpad build, shown as glowpad-static")
-    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH",
-                        help="one more glowpad build to measure, shown as glowpad-NAME")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=PATH [ARG...]",
+                        help="one more glowpad build (or arguments) to measure, shown as"
+                             " glowpad-NAME")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle-seconds", type=float, default=3.0)
     parser.add_argument("--quiet-ms", type=float, default=50.0,
@@ -567,13 +589,14 @@ def main():
         alsa_config = os.path.join(work, "alsa-file-null.conf")
         with open(alsa_config, "w") as config:
             config.write(ALSA_FILE_CONFIG)
-        subjects = [glowpad_subject("glowpad", os.path.abspath(options.glowpad))]
+        subjects = [glowpad_subject("glowpad", [os.path.abspath(options.glowpad)])]
         if options.static:
-            subjects.append(glowpad_subject("glowpad-static", os.path.abspath(options.static)))
+            subjects.append(glowpad_subject("glowpad-static", [os.path.abspath(options.static)]))
         for variant in options.variant:
-            name, _, path = variant.partition("=")
-            subjects.append(glowpad_subject(f"glowpad-{name}", os.path.abspath(path)))
-        subjects.append(glowpad_subject("glowpad-alsa-null", os.path.abspath(options.glowpad),
+            name, _, command = variant.partition("=")
+            path, *arguments = shlex.split(command)
+            subjects.append(glowpad_subject(f"glowpad-{name}", [os.path.abspath(path), *arguments]))
+        subjects.append(glowpad_subject("glowpad-alsa-null", [os.path.abspath(options.glowpad)],
                                         {"ALSA_CONFIG_PATH": alsa_config}))
         subjects += [floor_subject(name, path) for name, path in floors.items()]
         dialog = shutil.which("dialog")

@@ -15,8 +15,8 @@ endif()
 option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ${alsa_seq_default})
 option(GLOWPAD_JACK "Send to JACK MIDI ports when the JACK headers are found" ON)
 
-file(GLOB GLOWPAD_MIDI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/midi/*.cpp)
-target_sources(glowpad_core PRIVATE ${GLOWPAD_MIDI_SOURCES})
+# The module's own sources (src/midi/*.cpp) are in the core with the rest;
+# here are the outputs that need a library.
 
 set(midi_found "")  # what the status line reports
 
@@ -54,6 +54,8 @@ else()
     target_include_directories(glowpad_core PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
     target_link_libraries(glowpad_core PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_JACK=1)
+    # The package recommends the library the program loads when asked.
+    list(APPEND GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
     string(STRIP "JACK ${JACK_VERSION}" jack)
     list(APPEND midi_found "${jack} (libjack.so.0 loaded when a JACK port is asked for)")
   endif()
@@ -62,19 +64,15 @@ endif()
 list(JOIN midi_found ", " midi_found)
 message(STATUS "MIDI: ${midi_found}")
 
-# For bench/midi_bench.sh, built on demand: the program with the MIDI module
-# linked in, as it is once the command line can open a port, and the same with
-# libjack linked (loaded at every start) instead of loaded when asked for.
-add_executable(glowpad_bench_midi EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
-target_link_libraries(glowpad_bench_midi PRIVATE glowpad_core)
-add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp bench/midi_linked.cpp)
+# For bench/midi_bench.sh, built on demand: the program with libjack linked
+# (loaded at every start) instead of loaded when a JACK port is asked for.
+add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp)
 target_link_libraries(glowpad_bench_midi_jack_linked PRIVATE glowpad_core)
+set_target_properties(glowpad_bench_midi_jack_linked PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                                ${CMAKE_BINARY_DIR}/bench)
 if(GLOWPAD_HAVE_JACK)
   target_link_options(glowpad_bench_midi_jack_linked PRIVATE LINKER:--no-as-needed -ljack)
 endif()
-foreach(bench glowpad_bench_midi glowpad_bench_midi_jack_linked)
-  set_target_properties(${bench} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
-    target_link_options(${bench} PRIVATE -static-libstdc++ -static-libgcc)
-  endif()
-endforeach()
+if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
+  target_link_options(glowpad_bench_midi_jack_linked PRIVATE -static-libstdc++ -static-libgcc)
+endif()

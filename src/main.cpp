@@ -2,12 +2,14 @@
 // an MT-32's display.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/terminal/terminal_console.h"
 #include "driver/batch_mode.h"
 #include "driver/command_line.h"
+#include "driver/live_display.h"
 #include "driver/program_driver.h"
 
 namespace {
@@ -36,10 +38,17 @@ int main(int argc, char** argv) {
   const glowpad::Options& options = commandLine.options;
   if (!options.warning.empty()) std::fprintf(stderr, "%s\n", options.warning.c_str());
   if (options.mode != glowpad::RunMode::kInteractive) return RunWithoutScreen(options);
+
+  glowpad::ProgramState state;
+  state.pad = options.pad;
+  state.deviceId = options.deviceId;
+  // --port: opened before the terminal is touched, which a port that cannot
+  // be opened leaves as it was.
+  std::unique_ptr<glowpad::midi::MidiOutput> port;
   if (!options.port.empty()) {
-    std::fputs("glowpad: this build sends to a port only with -m TEXT; the full-screen program has no -p yet\n",
-               stderr);
-    return 1;
+    port = glowpad::OpenPortOrSayWhy(options.port, stderr);
+    if (!port) return 1;
+    state.midiOutput = port.get();
   }
 
   std::string error;
@@ -48,11 +57,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
-  glowpad::ProgramState state;
-  state.pad = options.pad;
-  state.deviceId = options.deviceId;
   const int status = glowpad::RunProgram(*console, state);
   console->Restore();
+  port.reset();  // closed before a terminating signal is raised again
   if (const int signal = console->TerminationSignal()) {
     console.reset();
     std::signal(signal, SIG_DFL);

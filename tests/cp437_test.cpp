@@ -132,5 +132,26 @@ TEST(Cp437Utf8, ConvertsWholeStrings) {
   EXPECT_EQ(Cp437ToUtf8(std::string("a\0b", 3)), "a b");
 }
 
+// Names from other programs on the screen: one code per character, "?" for
+// what the set cannot show and for bytes that are no UTF-8.
+TEST(Cp437Utf8, ReadsUtf8TextOneCodePerCharacter) {
+  const struct {
+    std::string utf8;
+    std::string codes;
+  } cases[] = {
+      {"", ""},
+      {"Munt MT-32", "Munt MT-32"},
+      {"Synth\xC3\xA9 \xC3\x84", "Synth\x82 \x8E"},        // é Ä
+      {"\xCE\xB1\xE2\x96\x88\xE2\x8C\x82", "\xE0\xDB\x7F"},  // α █ ⌂
+      {"\xE2\x82\xAC\xF0\x9F\x8E\xB9 x", "?? x"},          // € and a 4-byte emoji: not in the set
+      {"a\tb\x7F\x01", "a?b??"},                             // control characters
+      {"\xC3", "?"},                                           // cut short
+      {"\xC3(\x80", "?(?"},                                   // a lead without its tail, a stray tail
+      {"\xC0\xAF\xED\xA0\x80", "?????"},                     // overlong, surrogate
+      {"\xF4\x90\x80\x80", "????"},                           // past U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.codes) << c.utf8;
+}
+
 }  // namespace
 }  // namespace glowpad

@@ -201,6 +201,29 @@ TEST(EditField, TypingPastTheEndKeepsReplacingTheLastCharacter) {
   EXPECT_EQ(run.console.screen().CursorDisplayColumn(), 47);
 }
 
+// The change notification: once for each key that changed the field's text,
+// with the text as it would be handed back; never for moves, mode changes,
+// keys that change nothing, or the key that ends the call.
+TEST(EditField, TellsOfEveryChangeOfTheTextAndOfNothingElse) {
+  EditorRun run("", kLeft);
+  std::vector<std::string> told;
+  const FieldChanged changed = [&told](std::string_view text) { told.emplace_back(text); };
+  PressKeys(run.console, Keys({"AB", kKeyLeft, "B",             // the same character again
+                               kKeyHome, kKeyDel, kKeyEnd, kKeyDel,  // Del on a blank
+                               kKeyIns, kKeyHome, " ", kKeyBackspace, kKeyEnter}));
+  EditField(run.console, run.state, run.text, kLeft, kRight, run.key, kAnyCharacters, changed);
+  EXPECT_EQ(told, (std::vector<std::string>{"A", "AB", "B", " B", "B"}));
+  EXPECT_EQ(run.text, "B");
+
+  // A character typed into the last position ends the call, and is told.
+  told.clear();
+  EditorRun full(kFull.substr(0, 19), kLeft);
+  PressKeys(full.console, Keys({kKeyEnd, "Z"}));
+  EditField(full.console, full.state, full.text, kLeft, kRight, full.key, kAnyCharacters, changed);
+  EXPECT_EQ(full.key, 'Z');
+  EXPECT_EQ(told, (std::vector<std::string>{kFull.substr(0, 19) + "Z"}));
+}
+
 // What the terminal sends for modified cursor keys and Alt with a letter
 // reaches the field as the PC's own keys: none of them moves the cursor or
 // changes the text; each ends the call and the callers' loop calls again.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "console/failure.h"
 #include "console/screen.h"
@@ -161,6 +162,36 @@ TEST(Screen, TeletypeIgnoresRegionAndColoursAndScrollsTheWholeScreen) {
   EXPECT_EQ(screen.RowText(25).substr(0, 3), "CD ");
   EXPECT_EQ(screen.CursorRow(), 25);
   EXPECT_EQ(screen.CursorColumn(), 3);
+}
+
+// A line drawn between the program's writes: the cursor (and a pending wrap
+// after a filled row), the colours and the region stay; nothing scrolls.
+TEST(Screen, DrawnTextLeavesCursorColoursAndRegionAndStopsAtColumnEighty) {
+  Screen screen;
+  screen.SetTextRegion(14, 24);
+  screen.SetColors(0, 7);
+  FillRow(screen, 20, 'x');  // the next character would wrap to row 21
+  screen.DrawText(24, 75, "ABCDEFGH", 7, 0);
+  screen.DrawText(25, 1, "Z", 14, 1);
+  EXPECT_EQ(screen.RowText(24), std::string(74, ' ') + "ABCDEF");
+  EXPECT_EQ(screen.At(24, 75).attribute, 0x07);
+  EXPECT_EQ(screen.At(25, 1).attribute, 0x1E);
+  EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
+  EXPECT_EQ(screen.CursorRow(), 20);
+  EXPECT_EQ(screen.CursorDisplayColumn(), 80);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CurrentAttribute(), 0x70);
+  EXPECT_EQ(screen.RegionTop(), 14);
+  EXPECT_EQ(screen.RegionBottom(), 24);
+  screen.WriteText("y");
+  EXPECT_EQ(screen.RowText(21)[0], 'y');
+
+  // Outside the screen nothing is drawn, and nothing fails.
+  const Screen before = screen;
+  for (const auto& [row, column] : {std::pair{0, 1}, {26, 1}, {24, 0}, {24, 81}}) {
+    screen.DrawText(row, column, "Q", 7, 0);
+  }
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.RowText(row), before.RowText(row)) << row;
 }
 
 }  // namespace

@@ -502,17 +502,55 @@ TEST_F(SoundAlsaTest, FallsBackSilentlyWhenNoDeviceOpens) {
   }
 }
 
-// Tones queued before the open has failed: ALSA reads its configuration from a
-// FIFO here, so the open waits until the test has queued the first tone.
-TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningRingsWithItsBurstOrNotAtAll) {
+// Stands in for the program's thread as the console's Post gives it to the
+// sound output: work handed over from the output's thread waits here until
+// the test's thread runs it.
+class ProgramThread {
+ public:
+  RunOnProgramThread Poster() {
+    return [this](std::function<void()> work) {
+      std::lock_guard lock(mutex_);
+      work_.push_back(std::move(work));
+      posted_.notify_all();
+    };
+  }
+
+  // Runs what was posted, waiting up to `timeout` for something; false when
+  // nothing came.
+  bool RunPosted(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!posted_.wait_for(lock, timeout, [this] { return !work_.empty(); })) return false;
+    std::vector<std::function<void()>> work;
+    work.swap(work_);
+    lock.unlock();
+    for (const std::function<void()>& item : work) item();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::vector<std::function<void()>> work_;
+};
+
+// Tones queued before the open has failed: ALSA reads its configuration from
+// a FIFO here, so the open waits until the test has queued the first tone,
+// and then fails. The tone that waited rings the bell as soon as the
+// program's thread runs the work the output hands it, with no further Tone
+// call; a tone queued before that work runs comes after it.
+TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningRingsOnTheProgramThreadOnceTheOpenFails) {
   const struct {
     const char* name;
-    int nextFrequency;   // 0: a silent tone, which rings no bell of its own
+    bool programThread;  // the output can reach the program's thread
+    int nextFrequency;   // a tone queued after the failure; -1: none, 0: silent
     bool nextStartsBurst;
-    int bells;
+    int bellsAfterNext;  // after the next tone, before the posted work runs
+    int bells;           // at the end
   } cases[] = {
-      {"its burst goes on", 0, false, 1},
-      {"a new burst starts", 800, true, 1},
+      {"no further tone", true, -1, false, 0, 1},
+      {"its burst goes on first", true, 0, false, 1, 1},
+      {"a new burst starts first", true, 800, true, 2, 2},
+      {"no way to the program's thread: with the next tone", false, 800, true, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,10 +559,12 @@ TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningRingsWithItsBurstOrNotAtAll) {
     ASSERT_EQ(mkfifo(config.c_str(), 0600), 0);
     const ChildResult child = RunInChild([&] {
       setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+      ProgramThread program;
       int bells = 0;
       SoundSetup setup;
       setup.tryAlsa = true;
       setup.ringBell = [&bells] { ++bells; };
+      if (c.programThread) setup.runOnProgramThread = program.Poster();
       const std::unique_ptr<SoundOutput> output = MakeSoundOutput(setup);
       ToneQueue queue;
       output->Queue(queue.Append(SteadySeconds(), 1000, 0.010));
@@ -532,10 +572,17 @@ TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningRingsWithItsBurstOrNotAtAll) {
         std::ofstream(config) << "pcm.!default { type hw card 99 }\n";
       }
       if (dynamic_cast<AlsaOutput&>(*output).AwaitOpen()) return ChildFailure("the device opened");
-      if (bells != 0) return ChildFailure("the bell rang before the open failed");
-      ScheduledTone next = queue.Append(SteadySeconds(), c.nextFrequency, 0.010);
-      next.startsBurst = c.nextStartsBurst;
-      output->Queue(next);
+      if (bells != 0) return ChildFailure("the bell rang off the program's thread");
+      if (c.nextFrequency >= 0) {
+        ScheduledTone next = queue.Append(SteadySeconds(), c.nextFrequency, 0.010);
+        next.startsBurst = c.nextStartsBurst;
+        output->Queue(next);
+        if (bells != c.bellsAfterNext) {
+          return ChildFailure("the next tone left " + std::to_string(bells) + " bells");
+        }
+      }
+      const bool posted = program.RunPosted(c.programThread ? 3000ms : 100ms);
+      if (posted != c.programThread) return ChildFailure("posted work: " + std::to_string(posted));
       if (bells != c.bells) return ChildFailure("the bell rang " + std::to_string(bells) + " times");
       return 0;
     });

@@ -73,6 +73,20 @@ TEST(ToneQueue, LaterToneAfterTheQueueRanDryStartsANewBurst) {
   EXPECT_TRUE(console.Tones()[1].startsBurst);
 }
 
+// A busy machine may wake the hand-over wait late, after the sounding tone
+// has ended: the tone still belongs to the burst its call found sounding (so
+// the bell rings once for the pair), and starts when it is queued.
+TEST(ToneQueue, ToneWhoseWaitEndedLateStillContinuesTheBurst) {
+  MemoryConsole console;
+  const double t0 = console.Clock();
+  console.Tone(1000, 1.0f);  // until t0 + 1/18.2 s
+  console.ScheduleAt(t0 + 0.01, [&] { console.SetClock(t0 + 0.1); });
+  console.Tone(800, 1.0f);
+  ASSERT_EQ(console.Tones().size(), 2u);
+  EXPECT_FALSE(console.Tones()[1].startsBurst);
+  EXPECT_DOUBLE_EQ(console.Tones()[1].start, t0 + 0.1);
+}
+
 TEST(ToneQueue, ArgumentsOutOfRangeAreIllegalFunctionCalls) {
   struct Case {
     int frequency;

@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/failure.h"
@@ -35,8 +36,12 @@ void Console::Tone(int frequency, float duration) {
   }
   if (duration < kShortestAudibleTicks) return;
 
-  if (auto until = tones_.WaitBeforeQueuing(Now())) WaitUntil(*until);
-  const ScheduledTone tone = tones_.Append(Now(), frequency, duration / kClockTicksPerSecond);
+  const std::optional<double> until = tones_.WaitBeforeQueuing(Now());
+  if (until) WaitUntil(*until);
+  ScheduledTone tone = tones_.Append(Now(), frequency, duration / kClockTicksPerSecond);
+  // A call that found a tone sounding continues its burst, also when a busy
+  // machine woke the wait only after that tone had ended.
+  if (until) tone.startsBurst = false;
   if (sound_) sound_->Queue(tone);
 }
 
@@ -46,6 +51,51 @@ void Console::StopTones() {
 }
 
 void Console::Sleep(double seconds) { WaitUntil(Now() + seconds); }
+
+void Console::AddBackgroundWork(BackgroundWork& work) { background_.push_back(&work); }
+
+void Console::RemoveBackgroundWork(BackgroundWork& work) {
+  background_.erase(std::remove(background_.begin(), background_.end(), &work), background_.end());
+}
+
+void Console::Post(std::function<void()> work) {
+  {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(work));
+  }
+  // Not under postMutex_: the woken thread takes that at once, and would
+  // only wait for this one to be scheduled again.
+  std::lock_guard lock(wakerMutex_);
+  if (waker_) waker_();
+}
+
+void Console::SetWaker(std::function<void()> wake) {
+  std::lock_guard lock(wakerMutex_);
+  waker_ = std::move(wake);
+}
+
+std::optional<double> Console::RunBackgroundWork() {
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(postMutex_);
+    posted.swap(posted_);
+  }
+  for (const std::function<void()>& work : posted) {
+    if (work) work();
+  }
+  // A copy: work may add or remove work while it runs.
+  const std::vector<BackgroundWork*> background = background_;
+  const double now = Now();
+  std::optional<double> earliest;
+  for (BackgroundWork* work : background) {
+    if (std::find(background_.begin(), background_.end(), work) == background_.end()) continue;
+    work->Run(now);
+    if (const std::optional<double> deadline = work->Deadline()) {
+      earliest = earliest ? std::min(*earliest, *deadline) : *deadline;
+    }
+  }
+  return earliest;
+}
 
 void Console::WriteStandardOutput(std::string_view text) {
   if (StandardOutputIsConsole()) {

@@ -4,10 +4,13 @@
 // tests) supplies keys, time, sound and drawing.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/screen.h"
@@ -26,6 +29,20 @@ struct TerminationRequest {
 // What the time-of-day clock shows at `secondsSinceMidnight`: whole clock
 // ticks of 1/18.2 s, as seconds with hundredths.
 float ClockReading(double secondsSinceMidnight);
+
+// Work done on the program's own thread while the program waits: in WaitKey,
+// Sleep and the wait before a tone is queued. A wait runs it when it starts
+// and each time it wakes (a key, a signal, Post from another thread, or the
+// work's own deadline), then blocks again. Between deadlines nothing runs.
+class BackgroundWork {
+ public:
+  virtual ~BackgroundWork() = default;
+  // When Run is next due, in Console::MonotonicSeconds; nullopt while it is
+  // due only when woken. After Run(now) it must lie after `now` or be nullopt.
+  virtual std::optional<double> Deadline() const = 0;
+  // Does whatever is due at `now` (and nothing when nothing is).
+  virtual void Run(double now) = 0;
+};
 
 class Console {
  public:
@@ -69,6 +86,16 @@ class Console {
 
   bool IsMonochromeDisplay() const { return MonochromeAdapter(); }
 
+  // Background work, run by every wait until it is removed.
+  void AddBackgroundWork(BackgroundWork& work);
+  void RemoveBackgroundWork(BackgroundWork& work);
+  // Any thread: the wait in progress (or else the next one) wakes, runs
+  // `work` on the program's thread and then the background work. An empty
+  // `work` only wakes it. Work still waiting when the console goes is dropped.
+  void Post(std::function<void()> work);
+  // The clock of the deadlines: monotonic seconds.
+  double MonotonicSeconds() { return Now(); }
+
   // Standard streams, for the failure report.
   virtual bool StandardInputIsConsole() const = 0;
   virtual bool StandardOutputIsConsole() const = 0;
@@ -78,6 +105,15 @@ class Console {
 
   // Draws the model now (the backends also do this before every wait).
   virtual void Present() = 0;
+
+  // Writes `text` into row `row` from `column` on in the given colours, cut
+  // at column 80. Unlike WriteText it leaves the cursor, the current colours
+  // and the text region as they are and never scrolls: for a line drawn by
+  // background work between the program's own writes. Rows outside 1..25
+  // and columns outside 1..80 draw nothing.
+  void DrawText(int row, int column, std::string_view text, int foreground, int background) {
+    screen_.DrawText(row, column, text, foreground, background);
+  }
 
   const Screen& screen() const { return screen_; }
 
@@ -94,9 +130,25 @@ class Console {
   virtual bool MonochromeAdapter() const { return false; }
   virtual void WriteRedirectedOutput(std::string_view text) = 0;
 
+  // For the backends' waits: runs the posted work, then every background
+  // work, and returns the earliest deadline among them.
+  std::optional<double> RunBackgroundWork();
+  // How Post interrupts a wait that blocks: set once the backend can be
+  // woken, cleared (empty) before it no longer can. Called under a lock, so
+  // `wake` must be quick and must not call back into the console.
+  void SetWaker(std::function<void()> wake);
+  // For a backend whose sound output needs the console to exist first.
+  void SetSoundOutput(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
+
  private:
   Screen screen_;
   ToneQueue tones_;
+  std::vector<BackgroundWork*> background_;
+  std::mutex postMutex_;  // guards posted_
+  std::vector<std::function<void()>> posted_;
+  std::mutex wakerMutex_;  // guards waker_, held while it runs
+  std::function<void()> waker_;
+  // Last: its thread may Post until it is gone.
   std::unique_ptr<SoundOutput> sound_;
 };
 

@@ -48,6 +48,38 @@ constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 bool IsEncodable(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
+struct Decoded {
+  std::optional<char32_t> character;  // nullopt: no UTF-8 here
+  std::size_t length;                 // bytes taken (1 for a byte that starts nothing)
+};
+
+// The UTF-8 character at the start of `text` (not empty). Overlong forms,
+// surrogates and values past U+10FFFF are no characters.
+Decoded DecodeUtf8(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  char32_t lowest = 0;
+  if (lead >= 0xC0 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF7) {
+    length = 4, value = lead & 0x07, lowest = 0x10000;
+  } else {
+    return {std::nullopt, 1};
+  }
+  if (text.size() < length) return {std::nullopt, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) return {std::nullopt, 1};
+    value = (value << 6) | (byte & 0x3F);
+  }
+  if (value < lowest || !IsEncodable(value)) return {std::nullopt, 1};
+  return {value, length};
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
@@ -85,6 +117,18 @@ void AppendUtf8(std::string& out, char32_t c) {
     put(0x80 | ((c >> 6) & 0x3F));
     put(0x80 | (c & 0x3F));
   }
+}
+
+std::string Utf8ToCp437(std::string_view text) {
+  std::string codes;
+  while (!text.empty()) {
+    const Decoded decoded = DecodeUtf8(text);
+    text.remove_prefix(decoded.length);
+    std::optional<std::uint8_t> code;
+    if (decoded.character) code = UnicodeToCp437Key(*decoded.character);
+    codes.push_back(code ? static_cast<char>(*code) : '?');
+  }
+  return codes;
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {

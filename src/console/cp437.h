@@ -24,4 +24,10 @@ void AppendUtf8(std::string& out, char32_t c);
 // Every byte of `bytes` as the UTF-8 of the glyph it shows.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// UTF-8 text (a name from another program) as code page 437 codes for the
+// screen, one per character: those the set has keep their glyph; control
+// characters, characters the set lacks and bytes that are no UTF-8 each
+// become "?".
+std::string Utf8ToCp437(std::string_view text);
+
 }  // namespace glowpad

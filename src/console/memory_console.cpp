@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace glowpad {
 
@@ -44,10 +45,47 @@ std::string MemoryConsole::TakeKey() {
   return KeyText(key);
 }
 
+void MemoryConsole::ScheduleAt(double clock, std::function<void()> action) {
+  const auto later = std::upper_bound(
+      actions_.begin(), actions_.end(), clock,
+      [](double time, const ScheduledAction& scheduled) { return time < scheduled.clock; });
+  actions_.insert(later, ScheduledAction{clock, std::move(action)});
+}
+
+std::optional<double> MemoryConsole::NextEvent(std::optional<double> time,
+                                               std::optional<double> deadline) const {
+  std::optional<double> next = time;
+  for (std::optional<double> other :
+       {deadline, actions_.empty() ? std::nullopt : std::optional(actions_.front().clock)}) {
+    if (other && (!next || *other < *next)) next = other;
+  }
+  return next;
+}
+
+void MemoryConsole::AdvanceClockTo(double clock) {
+  // Only a deadline can lie behind the clock here: work that ran at its
+  // deadline and kept it would make the wait spin.
+  if (clock <= clock_ && (actions_.empty() || actions_.front().clock > clock_)) {
+    throw std::logic_error("background work kept a deadline that has passed");
+  }
+  if (clock > clock_) clock_ = clock;
+  while (!actions_.empty() && actions_.front().clock <= clock_) {
+    const std::function<void()> action = std::move(actions_.front().action);
+    actions_.erase(actions_.begin());
+    action();
+  }
+}
+
 void MemoryConsole::WaitForInput() {
   ++keyWaits_;
-  if (keys_.empty()) throw ScriptExhausted{};
-  WaitUntil(keys_.front().arrival);
+  for (;;) {
+    const std::optional<double> deadline = RunBackgroundWork();
+    if (!keys_.empty() && keys_.front().arrival <= clock_) return;
+    const std::optional<double> next =
+        NextEvent(keys_.empty() ? std::nullopt : std::optional(keys_.front().arrival), deadline);
+    if (!next) throw ScriptExhausted{};
+    AdvanceClockTo(*next);
+  }
 }
 
 void MemoryConsole::DropTypeahead() {
@@ -55,7 +93,11 @@ void MemoryConsole::DropTypeahead() {
 }
 
 void MemoryConsole::WaitUntil(double monotonic) {
-  if (monotonic > clock_) clock_ = monotonic;
+  for (;;) {
+    const std::optional<double> deadline = RunBackgroundWork();
+    if (clock_ >= monotonic) return;
+    AdvanceClockTo(*NextEvent(monotonic, deadline));
+  }
 }
 
 float MemoryConsole::ClockSecondsSinceMidnight() { return ClockReading(clock_); }

@@ -1,8 +1,12 @@
 // An in-memory console for tests: scripted keys, a settable clock and recorded
-// tones. The whole program runs on it.
+// tones. The whole program runs on it. Waits run background work as the
+// terminal's do, on the clock: a wait moves the clock to the next key, the
+// next deadline of background work or the next scheduled action, whichever
+// comes first.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +41,9 @@ class MemoryConsole : public Console {
   // `clock`; waiting for a key moves the clock there.
   void PressKeyAt(double clock, KeyCode key);
   std::size_t PendingKeys() const { return keys_.size(); }
+  // Runs `action` on the program's thread when a wait gets the clock to
+  // `clock`, as if something outside (another thread, a device) acted then.
+  void ScheduleAt(double clock, std::function<void()> action);
 
   // Clock in seconds since midnight; waits advance it.
   void SetClock(double seconds) { clock_ = seconds; }
@@ -67,6 +74,11 @@ class MemoryConsole : public Console {
   void WriteRedirectedOutput(std::string_view text) override { redirected_.append(text); }
 
  private:
+  // Moves the clock to `clock` (never back) and runs the actions due by then.
+  void AdvanceClockTo(double clock);
+  // The earliest of `time`, the deadline and the next scheduled action.
+  std::optional<double> NextEvent(std::optional<double> time, std::optional<double> deadline) const;
+
   struct ToneLog {
     std::vector<RecordedTone> tones;
     int silences = 0;
@@ -80,6 +92,11 @@ class MemoryConsole : public Console {
     KeyCode key;
   };
   std::deque<ScriptedKey> keys_;  // in arrival order
+  struct ScheduledAction {
+    double clock;
+    std::function<void()> action;
+  };
+  std::vector<ScheduledAction> actions_;  // in the order they are due
   double clock_ = 36000.0;  // 10:00:00
   bool monochrome_ = false;
   bool stdinIsConsole_ = true;

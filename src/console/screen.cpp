@@ -10,13 +10,27 @@ void Require(bool condition, FailureAddress operation) {
   if (!condition) throw Failure{kIllegalFunctionCall, operation};
 }
 
+std::uint8_t Attribute(int foreground, int background) {
+  const int blink = foreground >= 16 ? 128 : 0;
+  return static_cast<std::uint8_t>((background % 8) * 16 + (foreground % 16) + blink);
+}
+
 }  // namespace
 
 Screen::Screen() = default;
 
-std::uint8_t Screen::CurrentAttribute() const {
-  const int blink = foreground_ >= 16 ? 128 : 0;
-  return static_cast<std::uint8_t>((background_ % 8) * 16 + (foreground_ % 16) + blink);
+std::uint8_t Screen::CurrentAttribute() const { return Attribute(foreground_, background_); }
+
+void Screen::DrawText(int row, int column, std::string_view text, int foreground, int background) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) return;
+  const std::uint8_t attribute = Attribute(foreground, background);
+  const std::size_t room = static_cast<std::size_t>(kScreenColumns - column + 1);
+  const std::string_view shown = text.substr(0, room);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    cells_[row - 1][static_cast<std::size_t>(column - 1) + i] =
+        Cell{static_cast<std::uint8_t>(shown[i]), attribute};
+  }
+  Touch();
 }
 
 void Screen::BlankRow(int row, std::uint8_t attribute) {

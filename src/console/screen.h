@@ -41,6 +41,10 @@ class Screen {
   void SetColors(int foreground, int background);
   int CursorColumn() const;
 
+  // Cells written directly: `text` from (row, column) on, cut at column 80,
+  // in these colours. Cursor, colours and region stay; nothing scrolls.
+  void DrawText(int row, int column, std::string_view text, int foreground, int background);
+
   // Plain character output at the hardware cursor, as standard output does it:
   // ignores the text region and colours, CR and LF move the cursor, and going
   // past row 25 scrolls the whole screen.

@@ -2,9 +2,15 @@
 // audio device or a recorder in tests.
 #pragma once
 
+#include <functional>
+
 #include "console/tone_queue.h"
 
 namespace glowpad {
+
+// Hands a function to the program's own thread, which runs it soon (while it
+// waits, Console::Post). Callable from any thread.
+using RunOnProgramThread = std::function<void(std::function<void()>)>;
 
 class SoundOutput {
  public:

@@ -17,10 +17,10 @@ void WritePrompts(Console& console, std::span<const PromptLine> lines) {
 }
 
 void EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
-               std::initializer_list<KeyCode> endKeys) {
+               std::initializer_list<KeyCode> endKeys, const FieldChanged& changed) {
   do {
     EditField(console, state.editor, text, state.fieldLeft, state.fieldRight, state.lastKey,
-              accepted);
+              accepted, changed);
   } while (std::find(endKeys.begin(), endKeys.end(), state.lastKey) == endKeys.end());
 }
 

@@ -28,8 +28,8 @@ void WritePrompts(Console& console, std::span<const PromptLine> lines);
 
 // Calls EditField on `text` over the field's columns again and again until it
 // returns one of `endKeys`; each other return starts the next call at once.
-// The key is left in state.lastKey.
+// The key is left in state.lastKey; `changed` hears of every edit.
 void EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
-               std::initializer_list<KeyCode> endKeys);
+               std::initializer_list<KeyCode> endKeys, const FieldChanged& changed = {});
 
 }  // namespace glowpad

@@ -2,6 +2,7 @@
 
 #include "driver/file_store.h"
 #include "driver/input_phase.h"
+#include "driver/live_display.h"
 #include "driver/questions.h"
 #include "driver/sysex_view.h"
 #include "driver/text.h"
@@ -48,6 +49,7 @@ bool RunNamePhase(Console& console, ProgramState& state) {
     if (FileExists(*state.fileSystem, state.trap, state.fileName) && !AskOverwrite(console)) {
       console.SetTextRegion(19, 25);
       console.ConsoleClear();
+      RedrawStatusLine(state);
       Pause(console, kDeclinedPauseSeconds);
       continue;
     }

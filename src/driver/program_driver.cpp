@@ -1,7 +1,10 @@
 #include "driver/program_driver.h"
 
+#include <optional>
+
 #include "driver/failure_report.h"
 #include "driver/input_phase.h"
+#include "driver/live_display.h"
 #include "driver/name_phase.h"
 #include "driver/questions.h"
 #include "driver/sysex_view.h"
@@ -29,10 +32,11 @@ void StartUp(Console& console) {
 }
 
 // Blanks rows 14..25; the banner and the message prompts stay.
-void ClearWorkArea(Console& console) {
+void ClearWorkArea(Console& console, const ProgramState& state) {
   console.SetTextRegion(14, 24);
   console.ConsoleClear();
   console.ResetTextRegion();
+  RedrawStatusLine(state);
 }
 
 constexpr PromptLine kMessagePrompts[] = {
@@ -49,20 +53,39 @@ bool RunMessagePhase(Console& console, ProgramState& state) {
   state.fieldLeft = 28;
   state.fieldRight = 47;
   console.MoveCursor(12, 28);
+  FieldChanged changed;
+  if (LiveDisplay* live = state.liveDisplay) {
+    changed = [live](std::string_view text) { live->Offer(text); };
+  }
   EditUntil(console, state, state.messageText, kSevenBitCharacters,
-            {kKeyEnter, kKeyEsc, kKeyPgDn});
-  // N goes on with the message as edited so far.
+            {kKeyEnter, kKeyEsc, kKeyPgDn}, changed);
+  // N goes on with the message as edited so far, as if it had been accepted.
   if (state.lastKey == kKeyEsc && AskQuit(console)) return false;
+  if (state.liveDisplay != nullptr) state.liveDisplay->Accept(state.messageText);
   console.SetColors(7, 0);
   return true;
 }
 
 // One pass; false when the user quit.
 bool RunPass(Console& console, ProgramState& state) {
-  ClearWorkArea(console);
+  ClearWorkArea(console, state);
   if (!RunMessagePhase(console, state)) return false;
   ShowSysexView(console, state);
   return RunNamePhase(console, state);
+}
+
+// The passes until the user quits, with the live display while an output is
+// open. It ends with them: a failure report never sees it.
+void RunPasses(Console& console, ProgramState& state) {
+  std::optional<LiveDisplay> live;
+  if (state.midiOutput != nullptr) live.emplace(console, *state.midiOutput, state.deviceId);
+  struct Forget {
+    ProgramState& state;
+    ~Forget() { state.liveDisplay = nullptr; }
+  } forget{state};
+  state.liveDisplay = live ? &*live : nullptr;
+  while (RunPass(console, state)) {
+  }
 }
 
 }  // namespace
@@ -76,8 +99,7 @@ int RunProgram(Console& console, ProgramState& state) {
   try {
     try {
       StartUp(console);
-      while (RunPass(console, state)) {
-      }
+      RunPasses(console, state);
       console.StopTones();
       return 0;
     } catch (const Failure& failure) {

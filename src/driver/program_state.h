@@ -10,6 +10,11 @@
 
 namespace glowpad {
 
+namespace midi {
+class MidiOutput;
+}
+class LiveDisplay;
+
 struct ProgramState {
   std::string messageText;
   std::string fileName;
@@ -26,6 +31,11 @@ struct ProgramState {
 
   EditorState editor;
   FileSystem* fileSystem = &HostFileSystem();
+
+  // --port: the output the message field is shown on, live; nullptr: none.
+  midi::MidiOutput* midiOutput = nullptr;
+  // While the passes run with an output: the live display sending to it.
+  LiveDisplay* liveDisplay = nullptr;
 };
 
 }  // namespace glowpad

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "driver/live_display.h"
+
 namespace glowpad {
 
 namespace {
@@ -27,6 +29,7 @@ void ShowSysexView(Console& console, ProgramState& state) {
   BuildSysexView(state);
   console.SetTextRegion(14, 24);
   console.ConsoleClear();
+  RedrawStatusLine(state);
   console.MoveCursor(std::nullopt, kViewColumn);
   console.WriteLine("The SYSX message is:");
   console.WriteLine("");

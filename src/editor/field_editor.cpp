@@ -126,7 +126,8 @@ bool HandleKey(Field& field, EditorState& state, int cursorBottom, KeyCode key,
 }  // namespace
 
 void EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-               int rightColumn, KeyCode& key, FieldCharacters accepted) {
+               int rightColumn, KeyCode& key, FieldCharacters accepted,
+               const FieldChanged& changed) {
   console.Tone(1000, 0.1f);
   console.Tone(800, 0.3f);
   const int cursorBottom = console.IsMonochromeDisplay() ? 12 : 7;
@@ -144,7 +145,10 @@ void EditField(Console& console, EditorState& state, std::string& text, int left
     console.MoveCursor(kSameRow, field.ColumnOf(field.position));
     console.ShowCursor(1);
     key = console.WaitKey();
+    std::string before;
+    if (changed) before = field.buffer;
     if (!HandleKey(field, state, cursorBottom, key, accepted)) break;
+    if (changed && field.buffer != before) changed(WithoutTrailingBlanks(field.buffer));
     if (field.position < 1 || field.position > width) break;
   }
   text = WithoutTrailingBlanks(field.buffer);

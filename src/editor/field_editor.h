@@ -3,7 +3,9 @@
 // edit position leaves the field.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -25,7 +27,12 @@ struct FieldCharacters {
 inline constexpr FieldCharacters kAnyCharacters{32, 254};
 inline constexpr FieldCharacters kSevenBitCharacters{32, 126};
 
+// Told the field's text (trailing blanks removed, as EditField hands it back)
+// after each key that changed it.
+using FieldChanged = std::function<void(std::string_view text)>;
+
 void EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-               int rightColumn, KeyCode& key, FieldCharacters accepted = kAnyCharacters);
+               int rightColumn, KeyCode& key, FieldCharacters accepted = kAnyCharacters,
+               const FieldChanged& changed = {});
 
 }  // namespace glowpad

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,12 +21,18 @@ class RecordingOutput final : public MidiOutput {
   bool Send(std::span<const std::uint8_t> message) override;
 
   const std::vector<std::vector<std::uint8_t>>& Sent() const { return sent_; }
+  // When each kept message was sent, on the clock given to StampWith.
+  const std::vector<double>& SentTimes() const { return times_; }
+  // Messages sent from now on are stamped with `clock()` (a test's clock).
+  void StampWith(std::function<double()> clock) { clock_ = std::move(clock); }
 
   // As if the destination went away: lost from now on, the handler told.
   void Disappear() { MarkLost(); }
 
  private:
   std::vector<std::vector<std::uint8_t>> sent_;
+  std::vector<double> times_;
+  std::function<double()> clock_;
 };
 
 }  // namespace glowpad::midi

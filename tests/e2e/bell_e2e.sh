@@ -43,3 +43,26 @@ if grep -qi -e alsa -e 'snd_' "$(output_file)" "$E2E_RUN_DIR/wrapper.log"; then
   fail "a sound library message reached the terminal"
 fi
 pass "nothing from the sound library on the terminal"
+
+# A device that is slow to open and then fails: ALSA reads its configuration
+# from a FIFO, so the open waits until the test writes it. The entry tones
+# queued meanwhile ring the bell as soon as the open fails, while the program
+# waits for a key, not only at the next tone. (A build without ALSA rings the
+# bell at once.)
+if ! grep -qa snd_pcm_open "$E2E_BINARY"; then  # the PCM sound output is not built in
+  echo "skip: this glowpad was built without ALSA sound"
+  exit 0
+fi
+mkfifo "$E2E_DIR/slow.conf"
+start_app ALSA_CONFIG_PATH="$E2E_DIR/slow.conf"
+wait_for_cursor 12 28
+sleep 0.2
+expect_eq "no bell while the device is still opening" "0" "$(bells)"
+printf 'pcm.!default { type hw card 99 }\n' >"$E2E_DIR/slow.conf"
+wait_for_bells 1
+pass "the failed open rings the waiting tones' bell at once"
+send Escape
+wait_for_text "Do you want to quit?"
+send y
+wait_for_exit
+expect_eq "exit status" "0" "$(app_status)"

@@ -17,17 +17,22 @@ std::unique_ptr<SoundOutput> MakeSoundOutput(SoundSetup setup) {
     return std::make_unique<BellOutput>(ringBell);
   };
 #if GLOWPAD_HAVE_ALSA
-  if (setup.tryAlsa) return std::make_unique<AlsaOutput>(setup.alsaDevice, std::move(makeFallback));
+  if (setup.tryAlsa) {
+    return std::make_unique<AlsaOutput>(setup.alsaDevice, std::move(makeFallback),
+                                        std::move(setup.runOnProgramThread));
+  }
 #endif
   return makeFallback();
 }
 
-std::unique_ptr<SoundOutput> OpenSoundOutput(int terminalFd, std::function<void()> ringBell) {
+std::unique_ptr<SoundOutput> OpenSoundOutput(int terminalFd, std::function<void()> ringBell,
+                                             RunOnProgramThread runOnProgramThread) {
   SoundSetup setup;
   setup.tryAlsa = true;
   setup.consoleSpeaker = ConsoleSpeakerAvailable(terminalFd);
   setup.setSpeaker = [terminalFd](int divisor) { SetConsoleSpeaker(terminalFd, divisor); };
   setup.ringBell = std::move(ringBell);
+  setup.runOnProgramThread = std::move(runOnProgramThread);
   return MakeSoundOutput(std::move(setup));
 }
 

@@ -8,7 +8,9 @@
 
 namespace glowpad {
 
-// `terminalFd` is the controlling terminal; `ringBell` sounds its bell.
-std::unique_ptr<SoundOutput> OpenSoundOutput(int terminalFd, std::function<void()> ringBell);
+// `terminalFd` is the controlling terminal; `ringBell` sounds its bell; the
+// output's own threads reach the program's thread through `runOnProgramThread`.
+std::unique_ptr<SoundOutput> OpenSoundOutput(int terminalFd, std::function<void()> ringBell,
+                                             RunOnProgramThread runOnProgramThread);
 
 }  // namespace glowpad

@@ -16,6 +16,9 @@ struct SoundSetup {
   bool consoleSpeaker = false;          // a Linux virtual console speaker is usable
   std::function<void(int)> setSpeaker;  // programs it: timer divisor, 0 = off
   std::function<void()> ringBell;       // rings the terminal bell
+  // How the ALSA output's thread gets tones to the fallback when the device
+  // fails to open; without it they wait for the next Tone call.
+  RunOnProgramThread runOnProgramThread;
 };
 
 // The ALSA device when it opens (decided in the background), else the console

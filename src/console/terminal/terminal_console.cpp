@@ -2,12 +2,14 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,6 +50,12 @@ std::optional<timespec> PollTimeout(std::optional<double> remaining) {
   return timeout;
 }
 
+std::optional<double> Earlier(std::optional<double> a, std::optional<double> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 // While the size notice hides the screen only the keys it names get through:
 // Esc (27) and the answers to the quit question. Anything else would be typed
 // into a field nobody can see.
@@ -76,13 +84,32 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits)
-    : Console(OpenSoundOutput(session->Fd(), [this] { pendingOutput_ += '\a'; })),
+    : Console(nullptr),
       session_(std::move(session)),
       renderer_(traits, session_->QuerySize()),
       decoder_(session_->EraseCharacter()),
-      monochrome_(traits.monochrome) {}
+      monochrome_(traits.monochrome),
+      // Without it, posted work waits for the next key or signal.
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wakeFd_ >= 0) {
+    SetWaker([fd = wakeFd_] {
+      const std::uint64_t one = 1;
+      // A full counter already holds a wake-up.
+      (void)!write(fd, &one, sizeof one);
+    });
+  }
+  // The sound output's thread hands its work to this thread through Post:
+  // the bell writes into this console's output.
+  SetSoundOutput(OpenSoundOutput(
+      session_->Fd(), [this] { pendingOutput_ += '\a'; },
+      [this](std::function<void()> work) { Post(std::move(work)); }));
+}
 
-TerminalConsole::~TerminalConsole() { Restore(); }
+TerminalConsole::~TerminalConsole() {
+  Restore();
+  SetWaker({});
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
 
 void TerminalConsole::Restore() {
   if (restored_) return;
@@ -163,33 +190,41 @@ std::string TerminalConsole::TakeKey() {
 void TerminalConsole::WaitForInput() {
   for (;;) {
     ThrowIfTerminated();
+    const std::optional<double> background = RunBackgroundWork();
     Present();
     ReadInput();
     decoder_.Advance(Now());
     if (decoder_.HasKey()) return;
-    // A deadline only while an ESC or a partial sequence waits to be settled.
-    AwaitEvents(decoder_.Deadline());
+    // A deadline only while an ESC or a partial sequence waits to be
+    // settled, or background work asks for one.
+    AwaitEvents(Earlier(decoder_.Deadline(), background));
   }
 }
 
 void TerminalConsole::WaitUntil(double monotonic) {
   for (;;) {
     ThrowIfTerminated();
+    const std::optional<double> background = RunBackgroundWork();
     Present();
     ReadInput();  // keys stay buffered, stamped with the time they came
     if (Now() >= monotonic) return;
-    AwaitEvents(monotonic);
+    AwaitEvents(Earlier(monotonic, background));
   }
 }
 
 void TerminalConsole::AwaitEvents(std::optional<double> deadline) {
   std::optional<double> remaining;
   if (deadline) remaining = *deadline - Now();
-  pollfd fds[2] = {{session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
-  const nfds_t count = session_->InRawMode() ? 2 : 1;
+  // poll() skips a negative descriptor: wakeFd_ when there is none.
+  pollfd fds[3] = {
+      {wakeFd_, POLLIN, 0}, {session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
+  const nfds_t count = session_->InRawMode() ? 3 : 2;
   const std::optional<timespec> timeout = PollTimeout(remaining);
   if (ppoll(fds, count, timeout ? &*timeout : nullptr, nullptr) <= 0) return;
-  if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) session_->NoteHangup();
+  // Emptied before the work is taken, so a Post after this wakes the next poll.
+  std::uint64_t posts = 0;
+  if ((fds[0].revents & POLLIN) != 0) (void)!read(wakeFd_, &posts, sizeof posts);
+  if ((fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) session_->NoteHangup();
 }
 
 void TerminalConsole::ReadInput() {

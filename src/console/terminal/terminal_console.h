@@ -1,6 +1,7 @@
 // The console on a real terminal: the screen drawn at the top-left of the
 // controlling terminal's normal screen, keys decoded from its input, the clock
-// from the system, and every wait a blocking poll().
+// from the system, and every wait a blocking poll() on the terminal, the
+// session's signal pipe and the console's own wake-up descriptor (Post).
 #pragma once
 
 #include <memory>
@@ -14,7 +15,6 @@
 #include "console/terminal/terminal_session.h"
 
 namespace glowpad {
-
 
 class TerminalConsole : public Console {
  public:
@@ -66,6 +66,7 @@ class TerminalConsole : public Console {
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   bool monochrome_;  // a terminal of fewer than 8 colours
+  int wakeFd_;       // an eventfd that Post writes to; -1 if none could be made
   std::string pendingOutput_;  // bells rung since the last frame
   bool restored_ = false;
 };

@@ -178,8 +178,11 @@ class AlsaOutput::Stream {
   Clock::time_point writtenUntil_{};  // where the written samples end in real time
 };
 
-AlsaOutput::AlsaOutput(std::string device, FallbackFactory makeFallback)
-    : device_(std::move(device)), makeFallback_(std::move(makeFallback)) {
+AlsaOutput::AlsaOutput(std::string device, FallbackFactory makeFallback,
+                       RunOnProgramThread runOnProgramThread)
+    : device_(std::move(device)),
+      makeFallback_(std::move(makeFallback)),
+      runOnProgramThread_(std::move(runOnProgramThread)) {
   // Before any other ALSA call, so not even the first open can print.
   snd_lib_error_set_handler(&DiscardAlsaMessage);
   thread_ = std::thread([this] { Run(); });
@@ -197,7 +200,6 @@ AlsaOutput::~AlsaOutput() {
 }
 
 void AlsaOutput::Queue(const ScheduledTone& tone) {
-  std::deque<ScheduledTone> waiting;
   {
     std::lock_guard lock(mutex_);
     if (state_ != DeviceState::kFailed) {
@@ -205,15 +207,25 @@ void AlsaOutput::Queue(const ScheduledTone& tone) {
       wake_.notify_one();
       return;
     }
+  }
+  // In call order: the tones that waited for the device come first.
+  HandOverWaitingTones();
+  Fallback().Queue(tone);
+}
+
+SoundOutput& AlsaOutput::Fallback() {
+  if (!fallback_) fallback_ = makeFallback_();
+  return *fallback_;
+}
+
+void AlsaOutput::HandOverWaitingTones() {
+  std::deque<ScheduledTone> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != DeviceState::kFailed) return;
     waiting.swap(tones_);
   }
-  if (!fallback_) fallback_ = makeFallback_();
-  // Tones that waited for the failed device are handed on while their burst
-  // goes on (so its bell still rings once), and dropped once a new one starts.
-  if (!tone.startsBurst) {
-    for (const ScheduledTone& earlier : waiting) fallback_->Queue(earlier);
-  }
-  fallback_->Queue(tone);
+  for (const ScheduledTone& tone : waiting) Fallback().Queue(tone);
 }
 
 void AlsaOutput::Silence() {
@@ -238,14 +250,22 @@ bool AlsaOutput::AwaitOpen() {
 void AlsaOutput::Run() {
   Stream stream(device_);
   const bool works = stream.Open();
+  bool tonesWait = false;
   {
     std::lock_guard lock(mutex_);
-    // On failure the tones queued meanwhile stay for Queue to hand on: the
-    // fallback may only be used from the caller's thread.
     state_ = works ? DeviceState::kWorks : DeviceState::kFailed;
+    tonesWait = !tones_.empty();
   }
   decided_.notify_all();
-  if (works) PlayQueue(stream);
+  if (works) {
+    PlayQueue(stream);
+  } else if (tonesWait && runOnProgramThread_) {
+    // The fallback may only be used from the caller's thread (the bell
+    // writes into the terminal's output): the tones that waited go there.
+    // The program's thread runs this while this output exists: the console
+    // that runs it owns the output.
+    runOnProgramThread_([this] { HandOverWaitingTones(); });
+  }
 }
 
 void AlsaOutput::PlayQueue(Stream& stream) {

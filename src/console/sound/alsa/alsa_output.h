@@ -3,8 +3,9 @@
 // into a short device buffer, tones back to back with no gap. Each tone starts
 // a fresh half-period with the sign opposite to the previous tone's last one.
 // The device is opened in that thread so start-up never waits for it; if it
-// cannot be opened, tones go to a fallback output. The stream is closed after
-// each burst, so an idle program holds no device and never wakes.
+// cannot be opened, tones go to a fallback output (those queued meanwhile at
+// once, through the program's thread). The stream is closed after each
+// burst, so an idle program holds no device and never wakes.
 #pragma once
 
 #include <atomic>
@@ -28,16 +29,18 @@ class AlsaOutput : public SoundOutput {
 
   // `device` is an ALSA PCM name ("default" normally). `makeFallback` builds
   // the output used once the device turned out not to open; it is called, and
-  // that output used, only from the thread that calls Queue and Silence.
-  AlsaOutput(std::string device, FallbackFactory makeFallback);
+  // that output used, only from the thread that calls Queue and Silence,
+  // which `runOnProgramThread` reaches.
+  AlsaOutput(std::string device, FallbackFactory makeFallback,
+             RunOnProgramThread runOnProgramThread = {});
   ~AlsaOutput() override;
   AlsaOutput(const AlsaOutput&) = delete;
   AlsaOutput& operator=(const AlsaOutput&) = delete;
 
   // Tones queued while the device is still opening wait for it. If it fails,
-  // they go to the fallback with the next tone of their burst (so a bell
-  // still rings for it), or are dropped when the next tone starts a new
-  // burst; from then on every tone goes to the fallback.
+  // they go to the fallback as soon as the program's thread runs the work
+  // posted for them (or with the next tone, whichever comes first); from
+  // then on every tone goes to the fallback.
   void Queue(const ScheduledTone& tone) override;
   void Silence() override;
 
@@ -50,6 +53,10 @@ class AlsaOutput : public SoundOutput {
   class Stream;
 
   void Run();
+  // On the caller's thread, once the open failed: the tones that waited for
+  // it go to the fallback.
+  void HandOverWaitingTones();
+  SoundOutput& Fallback();
   void PlayQueue(Stream& stream);
   // Writes `tone` after what the stream holds; false when the device failed.
   bool PlayTone(Stream& stream, const ScheduledTone& tone, unsigned silences, int& nextSign);
@@ -59,6 +66,7 @@ class AlsaOutput : public SoundOutput {
 
   const std::string device_;
   const FallbackFactory makeFallback_;
+  const RunOnProgramThread runOnProgramThread_;
   std::unique_ptr<SoundOutput> fallback_;
 
   std::mutex mutex_;
