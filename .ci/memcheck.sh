@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the unit and flow tests under valgrind's memcheck. Any invalid access,
 # use of an uninitialised value, or definitely or indirectly lost block fails
 # the run (exit status 1), as does a failing test.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Instructions per key, independent of machine noise: builds bench_keys, runs
 # its scripted session and its baseline (same set-up, no key pressed) under
 # callgrind, and divides the difference in instructions by the key count.

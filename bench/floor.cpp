@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the start-up and echo benchmark: the least a C++ terminal
 // program can do for the same keys. It opens /dev/tty, enters raw mode, draws
 // one line and echoes keys with the fewest bytes a terminal needs (a character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted session of kSessionKeys keys on the in-memory console: typing and
 // editing the message, a few saves into a scratch directory, Esc y at the end.
 // Run under callgrind by bench/callgrind.sh, which subtracts a --baseline run

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up, key echo, idle and memory benchmark of glowpad in a pseudo-terminal.
 
 usage: python3 bench/pty_bench.py BUILD/glowpad [--static BUILD_STATIC/glowpad]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One command for the pty benchmark: builds glowpad four ways (as shipped,
 # with libstdc++ and libgcc linked in; linked dynamically; and both of those
 # without ALSA, to show what the sound library costs) and runs bench/pty_bench.py on them side by side with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Optional sound outputs. With ALSA found, tones play on the sound card; without
 # it the program still builds and uses the console speaker or the terminal bell.
 option(GLOWPAD_ALSA "Play tones through ALSA when it is found" ON)

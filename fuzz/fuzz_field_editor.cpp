@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key sequences on the in-memory console with EditField called in its callers'
 // loop (columns 28..47, as both fields of the program), from a random initial
 // text and start column, until the script runs out. After every call the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed file names of up to 20 characters 32..254 (each fuzz byte mapped into
 // that range) through the name phase's cutting and the name checks of the
 // probe and the save. Every outcome must be a return to the message (nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input for the key decoder: the bytes, their split into reads and
 // the gaps between reads all come from the fuzz data. Aborts when a key is
 // not one of the PC keyboard's, when complete CSI sequences give anything but

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang++ and runs each for SECONDS (default
 # 60), all at once, from its committed seed corpus. Exits non-zero when any of
 # them finds a crash, a failed check, a leak or a hang; the input that did it

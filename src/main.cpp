@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glowpad: type a message, get the MIDI System Exclusive file that shows it on
 // an MT-32's display.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time-of-day clock as the terminal console reports it: whole timer
 // ticks of 1/18.2 s, in seconds with hundredths.
 #include <gtest/gtest.h>

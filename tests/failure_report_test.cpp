@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure report's text and where it lands on the screen.
 #include <gtest/gtest.h>
 

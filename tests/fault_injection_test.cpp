@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs whose save meets a host fault: each file-system call of the save
 // fails in turn, for a new target, an existing one (replaced through a
 // temporary file), a hard-linked one (rewritten in place) and one of another

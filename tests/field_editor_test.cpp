@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field editor, one call at a time, on the in-memory console.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/file_store.h"
 
 #include <fcntl.h>

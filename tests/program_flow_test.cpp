@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the program on the in-memory console, in a scratch directory.
 #include <gtest/gtest.h>
 

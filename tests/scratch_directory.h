@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory under /tmp that is the current directory while it lives,
 // for tests that save real files.
 #pragma once

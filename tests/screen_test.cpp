@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console model: clearing, the text region, cursor columns and ranges.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound outputs for real: the console speaker through a fake ioctl, the
 // square wave, the choice of output, and (in an ALSA build) the ALSA output
 // writing into ALSA's file plugin in a child process.

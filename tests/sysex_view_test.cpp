@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display message's checksum and hex view, and where the view goes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame-to-bytes renderer: what each change of the model sends to the
 // terminal, byte for byte, with no terminal involved.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone queue on a settable clock: back to back, in call order, waiting only
 // for a sounding tone to nearly end.
 #include <gtest/gtest.h>

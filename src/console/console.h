@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC console as the program sees it: screen, cursor, keyboard, speaker and
 // clock, under the operation names the program uses. The model and the tone
 // queue live here; a backend (the real terminal, or the in-memory console for

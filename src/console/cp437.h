@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the character set of the PC text console: the glyph each of
 // the 256 codes shows, the way back for keyboard input, and UTF-8 output for
 // the host.

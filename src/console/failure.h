@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run-time failure: a numbered error that ends the run with the failure report
 // (unless the file probe's trap passes it over). Thrown, never returned as a code.
 #pragma once

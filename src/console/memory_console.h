@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory console for tests: scripted keys, a settable clock and recorded
 // tones. The whole program runs on it. Waits run background work as the
 // terminal's do, on the clock: a wait moves the clock to the next key, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console model: 25 rows of 80 cells, current colours, the cursor and the
 // text region. Pure state; the terminal backend draws it, tests read it.
 #pragma once

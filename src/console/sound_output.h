@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where queued tones become sound. One small seam: the terminal bell, a real
 // audio device or a recorder in tests.
 #pragma once

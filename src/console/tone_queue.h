@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's tone queue: tones play back to back in call order while the
 // program goes on. Pure scheduling on a clock in seconds; the sound output
 // makes the actual noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/failure_report.h"
 
 #include <array>

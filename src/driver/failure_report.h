@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure report: what a failure that ends the run writes.
 #pragma once
 

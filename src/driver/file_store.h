@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file store: the existence probe and the save of the .SYX file, with the
 // old console program's name rules (driver/file_names.h) mapped onto the host
 // file system, and the save of bytes to a host path that both build on.

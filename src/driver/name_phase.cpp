@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/name_phase.h"
 
 #include "driver/file_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-name phase: asks for a name, makes it a .SYX name, asks before an
 // existing file is overwritten, saves, and confirms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's flow: start-up, the banner, and one pass after another
 // (message, SysEx view, file name) until the user quits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State of the main module, alive for the whole run and shared by its phases.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/sysex_view.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MT-32 display System Exclusive message for the current text, its Roland
 // checksum and its hexadecimal view on rows 14..17.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text rules shared by the main module: upper-casing changes the letters a..z
 // and the letters of code page 437 that have an upper-case form in it.
 #pragma once

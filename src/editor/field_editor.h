@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field editor: edits one string in a one-row field on the cursor's row,
 // one key at a time, and returns on Enter, Esc, an unhandled key, or when the
 // edit position leaves the field.

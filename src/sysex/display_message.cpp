@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sysex/display_message.h"
 
 namespace glowpad::sysex {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MT-32 display message: a Roland data-set (DT1) System Exclusive message
 // that writes a text to the display address 20 00 00. Pure: bytes in, bytes out.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # With no sound device the tones fall back to the terminal bell: one bell for
 # each burst of tones (each entry into a field, the quit question), and no
 # sound library message ever reaches the terminal.

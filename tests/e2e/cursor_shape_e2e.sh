@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The cursor's shape as the terminal receives it: an underline in overwrite
 # mode, a block in insert mode (Ins), and the terminal's own shape again at
 # the end, through DECSCUSR or, on the Linux console, its own sequence.

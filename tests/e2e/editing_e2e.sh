@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Typing and editing the message in a real terminal: characters, arrows,
 # Home, End, Backspace, Del and Ins as the terminal sends them, with the
 # field's content, colours and the cursor checked after each step.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared plumbing for the end-to-end tests: the real binary in a real terminal,
 # a pane of a private tmux server. Source it from a test script, then:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the program writes to the terminal: a single byte per character typed
 # in the field and per cursor step, no queries, no alternate screen, no
 # keypad mode; and while it waits for a key, no CPU time and no wake-ups.

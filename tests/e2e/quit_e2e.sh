@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Esc asks whether to quit: N goes on, Y ends the run with status 0.
 # Afterwards the last screen stays in the terminal above a fresh line, and
 # the terminal's modes are exactly those from before the start.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program draws on the controlling terminal, so standard input and output
 # may be redirected; with no terminal at all it says so in one line and
 # exits with status 1.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Saving in a real terminal: the file's bytes, the confirmation rows, the
 # overwrite question answered N and Y, a bad name ending in the failure report,
 # and the report going into redirected standard output.

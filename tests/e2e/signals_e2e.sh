@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Keys and signals: control keys typed at the keyboard stop nothing; every
 # terminating signal from outside (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1,
 # ...) ends the run with 128 + signal, the screen kept and the terminal's

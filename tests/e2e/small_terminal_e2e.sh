@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A terminal smaller than 80 x 25: a notice takes the screen's place, only
 # Esc and the answers to the quit question reach the program, and the screen
 # appears as soon as the terminal is large enough; shrinking brings the

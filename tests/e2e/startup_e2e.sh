@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The start-up screen in a real terminal: the banner and prompts where they
 # belong, explicit colours, the field in black on grey, the cursor on the
 # field; the same at the top-left of a larger terminal.

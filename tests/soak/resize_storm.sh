@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Resize storm: thousands of window-size changes within a few seconds, while
 # keys are typed into the message field. First 1,000 through tmux
 # resize-window, to sizes both smaller than 80 x 25 (the size notice) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound on the terminal bell: one ring for each burst of back-to-back tones,
 // since a bell cannot play pitches or lengths.
 #pragma once

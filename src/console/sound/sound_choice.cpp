@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/sound/sound_choice.h"
 
 #include "console/sound/bell_output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picks the sound output at start: the best one this machine has.
 #pragma once
 

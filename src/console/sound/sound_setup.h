@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inputs from which OpenSoundOutput picks the sound output, spelled out so
 // tests can pick one without a sound card or a virtual console.
 #pragma once

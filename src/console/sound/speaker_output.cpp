@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/sound/speaker_output.h"
 
 #include <linux/kd.h>

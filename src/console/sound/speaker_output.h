@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound on the PC speaker of a Linux virtual console: the console is told the
 // pitch when a tone starts and to stop when the queue runs dry. A background
 // thread keeps the queue's times, sleeping until each tone's end.

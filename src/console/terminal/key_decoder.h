@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends for key presses into PC keyboard-buffer
 // keys: one character (code 1..255) or, for an extended key, code 0 and the
 // scan code. Modified keys (Ctrl-Right, Alt-Y, Shift-F1) become the PC's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on a real terminal: the screen drawn at the top-left of the
 // controlling terminal's normal screen, keys decoded from its input, the clock
 // from the system, and every wait a blocking poll() on the terminal, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the console model into terminal bytes: a front buffer remembers what
 // the terminal shows, and each frame sends only the cells, colours and cursor
 // changes since the last one. Pure: no file descriptors, no clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ownership of the controlling terminal: the /dev/tty descriptor, raw mode and
 // its undo, the window size, and the signals that concern the terminal. Signal
 // handlers only record the signal and write a byte to a self-pipe; the console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/sound/alsa/alsa_output.h"
 
 #include <alsa/asoundlib.h>

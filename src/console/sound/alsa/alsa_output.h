@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound on an ALSA playback device: each tone becomes a square wave at its
 // frequency, round(length * rate) samples long, written by a background thread
 // into a short device buffer, tones back to back with no gap. Each tone starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Square-wave samples for one tone on a sample stream. Pure, so the shape can
 // be checked without a sound device.
 #pragma once
