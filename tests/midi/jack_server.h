@@ -22,12 +22,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "midi/jack/jack_api.h"
 #include "midi/jack/jack_output.h"
 #include "scratch_directory.h"
 #include "wait_for.h"
@@ -122,6 +124,25 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// True once a client of the test's own can connect a port to `input`: the
+// port shows before its client is active, and a port of an inactive client
+// refuses every connection.
+inline bool AcceptsConnections(const std::string& input) {
+  std::string error;
+  const JackApi* api = LoadJackApi(&error);
+  if (!api) return false;
+  jack_client_t* probe = api->client_open("glowpad-probe", JackNoStartServer, nullptr);
+  if (!probe) return false;
+  jack_port_t* port = api->port_register(probe, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  bool connected = false;
+  if (port && api->activate(probe) == 0) {
+    connected = WaitFor([&] { return api->connect(probe, api->port_name(port), input.c_str()) == 0; });
+    api->deactivate(probe);
+  }
+  api->client_close(probe);  // takes the probe's connection down with it
+  return connected;
+}
+
 inline bool HasJackPort(const std::string& name) {
   const std::optional<std::vector<std::string>> ports = ListJackInputPorts();
   return ports && std::find(ports->begin(), ports->end(), name) != ports->end();
@@ -158,9 +179,13 @@ class JackServerTest : public ::testing::Test {
     // jackd may write to the socket of a client that has just gone while it
     // shuts down; started with SIGPIPE ignored (exec keeps that), it reports
     // the error instead of dying of it and leaving its shared memory behind.
+    // Synchronous mode: the server waits for a late client (this machine
+    // may be busy, and the clients do not run in real time) rather than
+    // dropping the events of the period it missed.
     server_.emplace(std::vector<std::string>{"sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
-                                             "jackd", "--no-realtime", "-n", serverName_, "-d",
-                                             "dummy", "-r", "48000", "-p", "256"},
+                                             "jackd", "--no-realtime", "--sync", "-t", "200",
+                                             "-n", serverName_, "-d", "dummy", "-r", "48000",
+                                             "-p", "256"},
                     Log("jackd.out"), Log("jackd.err"));
     ASSERT_TRUE(server_->Started());
     ASSERT_TRUE(WaitFor([&] { return !server_->Running() || ListJackInputPorts(); }));
@@ -171,6 +196,7 @@ class JackServerTest : public ::testing::Test {
   // A test's own clients (in this process, or programs it started) must be
   // gone before this runs.
   void TearDown() override {
+    if (HasFailure()) ShowLogs();
     // Clients first, each gone from the server, then the server: a server
     // that ends before its clients leaves its shared memory behind.
     StopReceiver(second_, "midi-monitor-2", SIGINT);
@@ -199,12 +225,20 @@ class JackServerTest : public ::testing::Test {
 
   std::filesystem::path Log(const std::string& name) const { return scratch_.path() / name; }
 
+  // What the server and the receivers printed, for a failed test.
+  void ShowLogs() const {
+    for (const char* name : {"jackd.err", "jackd.out", "midi-monitor.err", "midi-monitor.out"})
+      std::cerr << "--- " << name << ":\n" << ReadText(Log(name));
+  }
+
   void StartReceiver(std::optional<Child>& receiver, const std::string& clientName) {
     receiver.emplace(std::vector<std::string>{"jack_midi_dump", clientName},
                      Log(clientName + ".out"), Log(clientName + ".err"));
     ASSERT_TRUE(receiver->Started());
     ASSERT_TRUE(WaitFor([&] { return HasJackPort(clientName + ":input"); }))
         << ReadText(Log(clientName + ".err"));
+    ASSERT_TRUE(AcceptsConnections(clientName + ":input"))
+        << clientName << " did not become active: " << ReadText(Log(clientName + ".err"));
   }
 
   // jack_midi_dump closes its client on SIGINT; SIGTERM kills it outright.
