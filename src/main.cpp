@@ -15,10 +15,12 @@
 
 namespace {
 
-// The runs without the screen write to pipes: a reader that goes away is a
-// failed write (EPIPE) they report as such, not a signal that kills them.
+// The runs without the screen write to pipes and files: a reader that goes
+// away (EPIPE) and a file-size limit (EFBIG) are failed writes they report
+// as such, not signals that kill them halfway.
 int RunWithoutScreen(const glowpad::Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   switch (options.mode) {
     case glowpad::RunMode::kHelp: return glowpad::PrintChecked(stdout, glowpad::HelpText(), stderr);
     case glowpad::RunMode::kVersion: return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);

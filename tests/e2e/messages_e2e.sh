@@ -163,6 +163,25 @@ status=0
 expect_eq "standard output full: status" "1" "$status"
 expect_eq "standard output full: one line" "glowpad: cannot write to standard output: No space left on device" "$(cat err)"
 
+# A file-size limit is a failed write, not a death: the old file stays, no
+# temporary file is left, each a line and status 1.
+printf 'old' >limited.syx
+for target in limited.syx limited.mid -; do
+  status=0
+  # Standard error to a pipe: a file would be over the limit too.
+  err=$( (ulimit -f 0; exec "$E2E_BINARY" -m HELLO -f -o "$target" </dev/null 2>&1 >limited.out) ) ||
+    status=$?
+  what="file-size limit, -o $target"
+  shown=$target; [[ $target == - ]] && shown="to standard output"
+  expect_eq "$what: status" "1" "$status"
+  expect_eq "$what: one line" "glowpad: cannot write $shown: File too large" "$err"
+done
+expect_eq "file-size limit: the old file kept" "old" "$(cat limited.syx)"
+[[ ! -e limited.mid ]] || fail "file-size limit: limited.mid was made"
+leftovers=$(find . -name '.limited*')
+expect_eq "file-size limit: no temporary file left" "" "$leftovers"
+rm -f limited.syx limited.out
+
 # Usage errors: status 2, one line, nothing written.
 run -m ABCDEFGHIJKLMNOPQRSTU -o usage.syx
 expect_failure "21 characters" 2 "glowpad: message 1, character 21: the display has 20 characters; shorten the message"
