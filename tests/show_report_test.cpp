@@ -144,6 +144,30 @@ const std::vector<ReportCase>& ReportCases() {
        "    checksum   bad (expected 00)\n"
        "bulk.syx: 3 messages, 1 not valid\n",
        false},
+      {"requests give the size they ask for", "rq.syx",
+       Join({{0xF0, 0x41, 0x10, 0x16, 0x11, 0x20, 0x00, 0x00, 0x00, 0x00, 0x14, 0x4C, 0xF7},
+             {0xF0, 0x41, 0x10, 0x16, 0x11, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x77, 0xF7}}),
+       "rq.syx\n"
+       "  message 1 at byte 0: 13 bytes, valid\n"
+       "    bytes      F0 41 10 16 11 20 00 00 00 00 14 4C F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      MT-32 (16h)\n"
+       "    command    RQ1 (11h)\n"
+       "    address    20 00 00\n"
+       "    size       20 bytes asked for\n"
+       "    checksum   ok\n"
+       "  message 2 at byte 13: 13 bytes, valid\n"
+       "    bytes      F0 41 10 16 11 08 00 00 00 01 00 77 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h\n"
+       "    model      MT-32 (16h)\n"
+       "    command    RQ1 (11h)\n"
+       "    address    08 00 00\n"
+       "    size       128 bytes asked for\n"
+       "    checksum   ok\n"
+       "rq.syx: 2 messages, all valid\n",
+       true},
       {"a zero-length raw file", "EMPTY.SYX", {}, "EMPTY.SYX\nEMPTY.SYX: no System Exclusive message\n", false},
       {"only junk",
        "junk.syx",
@@ -231,16 +255,14 @@ TEST(ShowReport, PiecesOfAnySizeGiveTheSameText) {
   }
 }
 
-TEST(ShowReport, FileThatCannotBeRead) {
+TEST(ShowReport, FileThatCannotBeReadOnGivesWhatWasRead) {
   ShowReport report("gone.syx");
-  EXPECT_EQ(report.CannotRead("No such file or directory"),
-            "gone.syx\ngone.syx: cannot be read: No such file or directory\n");
+  EXPECT_EQ(report.Interrupted(), "");
   EXPECT_FALSE(report.valid());
 
   ShowReport halfway("disk.syx");
   EXPECT_EQ(halfway.Feed(kHello), std::string("disk.syx\n") + kHelloText);
-  EXPECT_EQ(halfway.CannotRead("Input/output error"),
-            "disk.syx: 1 message, valid\ndisk.syx: cannot be read further: Input/output error\n");
+  EXPECT_EQ(halfway.Interrupted(), "disk.syx: 1 message, valid\n");
   EXPECT_FALSE(halfway.valid());
 }
 

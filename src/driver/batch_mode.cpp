@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "driver/checked_output.h"
@@ -63,25 +64,40 @@ class OpenFile {
 
 // --- --show ---
 
-// Writes the report on one file; true when every message in it is valid.
-bool ShowFile(const std::string& name, CheckedOutput& output) {
+// What showing one file came to.
+struct Shown {
+  bool valid = false;    // every message in it valid, the file read whole
+  bool written = false;  // some of its report went to the output
+};
+
+// Writes the report on one file, `separator` first once there is text. A file
+// the system cannot open or read on is an error on `errors`.
+Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutput& output,
+               std::FILE* errors) {
   sysex::ShowReport report(name);
+  Shown shown;
+  auto write = [&](const std::string& text) {
+    if (text.empty()) return !output.Failed();
+    if (!shown.written) output.Write(separator);
+    shown.written = true;
+    return output.Write(text);
+  };
+  auto cannotRead = [&](int error) {
+    write(report.Interrupted());
+    Fail(errors, "cannot read " + name + ": " + SystemError(error));
+    return shown;
+  };
   OpenFile file(name);
-  if (!file.IsOpen()) {
-    output.Write(report.CannotRead(SystemError(errno)));
-    return false;
-  }
+  if (!file.IsOpen()) return cannotRead(errno);
   std::vector<std::uint8_t> piece(kReadPiece);
   for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) {
-      output.Write(report.CannotRead(SystemError(errno)));
-      return false;
-    }
+    if (n < 0) return cannotRead(errno);
     // A reader that went away wants no more: stop reading too.
-    if (!output.Write(report.Feed(std::span(piece).first(static_cast<std::size_t>(n))))) return false;
+    if (!write(report.Feed(std::span(piece).first(static_cast<std::size_t>(n))))) return shown;
   }
-  output.Write(report.Finish());
-  return report.valid();
+  write(report.Finish());
+  shown.valid = report.valid();
+  return shown;
 }
 
 // --- -m ---
@@ -179,9 +195,11 @@ std::string StopReason(const midi::MidiOutput& output, std::size_t sent, std::si
 int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* errors) {
   CheckedOutput output(out);
   bool allValid = true;
+  bool reported = false;  // reports of files are a blank line apart
   for (std::size_t i = 0; i < files.size() && !output.Failed(); ++i) {
-    if (i > 0) output.Write("\n");
-    allValid = ShowFile(files[i], output) && allValid;
+    const Shown shown = ShowFile(files[i], reported ? "\n" : "", output, errors);
+    allValid = shown.valid && allValid;
+    reported = reported || shown.written;
   }
   const int written = output.Finish(errors);
   return written != 0 || !allValid ? 1 : 0;

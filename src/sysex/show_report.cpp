@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 namespace glowpad::sysex {
 
@@ -116,13 +117,29 @@ std::string DisplayText(const ParsedMessage& message) {
   return text;
 }
 
+// An RQ1's three bytes after the address are no data but the size it asks
+// for, seven bits a byte, as the address is.
+std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
+  constexpr std::size_t kSizeAt = 8;  // after F0, maker, device, model, command, address
+  if (message.command != kDataRequest || message.dataSize != 3u || message.head.size() < kSizeAt + 3) {
+    return std::nullopt;
+  }
+  std::uint64_t size = 0;
+  for (std::size_t i = kSizeAt; i < kSizeAt + 3; ++i) size = size << 7 | message.head[i];
+  return size;
+}
+
 std::string RolandText(const ParsedMessage& message) {
   std::string text;
   if (message.deviceId) text += Line("device ID", Hex(*message.deviceId));
   if (message.model) text += Line("model", ModelText(*message.model));
   if (message.command) text += Line("command", CommandText(*message.command));
   if (message.address) text += Line("address", HexBytes(*message.address));
-  if (message.dataSize) text += Line("data", Count(*message.dataSize, "byte", "bytes"));
+  if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
+    text += Line("size", Count(*asked, "byte", "bytes") + " asked for");
+  } else if (message.dataSize) {
+    text += Line("data", Count(*message.dataSize, "byte", "bytes"));
+  }
   if (message.checksum != ChecksumVerdict::kNotChecked) text += Line("checksum", ChecksumText(message));
   return text;
 }
@@ -224,6 +241,11 @@ std::string ShowReport::Finish() {
     valid_ = messages_ > 0 && invalid_ == 0;
   }
   return text + Summary();
+}
+
+std::string ShowReport::Interrupted() {
+  valid_ = false;
+  return headed_ ? Summary() : "";
 }
 
 std::string ShowReport::CannotRead(std::string_view reason) {

@@ -27,15 +27,17 @@ class ShowReport {
   std::string Feed(std::span<const std::uint8_t> bytes);
   // The file ended; returns the rest of the text and the summary line.
   std::string Finish();
-  // The file could not be opened or read on (`reason` as the system says
-  // it); returns the closing line. Instead of Finish.
-  std::string CannotRead(std::string_view reason);
+  // The file could not be opened or read on (the caller says why): returns
+  // the summary of what was read, nothing when nothing was. Instead of Finish.
+  std::string Interrupted();
 
-  // After Finish or CannotRead: every message valid, and the file read whole.
+  // After Finish or Interrupted: every message valid, and the file read whole.
   bool valid() const { return valid_; }
 
  private:
   std::string Heading();
+  // The MIDI reader's reason why the file cannot be read (further).
+  std::string CannotRead(std::string_view reason);
   std::string TextFor(const StreamItem& item);
   std::string TextFor(MidiItem& item);
   std::string MessageText(const ParsedMessage& message, const std::string& where);

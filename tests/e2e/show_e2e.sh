@@ -50,10 +50,12 @@ bad.syx: 1 message, not valid
 junk.syx: 2 messages, all valid" "$(grep '^[a-z.]*: ' out)"
 
 mkdir folder
-run --show folder missing.syx
+run --show folder good.syx missing.syx
 expect_eq "unreadable files: status" "1" "$status"
-expect_eq "unreadable files: the reasons" "folder: cannot be read: Is a directory
-missing.syx: cannot be read: No such file or directory" "$(grep ': cannot' out)"
+expect_eq "unreadable files: one error line each" "glowpad: cannot read folder: Is a directory
+glowpad: cannot read missing.syx: No such file or directory" "$err"
+expect_eq "unreadable files: the readable one is reported alone" "good.syx" "$(head -n 1 out)"
+expect_eq "unreadable files: nothing else on standard output" "good.syx: 1 message, valid" "$(tail -n 1 out)"
 
 # The program's own files read back as valid.
 "$E2E_BINARY" -m HELLO -m '' -m 'A\~' -o own.syx 2>/dev/null
