@@ -11,9 +11,10 @@ namespace glowpad::sysex {
 namespace {
 
 constexpr std::size_t kShortenedHead = 24;
-// The display text of a display message starts after F0, the four header
-// bytes and the three address bytes.
-constexpr std::size_t kDisplayTextIndex = 8;
+// What follows the address of a DT1 or RQ1 (a display message's text, a
+// request's size) starts after F0, the four header bytes and the three
+// address bytes.
+constexpr std::size_t kBodyIndex = 8;
 
 const char kShortTextNote[] = "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
 
@@ -104,7 +105,7 @@ std::string DisplayCell(std::uint8_t byte) {
 std::string DisplayText(const ParsedMessage& message) {
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*message.dataSize, kDisplayWidth));
   std::string cells;
-  for (std::size_t i = 0; i < length; ++i) cells += DisplayCell(message.head[kDisplayTextIndex + i]);
+  for (std::size_t i = 0; i < length; ++i) cells += DisplayCell(message.head[kBodyIndex + i]);
   cells.append(kDisplayWidth - length, ' ');
   const std::string rule = "+" + std::string(kDisplayWidth, '-') + "+";
   const std::string indent(15, ' ');
@@ -120,12 +121,11 @@ std::string DisplayText(const ParsedMessage& message) {
 // An RQ1's three bytes after the address are no data but the size it asks
 // for, seven bits a byte, as the address is.
 std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
-  constexpr std::size_t kSizeAt = 8;  // after F0, maker, device, model, command, address
-  if (message.command != kDataRequest || message.dataSize != 3u || message.head.size() < kSizeAt + 3) {
+  if (message.command != kDataRequest || message.dataSize != 3u || message.head.size() < kBodyIndex + 3) {
     return std::nullopt;
   }
   std::uint64_t size = 0;
-  for (std::size_t i = kSizeAt; i < kSizeAt + 3; ++i) size = size << 7 | message.head[i];
+  for (std::size_t i = kBodyIndex; i < kBodyIndex + 3; ++i) size = size << 7 | message.head[i];
   return size;
 }
 
