@@ -49,14 +49,9 @@ constexpr char32_t kReplacementCharacter = U'\uFFFD';
 
 bool IsEncodable(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
-struct Decoded {
-  std::optional<char32_t> character;  // nullopt: no UTF-8 here
-  std::size_t length;                 // bytes taken (1 for a byte that starts nothing)
-};
+}  // namespace
 
-// The UTF-8 character at the start of `text` (not empty). Overlong forms,
-// surrogates and values past U+10FFFF are no characters.
-Decoded DecodeUtf8(std::string_view text) {
+DecodedUtf8 DecodeUtf8(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) return {lead, 1};
   std::size_t length = 0;
@@ -80,8 +75,6 @@ Decoded DecodeUtf8(std::string_view text) {
   if (value < lowest || !IsEncodable(value)) return {std::nullopt, 1};
   return {value, length};
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) {
   if (code < kLowGlyphs.size()) return kLowGlyphs[code];
@@ -123,7 +116,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::string Utf8ToCp437(std::string_view text) {
   std::string codes;
   while (!text.empty()) {
-    const Decoded decoded = DecodeUtf8(text);
+    const DecodedUtf8 decoded = DecodeUtf8(text);
     text.remove_prefix(decoded.length);
     std::optional<std::uint8_t> code;
     if (decoded.character) code = UnicodeToCp437Key(*decoded.character);

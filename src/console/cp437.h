@@ -4,6 +4,7 @@
 // the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ char32_t Cp437ToUnicode(std::uint8_t code);
 // 128..255 and U+2302 (127). The pictures of the control codes 1..31 and
 // characters code page 437 lacks give nullopt.
 std::optional<std::uint8_t> UnicodeToCp437Key(char32_t c);
+
+struct DecodedUtf8 {
+  std::optional<char32_t> character;  // nullopt: no UTF-8 here
+  std::size_t length;                 // bytes taken (1 for a byte that starts nothing)
+};
+
+// The UTF-8 character at the start of `text` (not empty). Overlong forms,
+// surrogates and values past U+10FFFF are no characters.
+DecodedUtf8 DecodeUtf8(std::string_view text);
 
 // Appends `c` as UTF-8. Surrogates and values past U+10FFFF become U+FFFD.
 void AppendUtf8(std::string& out, char32_t c);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "console/cp437.h"
 #include "driver/checked_output.h"
 
 namespace glowpad {
@@ -106,17 +107,6 @@ std::optional<unsigned> ParseNumber(std::string_view text, unsigned largest, boo
   return static_cast<unsigned>(value);
 }
 
-// Bytes of the UTF-8 character that starts at `i` (1 for a byte that starts none).
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
-  if (length == 1 || i + length > text.size()) return 1;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
-}
-
 // Why the character at `i` (`length` bytes) cannot go on the display, or "".
 std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t length) {
   const auto code = static_cast<unsigned char>(text[i]);
@@ -132,7 +122,7 @@ std::string MessageProblem(std::string_view text, std::size_t number) {
   const std::string which = "message " + std::to_string(number) + ", character ";
   std::size_t character = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = CharacterLength(text, i);
+    const std::size_t length = DecodeUtf8(text.substr(i)).length;
     if (++character > sysex::kDisplayWidth) {
       return ErrorLine(which + std::to_string(character) + ": the display has 20 characters; shorten the message");
     }

@@ -136,24 +136,19 @@ char32_t UpperCaseCharacter(char32_t c) {
   return Cp437ToUnicode(static_cast<std::uint8_t>(ToUpper(static_cast<char>(*code))));
 }
 
-bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// A host name upper-cased as a typed name would be. The code page's letters
-// are all below U+0800, at most two bytes in UTF-8: longer sequences, and
-// bytes that are no UTF-8, stay as they are.
+// A host name upper-cased as a typed name would be; bytes that are no UTF-8
+// stay as they are.
 std::string UpperCaseUtf8(std::string_view name) {
   std::string upper;
   upper.reserve(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    if (lead < 0x80) {
-      upper += ToUpper(name[i]);
-    } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < name.size() && IsContinuation(name[i + 1])) {
-      const auto trail = static_cast<unsigned char>(name[++i]);
-      AppendUtf8(upper, UpperCaseCharacter(char32_t{lead & 0x1Fu} << 6 | (trail & 0x3Fu)));
+  while (!name.empty()) {
+    const DecodedUtf8 decoded = DecodeUtf8(name);
+    if (decoded.character) {
+      AppendUtf8(upper, UpperCaseCharacter(*decoded.character));
     } else {
-      upper += name[i];
+      upper += name.front();
     }
+    name.remove_prefix(decoded.length);
   }
   return upper;
 }
