@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/memory_console.h"
-#include "driver/program_driver.h"
+#include "memory_console.h"
+#include "screen/program_driver.h"
 
 namespace {
 
@@ -100,9 +100,9 @@ bool RunSession(const std::vector<KeyCode>& keys, bool pressKeys) {
   if (pressKeys) {
     for (KeyCode key : keys) console.PressKey(key);
   }
-  glowpad::ProgramState state;
+  glowpad::screen::ProgramState state;
   try {
-    const int status = glowpad::RunProgram(console, state);
+    const int status = glowpad::screen::RunProgram(console, state);
     if (!pressKeys || status != 0 || console.PendingKeys() != 0) return false;
   } catch (const glowpad::ScriptExhausted&) {
     return !pressKeys;  // the baseline stops at the first key wait

@@ -15,8 +15,8 @@ endif()
 option(GLOWPAD_ALSA_SEQ "Send to ALSA sequencer ports when ALSA is found" ${alsa_seq_default})
 option(GLOWPAD_JACK "Send to JACK MIDI ports when the JACK headers are found" ON)
 
-# The module's own sources (src/midi/*.cpp) are in the core with the rest;
-# here are the outputs that need a library.
+# The module's own sources are listed in src/midi/; here are the outputs that
+# need a library.
 
 set(midi_found "")  # what the status line reports
 
@@ -29,9 +29,9 @@ else()
     list(APPEND midi_found "no ALSA sequencer (ALSA not found)")
   else()
     set(GLOWPAD_HAVE_ALSA_SEQ ON)
-    target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/alsa/alsa_seq_output.cpp)
-    target_link_libraries(glowpad_core PRIVATE ALSA::ALSA)
-    target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_ALSA_SEQ=1)
+    target_sources(glowpad_midi PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/alsa/alsa_seq_output.cpp)
+    target_link_libraries(glowpad_midi PRIVATE ALSA::ALSA)
+    target_compile_definitions(glowpad_midi PUBLIC GLOWPAD_HAVE_ALSA_SEQ=1)
     list(APPEND midi_found "ALSA sequencer ${ALSA_VERSION_STRING}")
   endif()
 endif()
@@ -49,11 +49,11 @@ else()
     list(APPEND midi_found "no JACK (jack/midiport.h not found)")
   else()
     set(GLOWPAD_HAVE_JACK ON)
-    target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_api.cpp
+    target_sources(glowpad_midi PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_api.cpp
                                         ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_output.cpp)
-    target_include_directories(glowpad_core PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
-    target_link_libraries(glowpad_core PRIVATE ${CMAKE_DL_LIBS})
-    target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_JACK=1)
+    target_include_directories(glowpad_midi PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
+    target_link_libraries(glowpad_midi PRIVATE ${CMAKE_DL_LIBS})
+    target_compile_definitions(glowpad_midi PUBLIC GLOWPAD_HAVE_JACK=1)
     # The package recommends the library the program loads when asked.
     list(APPEND GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
     string(STRIP "JACK ${JACK_VERSION}" jack)
@@ -63,16 +63,3 @@ endif()
 
 list(JOIN midi_found ", " midi_found)
 message(STATUS "MIDI: ${midi_found}")
-
-# For bench/midi_bench.sh, built on demand: the program with libjack linked
-# (loaded at every start) instead of loaded when a JACK port is asked for.
-add_executable(glowpad_bench_midi_jack_linked EXCLUDE_FROM_ALL src/main.cpp)
-target_link_libraries(glowpad_bench_midi_jack_linked PRIVATE glowpad_core)
-set_target_properties(glowpad_bench_midi_jack_linked PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                                                                ${CMAKE_BINARY_DIR}/bench)
-if(GLOWPAD_HAVE_JACK)
-  target_link_options(glowpad_bench_midi_jack_linked PRIVATE LINKER:--no-as-needed -ljack)
-endif()
-if(GLOWPAD_STATIC_LIBSTDCXX AND NOT GLOWPAD_SANITIZE)
-  target_link_options(glowpad_bench_midi_jack_linked PRIVATE -static-libstdc++ -static-libgcc)
-endif()

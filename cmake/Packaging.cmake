@@ -25,7 +25,8 @@ string(APPEND CMAKE_CXX_FLAGS
 # Debian's hardening: checked libc calls where sizes are known (needs an
 # optimised build), and relocations made read-only before main() runs.
 if(NOT GLOWPAD_SANITIZE)
-  foreach(target glowpad_core glowpad)
+  foreach(target glowpad_console glowpad_editor glowpad_sysex glowpad_midi glowpad_store
+                 glowpad_screen glowpad_cli glowpad)
     target_compile_options(${target} PRIVATE
                            "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
   endforeach()

@@ -12,10 +12,10 @@ if(GLOWPAD_ALSA)
 endif()
 
 if(GLOWPAD_HAVE_ALSA)
-  # Not under the globbed src/console/sound/*.cpp: only an ALSA build compiles it.
-  target_sources(glowpad_core PRIVATE ${CMAKE_SOURCE_DIR}/src/console/sound/alsa/alsa_output.cpp)
-  target_link_libraries(glowpad_core PRIVATE ALSA::ALSA)
-  target_compile_definitions(glowpad_core PUBLIC GLOWPAD_HAVE_ALSA=1)
+  # Only an ALSA build compiles it.
+  target_sources(glowpad_console PRIVATE ${CMAKE_SOURCE_DIR}/src/console/sound/alsa/alsa_output.cpp)
+  target_link_libraries(glowpad_console PRIVATE ALSA::ALSA)
+  target_compile_definitions(glowpad_console PUBLIC GLOWPAD_HAVE_ALSA=1)
   message(STATUS "Sound: ALSA ${ALSA_VERSION_STRING}, console speaker, terminal bell")
 else()
   message(STATUS "Sound: console speaker, terminal bell (no ALSA)")

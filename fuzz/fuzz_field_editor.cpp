@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "memory_console.h"
 #include "editor/field_editor.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "driver/file_names.h"
-#include "driver/name_phase.h"
-#include "driver/text.h"
+#include "store/dos_names.h"
+#include "screen/name_phase.h"
+#include "console/cp437.h"
 
 namespace {
 

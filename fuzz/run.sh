@@ -13,7 +13,6 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=${GLOWPAD_FUZZ_BUILD:-$repo/build-fuzz}
-fuzzers=(fuzz_key_decoder fuzz_file_name fuzz_field_editor fuzz_syx_reader fuzz_midi_reader fuzz_song_insertion)
 
 die() {
   echo "fuzz: FAIL: $*" >&2
@@ -25,8 +24,11 @@ command -v clang++ >/dev/null || die "clang++ is missing"
 mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DGLOWPAD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; die "configure"; }
-cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" >/dev/null ||
-  die "build (run: cmake --build $build --target ${fuzzers[*]})"
+cmake --build "$build" -j "$(nproc)" --target fuzzers >/dev/null ||
+  die "build (run: cmake --build $build --target fuzzers)"
+# The fuzzers are named once, in fuzz/CMakeLists.txt, which writes this list.
+mapfile -t fuzzers <"$build/fuzz/fuzzers.txt"
+((${#fuzzers[@]} > 0)) || die "no fuzzer listed in $build/fuzz/fuzzers.txt"
 
 # New inputs go to a working corpus in the build directory; the committed
 # seeds are only read.

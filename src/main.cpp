@@ -8,48 +8,49 @@
 #include <vector>
 
 #include "console/terminal/terminal_console.h"
-#include "driver/batch_mode.h"
-#include "driver/command_line.h"
-#include "driver/live_display.h"
-#include "driver/program_driver.h"
+#include "cli/batch_mode.h"
+#include "cli/command_line.h"
+#include "cli/port_opening.h"
+#include "screen/program_driver.h"
+#include "store/host_file.h"
 
 namespace {
 
 // The runs without the screen write to pipes and files: a reader that goes
 // away (EPIPE) and a file-size limit (EFBIG) are failed writes they report
 // as such, not signals that kill them halfway.
-int RunWithoutScreen(const glowpad::Options& options) {
+int RunWithoutScreen(const glowpad::cli::Options& options) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   switch (options.mode) {
-    case glowpad::RunMode::kHelp: return glowpad::PrintChecked(stdout, glowpad::HelpText(), stderr);
-    case glowpad::RunMode::kVersion: return glowpad::PrintChecked(stdout, glowpad::VersionText(), stderr);
-    case glowpad::RunMode::kShow: return glowpad::RunShow(options.files, stdout, stderr);
-    case glowpad::RunMode::kListPorts: return glowpad::RunListPorts(stdout, stderr);
-    default: return glowpad::RunMessages(options, glowpad::HostFileSystem(), stdout, stderr);
+    case glowpad::cli::RunMode::kHelp: return glowpad::cli::PrintChecked(stdout, glowpad::cli::HelpText(), stderr);
+    case glowpad::cli::RunMode::kVersion: return glowpad::cli::PrintChecked(stdout, glowpad::cli::VersionText(), stderr);
+    case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
+    case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
+    default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const glowpad::CommandLine commandLine = glowpad::ParseCommandLine({argv + 1, argv + argc});
+  const glowpad::cli::CommandLine commandLine = glowpad::cli::ParseCommandLine({argv + 1, argv + argc});
   if (!commandLine.error.empty()) {
     std::fprintf(stderr, "%s\n", commandLine.error.c_str());
-    return glowpad::kUsageStatus;
+    return glowpad::cli::kUsageStatus;
   }
-  const glowpad::Options& options = commandLine.options;
+  const glowpad::cli::Options& options = commandLine.options;
   if (!options.warning.empty()) std::fprintf(stderr, "%s\n", options.warning.c_str());
-  if (options.mode != glowpad::RunMode::kInteractive) return RunWithoutScreen(options);
+  if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
-  glowpad::ProgramState state;
+  glowpad::screen::ProgramState state;
   state.pad = options.pad;
   state.deviceId = options.deviceId;
   // --port: opened before the terminal is touched, which a port that cannot
   // be opened leaves as it was.
   std::unique_ptr<glowpad::midi::MidiOutput> port;
   if (!options.port.empty()) {
-    port = glowpad::OpenPortOrSayWhy(options.port, stderr);
+    port = glowpad::cli::OpenPortOrSayWhy(options.port, stderr);
     if (!port) return 1;
     state.midiOutput = port.get();
   }
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
-  const int status = glowpad::RunProgram(*console, state);
+  const int status = glowpad::screen::RunProgram(*console, state);
   console->Restore();
   port.reset();  // closed before a terminating signal is raised again
   if (const int signal = console->TerminationSignal()) {

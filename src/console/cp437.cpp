@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace glowpad {
 
@@ -130,6 +131,30 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char byte : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
   return out;
+}
+
+namespace {
+
+// Code page 437 letters and their upper-case forms.
+constexpr std::pair<unsigned char, unsigned char> kCasePairs[] = {
+    {0x82, 0x90}, {0x81, 0x9A}, {0x84, 0x8E}, {0x86, 0x8F},
+    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
+}  // namespace
+
+char ToUpper(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  for (const auto& [lower, upper] : kCasePairs) {
+    if (static_cast<unsigned char>(c) == lower) return static_cast<char>(upper);
+  }
+  return c;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
 }
 
 }  // namespace glowpad

@@ -41,4 +41,9 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // become "?".
 std::string Utf8ToCp437(std::string_view text);
 
+// The upper-case form of a code: a..z and the code page's letters that have
+// one in it (é ü ä å ç æ ö ñ); every other code is its own.
+char ToUpper(char c);
+std::string UpperCase(std::string_view text);
+
 }  // namespace glowpad

@@ -117,10 +117,10 @@ track 0 tick 80 F0 41 10 16 12 20 00 00 60 F7
 track 0 tick 80 meta end_of_track
 play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7
 play 0.0400 s F0 41 10 16 12 20 00 00 48 49 4F F7
-play 0.0800 s F0 41 10 16 12 20 00 00 60 F7" "$("$python" "$tests_dir/midi/mido_dump.py" seq.mid)"
+play 0.0800 s F0 41 10 16 12 20 00 00 60 F7" "$("$python" "$tests_dir/support/mido_dump.py" seq.mid)"
 run -m HELLO -m HI -i 250 -o SLOW.MIDI
 expect_eq "-o SLOW.MIDI -i 250: play times" "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7
-play 0.2500 s F0 41 10 16 12 20 00 00 48 49 4F F7" "$("$python" "$tests_dir/midi/mido_dump.py" SLOW.MIDI | grep '^play')"
+play 0.2500 s F0 41 10 16 12 20 00 00 48 49 4F F7" "$("$python" "$tests_dir/support/mido_dump.py" SLOW.MIDI | grep '^play')"
 run -m HELLO -o plain.midi.syx
 expect_eq "a name that only has .mid inside it: raw bytes" "$hello" "$(bytes_of plain.midi.syx)"
 
@@ -135,7 +135,7 @@ expect_eq "--into: only the messages added" "tick 0 F0 41 10 16 12 20 00 00 48 4
 tick 32 F0 41 10 16 12 20 00 00 48 49 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0F F7" \
   "$("$python" "$tests_dir/e2e/songs.py" compare song.mid titled.mid)"
 expect_eq "--into: the messages 40 ms apart as mido plays the song" "play 0.0000 s
-play 0.0400 s" "$("$python" "$tests_dir/midi/mido_dump.py" titled.mid | grep '^play' | cut -d' ' -f1-3)"
+play 0.0400 s" "$("$python" "$tests_dir/support/mido_dump.py" titled.mid | grep '^play' | cut -d' ' -f1-3)"
 run -m HELLO -i 1000 --into song.mid -o - 
 "$python" "$tests_dir/e2e/songs.py" compare song.mid out >compared || fail "--into -o -: $(cat compared)"
 pass "--into with -o -: the song on standard output"

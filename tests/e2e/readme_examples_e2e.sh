@@ -55,7 +55,7 @@ expect_eq "hello-padded.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces 0c 
 expect_eq "count.mid as mido plays it" "play 0.0000 s F0 41 10 16 12 20 00 00 4F 4E 45 7E F7
 play 0.0400 s F0 41 10 16 12 20 00 00 54 57 4F 66 F7
 play 0.0800 s F0 41 10 16 12 20 00 00 54 48 52 45 45 68 F7" \
-  "$("$python" "$tests_dir/midi/mido_dump.py" count.mid | grep '^play')"
+  "$("$python" "$tests_dir/support/mido_dump.py" count.mid | grep '^play')"
 expect_eq "song-titled.mid: song.mid with the title added" \
   "tick 0 F0 41 10 16 12 20 00 00 4E 69 67 68 74 20 44 72 69 76 65 20 20 20 20 20 20 20 20 20 2C F7" \
   "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-titled.mid)"

@@ -8,7 +8,7 @@ that is not Glowpad's own.
   songs.py compare OLD NEW    checks that NEW is OLD with SysEx messages added
                               at the start of its first track and nothing
                               else changed; prints the messages' ticks
-                              (tests/midi/mido_dump.py gives the play times)
+                              (tests/support/mido_dump.py gives the play times)
 """
 import struct
 import sys

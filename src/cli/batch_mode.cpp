@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+#include "cli/batch_mode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "cli/checked_output.h"
+#include "midi/midi_ports.h"
+#include "sysex/midi_file.h"
+#include "sysex/show_report.h"
+#include "sysex/song_insertion.h"
+
+namespace glowpad::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Files are read in pieces of this size, so any size takes bounded memory.
+constexpr std::size_t kReadPiece = 64 << 10;
+// How long a port may keep a message waiting (its buffer full) before the
+// run gives up on it.
+constexpr auto kSendPatience = std::chrono::seconds(2);
+
+int Fail(std::FILE* errors, const std::string& what) {
+  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  return 1;
+}
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+// Closes the descriptor it holds.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The next piece into `buffer`: its size, 0 at the end, -1 with errno set.
+  ssize_t Read(std::vector<std::uint8_t>& buffer) {
+    ssize_t n;
+    do {
+      n = read(fd_, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
+ private:
+  const int fd_;
+};
+
+// --- --show ---
+
+// What showing one file came to.
+struct Shown {
+  bool valid = false;    // every message in it valid, the file read whole
+  bool written = false;  // some of its report went to the output
+};
+
+// Writes the report on one file, `separator` first once there is text. A file
+// the system cannot open or read on is an error on `errors`.
+Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutput& output,
+               std::FILE* errors) {
+  sysex::ShowReport report(name);
+  Shown shown;
+  auto write = [&](const std::string& text) {
+    if (text.empty()) return !output.Failed();
+    if (!shown.written) output.Write(separator);
+    shown.written = true;
+    return output.Write(text);
+  };
+  auto cannotRead = [&](int error) {
+    write(report.Interrupted());
+    Fail(errors, "cannot read " + name + ": " + SystemError(error));
+    return shown;
+  };
+  OpenFile file(name);
+  if (!file.IsOpen()) return cannotRead(errno);
+  std::vector<std::uint8_t> piece(kReadPiece);
+  for (ssize_t n; (n = file.Read(piece)) != 0;) {
+    if (n < 0) return cannotRead(errno);
+    // A reader that went away wants no more: stop reading too.
+    if (!write(report.Feed(std::span(piece).first(static_cast<std::size_t>(n))))) return shown;
+  }
+  write(report.Finish());
+  shown.valid = report.valid();
+  return shown;
+}
+
+// --- -m ---
+
+// The whole song of --into, or why it cannot be had.
+std::optional<sysex::Bytes> ReadSong(const std::string& path, std::string& error) {
+  OpenFile file(path);
+  if (!file.IsOpen()) {
+    error = "cannot read " + path + ": " + SystemError(errno);
+    return std::nullopt;
+  }
+  sysex::Bytes song;
+  std::vector<std::uint8_t> piece(kReadPiece);
+  for (ssize_t n; (n = file.Read(piece)) != 0;) {
+    if (n < 0) {
+      error = "cannot read " + path + ": " + SystemError(errno);
+      return std::nullopt;
+    }
+    if (song.size() + static_cast<std::size_t>(n) > kLargestSong) {
+      error = path + " is larger than 64 MiB, too large for a MIDI song";
+      return std::nullopt;
+    }
+    song.insert(song.end(), piece.begin(), piece.begin() + n);
+  }
+  return song;
+}
+
+sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
+  sysex::Bytes bytes;
+  for (const sysex::Bytes& message : messages) bytes.insert(bytes.end(), message.begin(), message.end());
+  return bytes;
+}
+
+// What -o gets: the song with the messages in it, a MIDI file of them, or
+// their bytes one after the other.
+std::optional<sysex::Bytes> OutputBytes(const Options& options, const std::vector<sysex::Bytes>& messages,
+                                        std::string& error) {
+  if (!options.into.empty()) {
+    const std::optional<sysex::Bytes> song = ReadSong(options.into, error);
+    if (!song) return std::nullopt;
+    sysex::SongInsertion insertion = sysex::AddMessagesToSong(*song, messages, options.intervalMs);
+    if (!insertion.error.empty()) {
+      error = "cannot add the messages to " + options.into + ": " + insertion.error;
+      return std::nullopt;
+    }
+    return std::move(insertion.song);
+  }
+  if (sysex::IsMidiFileName(options.output)) return sysex::SysexSequenceFile(messages, options.intervalMs);
+  return Joined(messages);
+}
+
+// Why -o FILE may not be written over, or "".
+std::string OutputRefusal(const Options& options, store::FileSystem& fs) {
+  struct stat st {};
+  if (fs.Stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return options.output + " is a directory; give -o the name of a file";
+  }
+  if (!options.force && store::HostFileExists(fs, options.output)) {
+    return options.output + " exists; add -f to replace it";
+  }
+  return "";
+}
+
+std::string SaveFailure(const std::string& path, const store::SaveError& error) {
+  // The rename has happened: the file holds the new bytes.
+  if (error.step == store::SaveStep::kDirectoryFlush) {
+    return path + " is written, but its directory did not reach the disk: " + SystemError(error.error);
+  }
+  return "cannot write " + path + ": " + SystemError(error.error);
+}
+
+void WriteHex(const std::vector<sysex::Bytes>& messages, CheckedOutput& output) {
+  for (const sysex::Bytes& message : messages) output.Write(sysex::HexBytes(message) + "\n");
+}
+
+// Hands `message` to the output; while its buffer is full, waits for room.
+bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t> message) {
+  const auto until = Clock::now() + kSendPatience;
+  while (!output.Send(message)) {
+    if (output.Lost() || Clock::now() > until) return false;
+    output.WaitUntilSent(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::string StopReason(const midi::MidiOutput& output, std::size_t sent, std::size_t count) {
+  const std::string progress = std::to_string(sent) + " of " + std::to_string(count) + " messages sent";
+  if (output.Lost()) return output.Name() + " is gone (" + progress + ")";
+  return output.Name() + " does not take the messages (" + progress + ")";
+}
+
+}  // namespace
+
+int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* errors) {
+  CheckedOutput output(out);
+  bool allValid = true;
+  bool reported = false;  // reports of files are a blank line apart
+  for (std::size_t i = 0; i < files.size() && !output.Failed(); ++i) {
+    const Shown shown = ShowFile(files[i], reported ? "\n" : "", output, errors);
+    allValid = shown.valid && allValid;
+    reported = reported || shown.written;
+  }
+  const int written = output.Finish(errors);
+  return written != 0 || !allValid ? 1 : 0;
+}
+
+int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, std::FILE* errors) {
+  std::vector<sysex::Bytes> messages;
+  for (const std::string& text : options.messages) messages.push_back(sysex::DisplayMessage(text, options.deviceId));
+
+  // Everything that can fail before anything is written.
+  const bool toFile = !options.output.empty() && options.output != "-";
+  std::optional<sysex::Bytes> outputBytes;
+  if (!options.output.empty()) {
+    if (toFile) {
+      if (std::string refusal = OutputRefusal(options, fs); !refusal.empty()) return Fail(errors, refusal);
+    }
+    std::string error;
+    outputBytes = OutputBytes(options, messages, error);
+    if (!outputBytes) return Fail(errors, error);
+  }
+  std::unique_ptr<midi::MidiOutput> port;
+  if (!options.port.empty()) {
+    std::string error;
+    port = midi::OpenMidiOutput(options.port, &error);
+    if (!port) return Fail(errors, error);
+  }
+
+  CheckedOutput output(out);
+  if (toFile) {
+    if (const std::optional<store::SaveError> error = store::ReplaceFile(fs, options.output, *outputBytes)) {
+      return Fail(errors, SaveFailure(options.output, *error));
+    }
+  } else if (outputBytes) {
+    output.Write(*outputBytes);
+  }
+  if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
+    WriteHex(messages, output);
+  } else if (options.output.empty() && !port) {
+    output.Write(Joined(messages));
+  }
+  int status = output.Finish(errors);
+  if (port) {
+    const std::string stopped = SendMessages(*port, messages, std::chrono::milliseconds(options.intervalMs));
+    if (!stopped.empty()) status = Fail(errors, stopped);
+  }
+  return status;
+}
+
+int RunListPorts(std::FILE* out, std::FILE* errors) {
+  std::ostringstream list;
+  std::ostringstream problems;
+  const int status = midi::ListMidiPorts(list, problems);
+  std::fputs(problems.str().c_str(), errors);
+  CheckedOutput output(out);
+  output.Write(list.str());
+  return output.Finish(errors) != 0 ? 1 : status;
+}
+
+std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
+                         std::chrono::milliseconds interval) {
+  std::optional<Clock::time_point> lastSent;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
+    if (!SendWhenThereIsRoom(output, messages[i])) return StopReason(output, i, messages.size());
+    lastSent = Clock::now();
+  }
+  if (!output.WaitUntilSent(kSendPatience)) return StopReason(output, messages.size(), messages.size());
+  if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
+  return "";
+}
+
+}  // namespace glowpad::cli

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#include "cli/checked_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace glowpad::cli {
+
+bool CheckedOutput::WriteBytes(const void* data, std::size_t size) {
+  if (error_ != 0) return false;
+  errno = 0;
+  if (std::fwrite(data, 1, size, out_) != size) error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
+}
+
+bool CheckedOutput::Write(std::string_view text) { return WriteBytes(text.data(), text.size()); }
+
+bool CheckedOutput::Write(std::span<const std::uint8_t> bytes) { return WriteBytes(bytes.data(), bytes.size()); }
+
+int CheckedOutput::Finish(std::FILE* errors) {
+  if (error_ == 0) {
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_)) error_ = errno != 0 ? errno : EIO;
+  }
+  if (error_ == 0) return 0;
+  if (error_ != EPIPE) std::fprintf(errors, "glowpad: cannot write to standard output: %s\n", std::strerror(error_));
+  return 1;
+}
+
+}  // namespace glowpad::cli

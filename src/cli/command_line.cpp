@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: MIT
+#include "cli/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <optional>
+
+#include "console/cp437.h"
+#include "cli/checked_output.h"
+
+namespace glowpad::cli {
+
+namespace {
+
+const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE...]";
+const char kSeeHelp[] = "glowpad --help lists the options";
+
+// Values of the options that have no short form.
+enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion };
+
+// A leading ':' makes getopt_long report a missing argument as ':'.
+const char kShortOptions[] = ":m:o:fi:xp:l";
+const option kLongOptions[] = {
+    {"message", required_argument, nullptr, 'm'},
+    {"pad", no_argument, nullptr, kPad},
+    {"device-id", required_argument, nullptr, kDeviceId},
+    {"output", required_argument, nullptr, 'o'},
+    {"force", no_argument, nullptr, 'f'},
+    {"into", required_argument, nullptr, kInto},
+    {"interval", required_argument, nullptr, 'i'},
+    {"hex", no_argument, nullptr, 'x'},
+    {"show", no_argument, nullptr, kShow},
+    {"port", required_argument, nullptr, 'p'},
+    {"list-ports", no_argument, nullptr, 'l'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What the user asked for, before the checks that look at several options.
+struct Given {
+  std::vector<std::string> texts;
+  bool pad = false, deviceId = false, output = false, force = false, into = false, interval = false;
+  bool hex = false, show = false, port = false, listPorts = false, help = false, version = false;
+};
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string ErrorLine(const std::string& what) { return "glowpad: " + what; }
+
+// The long options whose names begin with `typed` (without "--" and "=...").
+std::vector<std::string> LongOptionsStartingWith(std::string_view typed) {
+  std::vector<std::string> names;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (std::string_view(o->name) == typed) return {std::string("--") + o->name};
+    if (std::string_view(o->name).starts_with(typed)) names.push_back(std::string("--") + o->name);
+  }
+  return names;
+}
+
+std::string UnknownOption(std::string_view typed) {
+  if (!typed.starts_with("--")) return ErrorLine("unknown option " + Quoted(typed) + "; " + kSeeHelp);
+  const std::string_view name = typed.substr(2, typed.find('=') - 2);
+  const std::vector<std::string> candidates = LongOptionsStartingWith(name);
+  if (candidates.size() == 1) {
+    return ErrorLine("option " + candidates[0] + " takes no value; give it as " + candidates[0]);
+  }
+  if (candidates.empty()) return ErrorLine("unknown option " + Quoted(typed) + "; " + kSeeHelp);
+  std::string list;
+  for (const std::string& candidate : candidates) list += (list.empty() ? "" : ", ") + candidate;
+  return ErrorLine("option " + Quoted(typed) + " is ambiguous (" + list + "); type more of it");
+}
+
+std::string ArgumentName(int value) {
+  switch (value) {
+    case 'm': return "a TEXT";
+    case kDeviceId: return "a number N";
+    case 'i': return "a time MS";
+    case 'p': return "a PORT";
+    case kInto: return "a SONG.MID";
+    default: return "a FILE";
+  }
+}
+
+std::string MissingArgument(int value, std::string_view typed) {
+  const std::string name = typed.starts_with("--") ? std::string(typed) : "-" + std::string(1, char(value));
+  return ErrorLine("option " + name + " needs " + ArgumentName(value) + "; " + kSeeHelp);
+}
+
+// A whole number of at most `largest`, in decimal or (when `hexAllowed`) as 0x...
+std::optional<unsigned> ParseNumber(std::string_view text, unsigned largest, bool hexAllowed) {
+  unsigned base = 10;
+  if (hexAllowed && (text.starts_with("0x") || text.starts_with("0X"))) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : text) {
+    const char* digits = "0123456789abcdef";
+    const char* found = std::strchr(digits, c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+    if (c == '\0' || found == nullptr || static_cast<unsigned>(found - digits) >= base) return std::nullopt;
+    value = value * base + static_cast<unsigned>(found - digits);
+    if (value > largest) return std::nullopt;
+  }
+  return static_cast<unsigned>(value);
+}
+
+// Why the character at `i` (`length` bytes) cannot go on the display, or "".
+std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t length) {
+  const auto code = static_cast<unsigned char>(text[i]);
+  if (code >= 32 && code <= 126) return "";
+  if (code < 32 || code == 127) return "is a control character (code " + std::to_string(code) + ")";
+  if (length > 1) return Quoted(text.substr(i, length)) + " is not an ASCII character";
+  return "byte " + sysex::HexBytes(std::span(reinterpret_cast<const std::uint8_t*>(&text[i]), 1)) +
+         "h is not an ASCII character";
+}
+
+// Checks a message (trailing blanks already dropped); "" when it can be shown.
+std::string MessageProblem(std::string_view text, std::size_t number) {
+  const std::string which = "message " + std::to_string(number) + ", character ";
+  std::size_t character = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = DecodeUtf8(text.substr(i)).length;
+    if (++character > sysex::kDisplayWidth) {
+      return ErrorLine(which + std::to_string(character) + ": the display has 20 characters; shorten the message");
+    }
+    if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
+      return ErrorLine(which + std::to_string(character) + " " + problem +
+                       "; use the characters from space to ~ (codes 32 to 126)");
+    }
+    i += length;
+  }
+  return "";
+}
+
+std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
+  bool backslash = false, tilde = false;
+  for (const std::string& text : messages) {
+    backslash = backslash || text.find('\\') != std::string::npos;
+    tilde = tilde || text.find('~') != std::string::npos;
+  }
+  if (!backslash && !tilde) return "";
+  std::string signs;
+  if (backslash) signs = "a backslash as a yen sign";
+  if (tilde) signs += std::string(backslash ? " and " : "") + "a tilde as a right arrow";
+  return ErrorLine("warning: the display shows " + signs + "; the bytes are written as typed");
+}
+
+// A file or port name: false when it is empty.
+bool TakeName(std::string_view argument, std::string& name, bool& given) {
+  name = argument;
+  given = true;
+  return !argument.empty();
+}
+
+// Reads the options in order; the first wrong one gives the error.
+std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options) {
+  optind = 0;  // start a new scan (glibc)
+  opterr = 0;  // the errors are ours
+  const int argc = static_cast<int>(argv.size()) - 1;
+  for (int value; (value = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+    const std::string_view typed = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind) - 1] : "";
+    const std::string_view argument = optarg != nullptr ? optarg : "";
+    switch (value) {
+      case 'm': given.texts.emplace_back(argument); break;
+      case kPad: given.pad = true; break;
+      case kDeviceId:
+        if (auto id = ParseNumber(argument, sysex::kHighestDeviceId, true)) {
+          options.deviceId = static_cast<std::uint8_t>(*id);
+        } else {
+          return ErrorLine("--device-id " + Quoted(argument) +
+                           ": a device ID is 0 to 31, in decimal or as 0x00 to 0x1F");
+        }
+        given.deviceId = true;
+        break;
+      case 'o':
+        if (!TakeName(argument, options.output, given.output)) {
+          return ErrorLine("-o needs a file name (or - for standard output)");
+        }
+        break;
+      case 'f': given.force = true; break;
+      case kInto:
+        if (!TakeName(argument, options.into, given.into)) return ErrorLine("--into needs the name of a MIDI file");
+        break;
+      case 'i':
+        if (auto ms = ParseNumber(argument, kLongestIntervalMs, false)) {
+          options.intervalMs = *ms;
+        } else {
+          return ErrorLine("--interval " + Quoted(argument) +
+                           ": give the time between messages in milliseconds, 0 to 60000");
+        }
+        given.interval = true;
+        break;
+      case 'x': given.hex = true; break;
+      case kShow: given.show = true; break;
+      case 'p':
+        if (!TakeName(argument, options.port, given.port)) {
+          return ErrorLine("-p needs a port; glowpad --list-ports shows them");
+        }
+        break;
+      case 'l': given.listPorts = true; break;
+      case kHelp: given.help = true; break;
+      case kVersion: given.version = true; break;
+      case ':': return MissingArgument(optopt, typed);
+      default:  // '?'
+        if (optopt != 0 && optopt < kPad && std::strchr(kShortOptions + 1, optopt) == nullptr) {
+          return UnknownOption("-" + std::string(1, static_cast<char>(optopt)));
+        }
+        return UnknownOption(typed);
+    }
+  }
+  return "";
+}
+
+// The first option of those given that needs a message, or nullptr.
+const char* OptionNeedingMessages(const Given& given) {
+  if (given.output) return "-o";
+  if (given.into) return "--into";
+  if (given.hex) return "-x";
+  if (given.interval) return "-i";
+  if (given.force) return "-f";
+  return nullptr;
+}
+
+// Options of the messages and of the port, which --show and -l do not take.
+bool AnyMessageOrPortOption(const Given& given) {
+  return !given.texts.empty() || given.pad || given.deviceId || given.output || given.force || given.into ||
+         given.interval || given.hex || given.port;
+}
+
+std::string CheckMessages(const Given& given, Options& options) {
+  for (std::size_t i = 0; i < given.texts.size(); ++i) {
+    std::string text = given.texts[i];
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (std::string problem = MessageProblem(text, i + 1); !problem.empty()) return problem;
+    options.messages.push_back(given.pad ? sysex::PaddedToDisplay(text) : text);
+  }
+  if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
+  if (given.force && !given.output) return ErrorLine("-f replaces the file of -o, and there is no -o");
+  if (given.hex && options.output == "-") {
+    return ErrorLine("-x and -o - both write to standard output; give one of them");
+  }
+  options.warning = DisplayedSignsWarning(options.messages);
+  return "";
+}
+
+// Which run the options ask for, and what does not go together.
+std::string ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
+  if (given.help || given.version) {
+    options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
+    return "";
+  }
+  if (given.show) {
+    if (AnyMessageOrPortOption(given) || given.listPorts) {
+      return ErrorLine("--show takes only file names; give the other options apart");
+    }
+    if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
+    options.mode = RunMode::kShow;
+    options.files = operands;
+    return "";
+  }
+  if (!operands.empty()) {
+    return ErrorLine("unexpected argument " + Quoted(operands[0]) +
+                     "; give a message with -m TEXT, or read files with --show FILE...");
+  }
+  if (given.listPorts) {
+    if (AnyMessageOrPortOption(given)) return ErrorLine("--list-ports takes no other options");
+    options.mode = RunMode::kListPorts;
+    return "";
+  }
+  if (!given.texts.empty()) {
+    options.mode = RunMode::kMessages;
+    return CheckMessages(given, options);
+  }
+  if (const char* option = OptionNeedingMessages(given)) {
+    return ErrorLine(std::string(option) + " works on messages; give one with -m TEXT");
+  }
+  return "";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  // getopt_long reorders the pointers (not the strings): give it copies.
+  std::vector<std::string> strings;
+  strings.reserve(arguments.size() + 1);
+  strings.push_back("glowpad");
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  CommandLine result;
+  Given given;
+  result.error = ReadOptions(argv, given, result.options);
+  if (!result.error.empty()) return result;
+  result.options.pad = given.pad;
+  result.options.force = given.force;
+  result.options.hex = given.hex;
+  const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
+  result.error = ChooseMode(given, operands, result.options);
+  return result;
+}
+
+// The two paragraphs after the usage line are those of the manual page's
+// DESCRIPTION, word for word; the install test checks that they stay so.
+std::string HelpText() {
+  return std::string(kUsageLine) +
+         "\n"
+         "\n"
+         "Glowpad makes MIDI System Exclusive files that show a message of up to 20\n"
+         "characters on the display of a Roland MT-32 sound module.\n"
+         "\n"
+         "Type the message in the grey field and press Enter or PgDn: the System\n"
+         "Exclusive message is shown in hexadecimal. Then type a file name and press\n"
+         "Enter: the bytes are saved as NAME.SYX in the current directory, or in the\n"
+         "directory typed with the name.\n"
+         "\n"
+         "Keys:\n"
+         "  characters             type (overwrite mode at start)\n"
+         "  Left Right Home End    move the cursor\n"
+         "  Backspace, Del         delete left of the cursor, at the cursor\n"
+         "  Ins                    toggle insert (block cursor) and overwrite mode\n"
+         "  Enter, PgDn            accept the message\n"
+         "  Enter                  accept the file name and save\n"
+         "  PgUp                   in the file-name field: back to the message\n"
+         "  Esc                    ask \"Do you want to quit?\": Y quits, N goes on\n"
+         "\n"
+         "Options:\n"
+         "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
+         "                         20 characters from space to ~); repeat it for a\n"
+         "                         sequence of messages\n"
+         "      --pad              pad every message with spaces to 20 characters, so\n"
+         "                         every unit shows exactly that text\n"
+         "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
+         "                         (default 16, that is 0x10)\n"
+         "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
+         "                         a name ending in .mid or .midi gets a MIDI file\n"
+         "  -f, --force            replace FILE if it exists\n"
+         "      --into SONG.MID    write SONG.MID to FILE with the messages added at\n"
+         "                         the start of its first track\n"
+         "  -i, --interval MS      time between messages in milliseconds (default 40)\n"
+         "  -x, --hex              print the messages in hexadecimal\n"
+         "      --show FILE...     say what the System Exclusive messages in the .syx\n"
+         "                         and .mid FILEs are, and whether they are valid\n"
+         "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
+         "                         jack:NAME)\n"
+         "  -l, --list-ports       list the MIDI ports and exit\n"
+         "      --help             show this help and exit\n"
+         "      --version          show the version and exit\n"
+         "\n"
+         "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
+         "hexadecimal to a terminal, as bytes to a pipe or a file.\n"
+         "\n"
+         "Exit status: 0 when all went well, 1 when something failed (for --show: a\n"
+         "message that is not valid, or a file that cannot be read), 2 for a wrong\n"
+         "command line.\n"
+         "\n"
+         "Without -m, --show or -l Glowpad runs full screen and needs a terminal of at\n"
+         "least 80x25 (it opens /dev/tty).\n"
+         "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+}
+
+std::string VersionText() { return std::string("glowpad ") + GLOWPAD_VERSION + "\n"; }
+
+int PrintChecked(std::FILE* out, std::string_view text, std::FILE* errors) {
+  CheckedOutput output(out);
+  output.Write(text);
+  return output.Finish(errors);
+}
+
+}  // namespace glowpad::cli

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#include "cli/port_opening.h"
+
+#include <string>
+
+#include "midi/midi_ports.h"
+
+namespace glowpad::cli {
+
+std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, std::FILE* errors) {
+  std::string error;
+  std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, &error);
+  if (!output) std::fprintf(errors, "glowpad: %s\n", error.c_str());
+  return output;
+}
+
+}  // namespace glowpad::cli

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "screen/live_display.h"
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "midi/midi_ports.h"
+
+namespace glowpad::screen {
+
+std::string StatusLine(const midi::MidiOutput& output) {
+  std::string line = Utf8ToCp437(midi::MidiStatusText(output));
+  line.resize(kScreenColumns, ' ');
+  return line;
+}
+
+LiveDisplay::LiveDisplay(Console& console, midi::MidiOutput& output, std::uint8_t deviceId)
+    : console_(console), output_(output), pacer_(deviceId) {
+  console_.AddBackgroundWork(*this);
+  // An empty post only wakes the console, which then runs this work.
+  output_.SetLossHandler([&console] { console.Post({}); });
+}
+
+LiveDisplay::~LiveDisplay() {
+  // Waits for a handler that is running; none runs after this.
+  output_.SetLossHandler({});
+  console_.RemoveBackgroundWork(*this);
+}
+
+void LiveDisplay::Offer(std::string_view fieldText) {
+  Send(pacer_.OfferText(fieldText, console_.MonotonicSeconds()));
+}
+
+void LiveDisplay::Accept(std::string_view message) {
+  Send(pacer_.RepeatText(message, console_.MonotonicSeconds()));
+}
+
+void LiveDisplay::DrawStatusLine() {
+  lossShown_ = output_.Lost();
+  console_.DrawText(kStatusRow, 1, StatusLine(output_), 7, 0);
+}
+
+void LiveDisplay::Run(double now) {
+  Send(pacer_.TakeDue(now));
+  if (output_.Lost() && !lossShown_) DrawStatusLine();
+}
+
+void LiveDisplay::Send(const std::optional<sysex::Bytes>& message) {
+  // A lost port or a full buffer drops the message: the display only ever
+  // needs the latest one, and the program goes on either way.
+  if (message) output_.Send(*message);
+}
+
+void RedrawStatusLine(const ProgramState& state) {
+  if (state.liveDisplay != nullptr) state.liveDisplay->DrawStatusLine();
+}
+
+}  // namespace glowpad::screen

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Sending to the device while the program runs (--port): the display follows
+// the message field as it is edited, paced, the accepted message goes once
+// more, and row 24 tells which port the messages go to and whether it is
+// still there.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "screen/program_state.h"
+#include "midi/display_pacer.h"
+#include "midi/midi_output.h"
+
+namespace glowpad::screen {
+
+inline constexpr int kStatusRow = 24;
+
+// Row 24 in the screen's character set, all 80 columns: "MIDI: <name>" or
+// "MIDI: <name> is gone", cut at column 80.
+std::string StatusLine(const midi::MidiOutput& output);
+
+// Background work of the console for as long as it exists: it sends what the
+// pacer says is due and redraws row 24 once the port's loss is noticed
+// (the loss wakes the console from whichever thread noticed it).
+class LiveDisplay final : public BackgroundWork {
+ public:
+  LiveDisplay(Console& console, midi::MidiOutput& output, std::uint8_t deviceId);
+  ~LiveDisplay() override;
+  LiveDisplay(const LiveDisplay&) = delete;
+  LiveDisplay& operator=(const LiveDisplay&) = delete;
+
+  // The message field's text changed.
+  void Offer(std::string_view fieldText);
+  // The message was accepted: it goes out once more.
+  void Accept(std::string_view message);
+  // Row 24 in normal colours; the program's cursor and colours stay.
+  void DrawStatusLine();
+
+  std::optional<double> Deadline() const override { return pacer_.Deadline(); }
+  void Run(double now) override;
+
+ private:
+  void Send(const std::optional<sysex::Bytes>& message);
+
+  Console& console_;
+  midi::MidiOutput& output_;
+  midi::DisplayPacer pacer_;
+  bool lossShown_ = false;
+};
+
+// Draws row 24 again after the program cleared it; nothing without a port.
+void RedrawStatusLine(const ProgramState& state);
+
+}  // namespace glowpad::screen

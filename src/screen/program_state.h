@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// State of the main module, alive for the whole run and shared by its phases.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "store/dos_store.h"
+#include "editor/field_editor.h"
+#include "sysex/display_message.h"
+
+namespace glowpad::midi {
+class MidiOutput;
+}
+
+namespace glowpad::screen {
+
+class LiveDisplay;
+
+struct ProgramState {
+  std::string messageText;
+  std::string fileName;
+  KeyCode lastKey = 0;
+  int fieldLeft = 28;
+  int fieldRight = 47;
+
+  std::uint8_t deviceId = sysex::kFactoryDeviceId;  // the unit the message is for
+  bool pad = false;  // the message padded with spaces to the display's width
+  int checksum = 0;
+  std::string hexView;
+
+  store::FailureTrap trap;
+
+  EditorState editor;
+  store::FileSystem* fileSystem = &store::HostFileSystem();
+
+  // --port: the output the message field is shown on, live; nullptr: none.
+  midi::MidiOutput* midiOutput = nullptr;
+  // While the passes run with an output: the live display sending to it.
+  LiveDisplay* liveDisplay = nullptr;
+};
+
+}  // namespace glowpad::screen

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "screen/sysex_view.h"
+
+#include <string_view>
+
+#include "screen/live_display.h"
+
+namespace glowpad::screen {
+
+namespace {
+
+// The first view line holds exactly 16 bytes, so no byte is split.
+constexpr std::size_t kViewLineLength = 48;
+constexpr int kViewColumn = 7;
+
+}  // namespace
+
+sysex::Bytes MessageBytes(const ProgramState& state) {
+  return sysex::DisplayMessage(state.pad ? sysex::PaddedToDisplay(state.messageText) : state.messageText,
+                               state.deviceId);
+}
+
+void BuildSysexView(ProgramState& state) {
+  const sysex::Bytes message = MessageBytes(state);
+  state.checksum = message.end()[-2];  // the byte before the end of exclusive
+  state.hexView = sysex::HexBytes(message);
+}
+
+void ShowSysexView(Console& console, ProgramState& state) {
+  BuildSysexView(state);
+  console.SetTextRegion(14, 24);
+  console.ConsoleClear();
+  RedrawStatusLine(state);
+  console.MoveCursor(std::nullopt, kViewColumn);
+  console.WriteLine("The SYSX message is:");
+  console.WriteLine("");
+  const std::string_view view = state.hexView;
+  console.MoveCursor(std::nullopt, kViewColumn);
+  console.WriteLine(view.substr(0, kViewLineLength));
+  if (view.size() > kViewLineLength) {
+    console.MoveCursor(std::nullopt, kViewColumn);
+    console.WriteLine(view.substr(kViewLineLength));
+  }
+}
+
+}  // namespace glowpad::screen

@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: MIT
+#include "store/host_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <random>
+#include <utility>
+
+namespace glowpad::store {
+
+// ---------------------------------------------------------------------------
+// The host seam.
+
+FileSystem::~FileSystem() = default;
+
+int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+ssize_t FileSystem::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+int FileSystem::Fsync(int fd) { return ::fsync(fd); }
+
+int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
+
+int FileSystem::Close(int fd) { return ::close(fd); }
+
+int FileSystem::Unlink(const char* path) { return ::unlink(path); }
+
+int FileSystem::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
+
+int FileSystem::Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+
+int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+int FileSystem::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int FileSystem::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+
+int FileSystem::SyncDirectory(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return result;
+}
+
+int FileSystem::Access(const char* path, int mode) {
+  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+
+int FileSystem::ReadLink(const char* path, std::string* target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path, buffer.data(), buffer.size());
+    if (length < 0) return -1;
+    if (static_cast<size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(length));
+      *target = std::move(buffer);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);  // the text may have been cut: try a larger buffer
+  }
+}
+
+int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path), ::closedir);
+  if (!directory) return -1;
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  return errno == 0 ? 0 : -1;
+}
+
+FileSystem& HostFileSystem() {
+  static FileSystem host;  // stateless: every call goes straight to the host
+  return host;
+}
+
+// ---------------------------------------------------------------------------
+// Host paths.
+
+namespace {
+
+bool IsDirectory(FileSystem& fs, const std::string& directory) {
+  struct stat st {};
+  return fs.Stat(HostDirectory(directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string HostDirectory(const std::string& directory) {
+  return directory.empty() ? "." : directory;
+}
+
+// An ENOENT names the file itself only when the directory it should be in is
+// there.
+bool OnDirectoryPart(FileSystem& fs, int error, const std::string& path) {
+  return error != ENOENT || !IsDirectory(fs, DirectoryOf(path));
+}
+
+int OpenRetrying(FileSystem& fs, const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = fs.Open(path.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Saving bytes to a host path.
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr int kMaxLinkHops = 40;  // the host's own limit
+constexpr int kTempNameAttempts = 100;
+
+using SaveResult = std::optional<SaveError>;
+
+// The step failed with the errno the host just set.
+SaveError Failed(SaveStep step) { return {step, errno}; }
+
+struct SaveTarget {
+  std::string path;  // symlinks followed: the file that gets the new content
+  bool exists = false;
+  // Of the existing file:
+  mode_t mode = 0;  // permission bits
+  uid_t owner = 0;
+  gid_t group = 0;
+  nlink_t links = 0;
+};
+
+// The file being written: closed, and a temporary one removed, on every way
+// out but success.
+struct SaveFile {
+  explicit SaveFile(FileSystem& fs) : fs(fs) {}
+  SaveFile(const SaveFile&) = delete;
+  SaveFile& operator=(const SaveFile&) = delete;
+  ~SaveFile() { Discard(); }
+  void Discard() {
+    if (fd >= 0) fs.Close(fd);
+    if (!tempPath.empty()) fs.Unlink(tempPath.c_str());
+    fd = -1;
+    tempPath.clear();
+  }
+  FileSystem& fs;
+  int fd = -1;           // -1: not open
+  std::string tempPath;  // empty: no temporary file of ours to remove
+};
+
+SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (fs.Lstat(path.c_str(), &st) != 0) {
+      const int error = errno;
+      if (error == ENOENT && IsDirectory(fs, DirectoryOf(path))) {
+        target = SaveTarget{path};
+        return std::nullopt;
+      }
+      return SaveError{SaveStep::kLocate, error};
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (S_ISDIR(st.st_mode)) return SaveError{SaveStep::kLocate, EISDIR};
+      // Only a regular file can be replaced by a rename without changing its kind.
+      if (!S_ISREG(st.st_mode)) return SaveError{SaveStep::kLocate, EPERM};
+      target = {path, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid,
+                st.st_nlink};
+      return std::nullopt;
+    }
+    std::string link;
+    if (fs.ReadLink(path.c_str(), &link) != 0) return Failed(SaveStep::kLocate);
+    path = !link.empty() && link.front() == '/' ? link : JoinPath(DirectoryOf(path), link);
+  }
+  return SaveError{SaveStep::kLocate, ELOOP};
+}
+
+SaveError OpenError(FileSystem& fs, int error, const std::string& path) {
+  return {SaveStep::kOpen, error, OnDirectoryPart(fs, error, path)};
+}
+
+// Creates ".NAME.XXXXXX" beside the target. A new target's file gets 0666
+// less the umask from the host; a replacement starts no wider than the old
+// file and gets its exact bits later.
+SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file) {
+  const mode_t mode = target.exists ? (target.mode & 0777) : 0666;
+  const std::string prefix = "." + BaseOf(target.path) + ".";
+  constexpr std::string_view kSuffixCharacters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<size_t> pick(0, kSuffixCharacters.size() - 1);
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kTempNameAttempts && error == EEXIST; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kSuffixCharacters[pick(random)];
+    const std::string path = JoinPath(DirectoryOf(target.path), name);
+    const int fd =
+        OpenRetrying(fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0) {
+      file.fd = fd;
+      file.tempPath = path;
+      return std::nullopt;
+    }
+    error = errno;
+  }
+  return OpenError(fs, error, target.path);
+}
+
+// A temporary file cannot be made beside the target, but the target itself
+// may still be written: the directory refuses new entries, or the longer
+// temporary name does not fit.
+bool CannotCreateBeside(int error) {
+  return error == EACCES || error == EPERM || error == ENAMETOOLONG;
+}
+
+// All the bytes in one write: what fits in less is a full disk.
+SaveResult WriteInOneCall(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
+  ssize_t written;
+  do {
+    written = fs.Write(fd, bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) return Failed(SaveStep::kWrite);
+  if (static_cast<size_t>(written) < bytes.size()) return SaveError{SaveStep::kWrite, ENOSPC};
+  return std::nullopt;
+}
+
+SaveResult FlushAndClose(FileSystem& fs, SaveFile& file) {
+  if (fs.Fsync(file.fd) != 0) return Failed(SaveStep::kFlush);
+  const int fd = file.fd;
+  file.fd = -1;  // the host releases the descriptor even when close fails
+  if (fs.Close(fd) != 0) return Failed(SaveStep::kClose);
+  return std::nullopt;
+}
+
+// Writes the bytes over the old ones, then cuts the file to their length and
+// flushes it: the old content goes only where the new is already written.
+// The file keeps its inode, so its owner, mode and every hard link stay.
+SaveResult RewriteInPlace(FileSystem& fs, const SaveTarget& target,
+                          std::span<const std::uint8_t> bytes) {
+  SaveFile file(fs);
+  // O_NOFOLLOW: the target was located as a regular file, not a link.
+  file.fd = OpenRetrying(fs, target.path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
+  if (file.fd < 0) return OpenError(fs, errno, target.path);
+  if (SaveResult error = WriteInOneCall(fs, file.fd, bytes)) return error;
+  if (fs.Ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
+    return Failed(SaveStep::kTruncate);
+  }
+  return FlushAndClose(fs, file);
+}
+
+// Gives the replacement the old file's owner and group where the new file
+// got others: a save by root of another user's file, or a directory that
+// hands its own group to new files.
+SaveResult KeepOwner(FileSystem& fs, const SaveTarget& target, int fd) {
+  struct stat st {};
+  if (fs.Fstat(fd, &st) != 0) return Failed(SaveStep::kOwner);
+  if (st.st_uid == target.owner && st.st_gid == target.group) return std::nullopt;
+  if (fs.Fchown(fd, target.owner, target.group) != 0) return Failed(SaveStep::kOwner);
+  return std::nullopt;
+}
+
+bool NotPermitted(int error) { return error == EPERM || error == EACCES; }
+
+// A directory the process may not read cannot be opened to be flushed, and
+// some file systems cannot flush a directory (EINVAL): the rename stands.
+bool DirectoryCannotBeFlushed(int error) {
+  return error == EACCES || error == EPERM || error == EINVAL;
+}
+
+// The written temporary file gets the old file's permission bits (after its
+// owner, which would clear the set-ID bits), reaches the disk and takes the
+// target's name; then the directory's new entry reaches the disk too.
+SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file) {
+  if (target.exists && fs.Fchmod(file.fd, target.mode) != 0) return Failed(SaveStep::kMode);
+  if (SaveResult error = FlushAndClose(fs, file)) return error;
+  if (fs.Rename(file.tempPath.c_str(), target.path.c_str()) != 0) {
+    return Failed(SaveStep::kRename);
+  }
+  file.tempPath.clear();  // the name is the target's now
+  const std::string directory = HostDirectory(DirectoryOf(target.path));
+  if (fs.SyncDirectory(directory.c_str()) != 0 && !DirectoryCannotBeFlushed(errno)) {
+    return Failed(SaveStep::kDirectoryFlush);
+  }
+  return std::nullopt;
+}
+
+// A replacement through a temporary file. Where that would lose what the old
+// file had, or cannot be made, the file is rewritten in place instead.
+SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target,
+                               std::span<const std::uint8_t> bytes) {
+  SaveFile file(fs);
+  if (SaveResult error = OpenTempFile(fs, target, file)) {
+    if (target.exists && CannotCreateBeside(error->error)) {
+      return RewriteInPlace(fs, target, bytes);
+    }
+    return error;
+  }
+  if (SaveResult error = WriteInOneCall(fs, file.fd, bytes)) return error;
+  if (target.exists) {
+    if (SaveResult error = KeepOwner(fs, target, file.fd)) {
+      if (!NotPermitted(error->error)) return error;
+      file.Discard();  // the replacement would change the owner
+      return RewriteInPlace(fs, target, bytes);
+    }
+  }
+  return CommitTempFile(fs, target, file);
+}
+
+}  // namespace
+
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
+                                     std::span<const std::uint8_t> bytes) {
+  SaveTarget target;
+  if (SaveResult error = LocateTarget(fs, hostPath, target)) return error;
+  // A file we may not write is refused before anything changes; the rename
+  // alone would need only the directory's permission.
+  if (target.exists && fs.Access(target.path.c_str(), W_OK) != 0) return Failed(SaveStep::kAccess);
+
+  // Another name of the file would keep the old content after a rename.
+  if (target.exists && target.links > 1) return RewriteInPlace(fs, target, bytes);
+  return SaveThroughTempFile(fs, target, bytes);
+}
+
+bool HostFileExists(FileSystem& fs, const std::string& hostPath) {
+  struct stat st {};
+  return fs.Lstat(hostPath.c_str(), &st) == 0;
+}
+
+}  // namespace glowpad::store

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+// Saving bytes to a host path, without the old console program's name rules
+// and without throwing, through a seam over the host's file calls.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glowpad::store {
+
+// Host file-system calls of the save and the probe: a seam for fault
+// injection. Each returns -1 and sets errno like its POSIX namesake; the
+// defaults forward to POSIX.
+class FileSystem {
+ public:
+  virtual ~FileSystem();
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual int Fsync(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Close(int fd);
+  virtual int Unlink(const char* path);
+  virtual int Stat(const char* path, struct stat* st);
+  virtual int Lstat(const char* path, struct stat* st);
+  virtual int Fchmod(int fd, mode_t mode);
+  virtual int Fchown(int fd, uid_t owner, gid_t group);
+  virtual int Ftruncate(int fd, off_t length);
+  virtual int Fstat(int fd, struct stat* st);
+  // Flushes the directory's entries to the disk: opens it, fsyncs, closes.
+  virtual int SyncDirectory(const char* path);
+  // faccessat with the effective user and group ids.
+  virtual int Access(const char* path, int mode);
+  // The link's text, unterminated, like readlink.
+  virtual int ReadLink(const char* path, std::string* target);
+  // The names in a directory, "." and ".." left out.
+  virtual int ListDirectory(const char* path, std::vector<std::string>* names);
+};
+
+FileSystem& HostFileSystem();
+
+// The steps of a save, in the order they run.
+enum class SaveStep {
+  kLocate,          // following symlinks to the file that gets the bytes
+  kAccess,          // an existing file must be writable
+  kOpen,            // creating the temporary file, or opening the file itself
+  kWrite,           // one write of all the bytes; a short write is ENOSPC
+  kTruncate,        // in place: cutting the file to the new length
+  kOwner,           // giving the temporary file the old file's owner and group
+  kMode,            // giving the temporary file the old file's permission bits
+  kFlush,           // fsync
+  kClose,
+  kRename,          // the temporary file over the target
+  kDirectoryFlush,  // fsync of the directory that holds the new entry
+};
+
+// Where and why a save failed. `error` is an errno value (strerror gives its
+// text). `onDirectoryPart`: the error concerns a directory of the path rather
+// than the file itself; only a missing file at kOpen is the file's own.
+struct SaveError {
+  SaveStep step;
+  int error;
+  bool onDirectoryPart = true;
+};
+
+// Makes `bytes` the whole content of the file at `hostPath`, taken as it is
+// (relative to the current directory unless it starts with "/"). A symlink is
+// followed and stays a link; an existing target the process may not write is
+// refused (kAccess) before anything changes. Returns nullopt once the bytes
+// are saved.
+//
+// The bytes go to a temporary file beside the target, which gets the old
+// file's owner, group and permission bits, is flushed, renamed over the target
+// and its directory flushed: a failed save leaves the old content and no
+// temporary file. Where a new file would lose what the old one had (other
+// hard links, an owner or group the process may not give) or cannot be made
+// beside it (a directory the process may not write), the file is rewritten in
+// place instead: the bytes over the old ones, then cut to their length, then
+// flushed, so the old content goes only once the new is written.
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
+                                     std::span<const std::uint8_t> bytes);
+
+// True when `hostPath` names an entry, a dangling symlink included (a save
+// would create the file it points to). False when nothing is there and when
+// the host cannot tell (ReplaceFile then reports why).
+bool HostFileExists(FileSystem& fs, const std::string& hostPath);
+
+// Paths on the host; "" stands for the current directory.
+std::string JoinPath(const std::string& directory, std::string_view name);
+std::string DirectoryOf(const std::string& path);
+// The directory as the host takes it: "." for "".
+std::string HostDirectory(const std::string& directory);
+
+// An ENOENT names the file itself only when the directory it should be in is
+// there; every other error concerns a directory of the path.
+bool OnDirectoryPart(FileSystem& fs, int error, const std::string& path);
+
+// Open, again as long as a signal interrupts it.
+int OpenRetrying(FileSystem& fs, const std::string& path, int flags, mode_t mode);
+
+}  // namespace glowpad::store

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace glowpad {
+using namespace cli;  // NOLINT: the module under test
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+std::string Shown(const Arguments& arguments) {
+  std::string shown;
+  for (const auto& argument : arguments) shown += "'" + argument + "' ";
+  return shown;
+}
+
+const std::string kTwentyCharacters = "ABCDEFGHIJKLMNOPQRST";
+const std::string kHiPadded = "HI                  ";
+
+Options Messages(std::vector<std::string> texts) {
+  Options options;
+  options.mode = RunMode::kMessages;
+  options.messages = std::move(texts);
+  return options;
+}
+
+template <typename Change>
+Options With(Options options, Change change) {
+  change(options);
+  return options;
+}
+
+TEST(CommandLine, ArgumentsGiveTheseOptions) {
+  const Options interactive;
+  const Options help = With(interactive, [](Options& o) { o.mode = RunMode::kHelp; });
+  const struct {
+    Arguments arguments;
+    Options expected;
+  } cases[] = {
+      {{}, interactive},
+      {{"--help"}, help},
+      {{"--help", "--help"}, help},
+      {{"--version", "--help"}, help},
+      {{"--help", "extra"}, help},
+      {{"-m", "HELLO", "--help"}, help},
+      {{"--version"}, With(interactive, [](Options& o) { o.mode = RunMode::kVersion; })},
+      {{"-m", "HELLO"}, Messages({"HELLO"})},
+      {{"-m", "HELLO   "}, Messages({"HELLO"})},
+      {{"-m", "  HI"}, Messages({"  HI"})},
+      {{"-m", ""}, Messages({""})},
+      {{"-m", kTwentyCharacters}, Messages({kTwentyCharacters})},
+      {{"-m", kTwentyCharacters + "     "}, Messages({kTwentyCharacters})},
+      {{"-m", "-x"}, Messages({"-x"})},
+      {{"--pad", "-m", "HI"}, With(Messages({kHiPadded}), [](Options& o) { o.pad = true; })},
+      {{"-m", "HI  ", "--pad"}, With(Messages({kHiPadded}), [](Options& o) { o.pad = true; })},
+      {{"-m", "A", "--message=B", "-mC", "--mess", "D"}, Messages({"A", "B", "C", "D"})},
+      {{"-xm", "HI"}, With(Messages({"HI"}), [](Options& o) { o.hex = true; })},
+      {{"--device-id", "0x1F", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 31; })},
+      {{"--device-id=0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 0; })},
+      {{"--device-id", "017", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 17; })},
+      {{"--device-id", "0X10", "-m", "X"}, Messages({"X"})},
+      {{"-m", "X", "-o", "out.mid", "-f", "-i", "100", "-x"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.output = "out.mid";
+              o.force = true;
+              o.intervalMs = 100;
+              o.hex = true;
+            })},
+      {{"-i", "0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.intervalMs = 0; })},
+      {{"--interval=60000", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.intervalMs = 60000; })},
+      {{"-m", "X", "--into", "song.mid", "-o", "-"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.into = "song.mid";
+              o.output = "-";
+            })},
+      {{"-m", "X", "-p", "mt32-pi"}, With(Messages({"X"}), [](Options& o) { o.port = "mt32-pi"; })},
+      {{"-p", "128:0"}, With(interactive, [](Options& o) { o.port = "128:0"; })},
+      {{"--port=jack:midi-monitor", "--pad", "--device-id", "17"},
+       With(interactive,
+            [](Options& o) {
+              o.port = "jack:midi-monitor";
+              o.pad = true;
+              o.deviceId = 17;
+            })},
+      {{"--show", "a.syx", "b.mid"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"a.syx", "b.mid"};
+            })},
+      {{"a.syx", "--show"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"a.syx"};
+            })},
+      {{"--show", "--", "-odd.syx"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"-odd.syx"};
+            })},
+      {{"-l"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
+      {{"--list-ports"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options == c.expected);
+  }
+}
+
+// A backslash and a tilde are shown as a yen sign and an arrow: said once,
+// for all the messages together.
+TEST(CommandLine, WarnsOnceAboutSignsTheDisplayDrawsItsOwnWay) {
+  const struct {
+    Arguments arguments;
+    std::string warning;
+  } cases[] = {
+      {{"-m", "HELLO"}, ""},
+      {{"-m", "C:\\", "-m", "D:\\"},
+       "glowpad: warning: the display shows a backslash as a yen sign; the bytes are written as typed"},
+      {{"-m", "a~b"}, "glowpad: warning: the display shows a tilde as a right arrow; the bytes are written as typed"},
+      {{"-m", "\\", "-m", "~"},
+       "glowpad: warning: the display shows a backslash as a yen sign and a tilde as a right arrow; the bytes "
+       "are written as typed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.warning, c.warning);
+  }
+}
+
+TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
+  const struct {
+    Arguments arguments;
+    std::string error;
+  } cases[] = {
+      {{"-h"}, "glowpad: unknown option '-h'; glowpad --help lists the options"},
+      {{"-v"}, "glowpad: unknown option '-v'; glowpad --help lists the options"},
+      {{"-m", "X", "-qx"}, "glowpad: unknown option '-q'; glowpad --help lists the options"},
+      {{"--HELP"}, "glowpad: unknown option '--HELP'; glowpad --help lists the options"},
+      {{"--versions"}, "glowpad: unknown option '--versions'; glowpad --help lists the options"},
+      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --port); type more of it"},
+      {{"--pad=1"}, "glowpad: option --pad takes no value; give it as --pad"},
+      {{"--force=yes", "-m", "X"}, "glowpad: option --force takes no value; give it as --force"},
+      {{"help"}, "glowpad: unexpected argument 'help'; give a message with -m TEXT, or read files with --show FILE..."},
+      {{""}, "glowpad: unexpected argument ''; give a message with -m TEXT, or read files with --show FILE..."},
+      {{"SONG.SYX"},
+       "glowpad: unexpected argument 'SONG.SYX'; give a message with -m TEXT, or read files with --show FILE..."},
+      {{"-m"}, "glowpad: option -m needs a TEXT; glowpad --help lists the options"},
+      {{"--message"}, "glowpad: option --message needs a TEXT; glowpad --help lists the options"},
+      {{"-m", "X", "-o"}, "glowpad: option -o needs a FILE; glowpad --help lists the options"},
+      {{"--device-id"}, "glowpad: option --device-id needs a number N; glowpad --help lists the options"},
+      {{"-m", "X", "-i"}, "glowpad: option -i needs a time MS; glowpad --help lists the options"},
+      {{"-p"}, "glowpad: option -p needs a PORT; glowpad --help lists the options"},
+      {{"-m", kTwentyCharacters + "U"},
+       "glowpad: message 1, character 21: the display has 20 characters; shorten the message"},
+      {{"-m", "OK", "-m", "TAB\there"},
+       "glowpad: message 2, character 4 is a control character (code 9); use the characters from space to ~ "
+       "(codes 32 to 126)"},
+      {{"-m", "DEL\x7f"},
+       "glowpad: message 1, character 4 is a control character (code 127); use the characters from space to ~ "
+       "(codes 32 to 126)"},
+      {{"-m", "caf\xC3\xA9 au lait"},
+       "glowpad: message 1, character 4 '\xC3\xA9' is not an ASCII character; use the characters from space to ~ "
+       "(codes 32 to 126)"},
+      {{"-m", "\xFF"},
+       "glowpad: message 1, character 1 byte FFh is not an ASCII character; use the characters from space to ~ "
+       "(codes 32 to 126)"},
+      {{"--device-id", "32"}, "glowpad: --device-id '32': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id", "0x20"}, "glowpad: --device-id '0x20': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id", "-1"}, "glowpad: --device-id '-1': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id", "ten"}, "glowpad: --device-id 'ten': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"--device-id="}, "glowpad: --device-id '': a device ID is 0 to 31, in decimal or as 0x00 to 0x1F"},
+      {{"-i", "60001", "-m", "X"},
+       "glowpad: --interval '60001': give the time between messages in milliseconds, 0 to 60000"},
+      {{"-i", "0x10", "-m", "X"},
+       "glowpad: --interval '0x10': give the time between messages in milliseconds, 0 to 60000"},
+      {{"-i", "99999999999999999999", "-m", "X"},
+       "glowpad: --interval '99999999999999999999': give the time between messages in milliseconds, 0 to 60000"},
+      {{"-o", "x.syx"}, "glowpad: -o works on messages; give one with -m TEXT"},
+      {{"-x"}, "glowpad: -x works on messages; give one with -m TEXT"},
+      {{"-i", "50"}, "glowpad: -i works on messages; give one with -m TEXT"},
+      {{"--into", "s.mid", "-o", "t.mid"}, "glowpad: -o works on messages; give one with -m TEXT"},
+      {{"-m", "X", "--into", "s.mid"}, "glowpad: --into needs -o FILE for the song with the messages in it"},
+      {{"-m", "X", "-f"}, "glowpad: -f replaces the file of -o, and there is no -o"},
+      {{"-m", "X", "-x", "-o", "-"}, "glowpad: -x and -o - both write to standard output; give one of them"},
+      {{"-m", "X", "-o", ""}, "glowpad: -o needs a file name (or - for standard output)"},
+      {{"-m", "X", "--into="}, "glowpad: --into needs the name of a MIDI file"},
+      {{"-p", ""}, "glowpad: -p needs a port; glowpad --list-ports shows them"},
+      {{"--show"}, "glowpad: --show needs the names of the files to read"},
+      {{"--show", "a.syx", "-m", "X"}, "glowpad: --show takes only file names; give the other options apart"},
+      {{"--show", "a.syx", "--pad"}, "glowpad: --show takes only file names; give the other options apart"},
+      {{"-l", "-p", "1:0"}, "glowpad: --list-ports takes no other options"},
+      {{"-l", "extra"},
+       "glowpad: unexpected argument 'extra'; give a message with -m TEXT, or read files with --show FILE..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    EXPECT_EQ(ParseCommandLine(c.arguments).error, c.error);
+  }
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE...]\n\n", 0), 0u);
+  EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
+  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "-o, --output FILE", "-f, --force",
+                             "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...", "-p, --port PORT",
+                             "-l, --list-ports", "--help", "--version"}) {
+    EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
+  }
+  EXPECT_EQ(VersionText(), "glowpad " GLOWPAD_VERSION "\n");
+}
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// The help and the version are the program's output: a write that fails is
+// reported, and the run fails.
+TEST(CommandLine, PrintingChecksThatTheTextGotThere) {
+  std::FILE* errors = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(errors, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(PrintChecked(out, VersionText(), errors), 0);
+  EXPECT_EQ(Contents(out), "glowpad " GLOWPAD_VERSION "\n");
+  EXPECT_EQ(Contents(errors), "");
+
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(PrintChecked(full, HelpText(), errors), 1);
+  EXPECT_EQ(Contents(errors), "glowpad: cannot write to standard output: No space left on device\n");
+  std::fclose(full);
+
+  // A reader that went away: the run fails, and says nothing about it.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  std::FILE* closed = fdopen(ends[1], "w");
+  ASSERT_NE(closed, nullptr);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(PrintChecked(closed, HelpText(), errors), 1);
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(Contents(errors), "glowpad: cannot write to standard output: No space left on device\n");
+  std::fclose(closed);
+  std::fclose(out);
+  std::fclose(errors);
+}
+
+}  // namespace
+}  // namespace glowpad
