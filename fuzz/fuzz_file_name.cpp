@@ -21,7 +21,7 @@
 
 namespace {
 
-using glowpad::NameCheck;
+using glowpad::store::NameCheck;
 
 constexpr std::size_t kFieldWidth = 20;
 constexpr int kLowestCharacter = 32;
@@ -93,18 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     typed += static_cast<char>(kLowestCharacter + data[i] % (kHighestCharacter - kLowestCharacter + 1));
   }
 
-  Require(glowpad::SameIgnoringCase(glowpad::Cp437ToUtf8(typed),
+  Require(glowpad::store::SameIgnoringCase(glowpad::Cp437ToUtf8(typed),
                                     glowpad::Cp437ToUtf8(glowpad::UpperCase(typed))),
           "a name on the disk does not match its upper-case form", typed);
 
-  const std::string cut = glowpad::CutAtFirstDot(typed);
+  const std::string cut = glowpad::screen::CutAtFirstDot(typed);
   Require(typed.compare(0, cut.size(), cut) == 0, "the cut name is no prefix of the typed one", typed);
   Require(cut.find('.') == std::string::npos, "a dot survived the cut", typed);
   if (cut.empty()) return 0;  // back to the message
   const std::string name = cut + ".SYX";
 
-  const NameCheck probe = glowpad::CheckName(name, false);
-  const NameCheck save = glowpad::CheckName(name, true);
+  const NameCheck probe = glowpad::store::CheckName(name, false);
+  const NameCheck save = glowpad::store::CheckName(name, true);
   for (const NameCheck* check : {&probe, &save}) {
     if (check->failure != 0) {
       Require(IsFailureNumber(check->failure), "failure number outside the table", name);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(!save.keyboard, "the save accepted the keyboard", name);
   if (probe.keyboard) {
-    Require(save.failure == glowpad::kBadFileMode, "the keyboard's save is not Bad file mode", name);
+    Require(save.failure == glowpad::store::kBadFileMode, "the keyboard's save is not Bad file mode", name);
   } else {
     Require(probe.failure == save.failure && probe.hostPath == save.hostPath,
             "probe and save disagree about a file name", name);
