@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (;;) {
     glowpad::KeyCode key = 0;
     try {
-      glowpad::EditField(console, state, text, kLeft, kRight, key, accepted);
+      key = glowpad::EditField(console, state, text, kLeft, kRight, accepted);
     } catch (const glowpad::ScriptExhausted&) {
       // Every row at the end; only the field's row after each call (fast).
       RequireOnlyFieldChanged(console.screen(), before, row, 1, glowpad::kScreenRows);

@@ -25,7 +25,7 @@
 namespace {
 
 using glowpad::KeyDecoder;
-using Keys = std::vector<std::string>;
+using Keys = std::vector<glowpad::KeyCode>;
 
 constexpr int kMaxGapMs = 60;
 constexpr int kMaxReadBytes = 16;
@@ -65,19 +65,14 @@ class DataReader {
 
 // Well-formed key text (one character other than 0, or 0 and a scan code)
 // of a key the PC keyboard has.
-bool IsPcKeyText(const std::string& key) {
-  const glowpad::KeyCode code = glowpad::ToKeyCode(key);
-  return glowpad::KeyText(code) == key && glowpad::IsPcKey(code);
-}
-
 void TakeAll(KeyDecoder& decoder, Keys& keys) {
   while (decoder.HasKey()) {
-    std::string key = decoder.TakeKey();
-    Require(!key.empty(), "HasKey but TakeKey gave no key");
-    Require(IsPcKeyText(key), "a key the PC keyboard does not have");
-    keys.push_back(std::move(key));
+    const glowpad::KeyCode key = decoder.TakeKey();
+    Require(key != glowpad::kNoKey, "HasKey but TakeKey gave no key");
+    Require(glowpad::IsPcKey(key), "a key the PC keyboard does not have");
+    keys.push_back(key);
   }
-  Require(decoder.TakeKey().empty(), "TakeKey gave a key after HasKey was false");
+  Require(decoder.TakeKey() == glowpad::kNoKey, "TakeKey gave a key after HasKey was false");
 }
 
 // Feeds each read at its time, as the terminal backend does, then lets the
@@ -156,8 +151,8 @@ std::string CompleteCsiSequences(std::string_view material, int& sequences) {
 }
 
 bool AllExtended(const Keys& keys) {
-  for (const std::string& key : keys) {
-    if (key.size() != 2) return false;
+  for (const glowpad::KeyCode key : keys) {
+    if (!glowpad::IsExtendedKey(key)) return false;
   }
   return true;
 }

@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
-  state.pad = options.pad;
-  state.deviceId = options.deviceId;
+  state.display = options.display;
   // --port: opened before the terminal is touched, which a port that cannot
   // be opened leaves as it was.
   std::unique_ptr<glowpad::midi::MidiOutput> port;

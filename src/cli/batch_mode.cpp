@@ -207,7 +207,9 @@ int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* er
 
 int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, std::FILE* errors) {
   std::vector<sysex::Bytes> messages;
-  for (const std::string& text : options.messages) messages.push_back(sysex::DisplayMessage(text, options.deviceId));
+  for (const std::string& text : options.messages) {
+    messages.push_back(sysex::Message(text, options.display).bytes());
+  }
 
   // Everything that can fail before anything is written.
   const bool toFile = !options.output.empty() && options.output != "-";

@@ -168,7 +168,7 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
       case kPad: given.pad = true; break;
       case kDeviceId:
         if (auto id = ParseNumber(argument, sysex::kHighestDeviceId, true)) {
-          options.deviceId = static_cast<std::uint8_t>(*id);
+          options.display.deviceId = static_cast<std::uint8_t>(*id);
         } else {
           return ErrorLine("--device-id " + Quoted(argument) +
                            ": a device ID is 0 to 31, in decimal or as 0x00 to 0x1F");
@@ -235,7 +235,7 @@ std::string CheckMessages(const Given& given, Options& options) {
     std::string text = given.texts[i];
     text.erase(text.find_last_not_of(' ') + 1);
     if (std::string problem = MessageProblem(text, i + 1); !problem.empty()) return problem;
-    options.messages.push_back(given.pad ? sysex::PaddedToDisplay(text) : text);
+    options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
   if (given.force && !given.output) return ErrorLine("-f replaces the file of -o, and there is no -o");
@@ -296,7 +296,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   Given given;
   result.error = ReadOptions(argv, given, result.options);
   if (!result.error.empty()) return result;
-  result.options.pad = given.pad;
+  result.options.display.pad = given.pad;
   result.options.force = given.force;
   result.options.hex = given.hex;
   const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);

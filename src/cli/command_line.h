@@ -28,11 +28,10 @@ inline constexpr int kUsageStatus = 2;
 
 struct Options {
   RunMode mode = RunMode::kInteractive;
-  // The texts as they go on the display: trailing blanks dropped, or padded
-  // to 20 characters with --pad.
+  // The texts given, trailing blanks dropped.
   std::vector<std::string> messages;
-  bool pad = false;
-  std::uint8_t deviceId = sysex::kFactoryDeviceId;
+  // --device-id and --pad: the unit and the layout of every message.
+  sysex::DisplaySettings display;
   std::string output;  // -o FILE; "-" is standard output; empty: none
   bool force = false;
   std::string into;  // --into SONG.MID; empty: none

@@ -2,16 +2,10 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/failure.h"
 
 namespace glowpad {
-
-float ClockReading(double secondsSinceMidnight) {
-  const double ticks = std::floor(secondsSinceMidnight * kClockTicksPerSecond);
-  return static_cast<float>(std::round(ticks / kClockTicksPerSecond * 100.0) / 100.0);
-}
 
 Console::Console(std::unique_ptr<SoundOutput> sound) : sound_(std::move(sound)) {}
 
@@ -19,7 +13,7 @@ Console::~Console() = default;
 
 KeyCode Console::WaitKey() {
   for (;;) {
-    if (const KeyCode key = ToKeyCode(TakeKey()); key != kNoKey) return key;
+    if (const KeyCode key = TakeKey(); key != kNoKey) return key;
     WaitForInput();
   }
 }

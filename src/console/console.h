@@ -27,10 +27,6 @@ struct TerminationRequest {
   int signal = 0;
 };
 
-// What the time-of-day clock shows at `secondsSinceMidnight`: whole clock
-// ticks of 1/18.2 s, as seconds with hundredths.
-float ClockReading(double secondsSinceMidnight);
-
 // Work done on the program's own thread while the program waits: in WaitKey,
 // Sleep and the wait before a tone is queued. A wait runs it when it starts
 // and each time it wakes (a key, a signal, Post from another thread, or the
@@ -53,8 +49,7 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Screen operations.
-  void HideKeyLine() {}
-  void ConsoleClear() { screen_.ConsoleClear(); }
+  void ConsoleClear() { screen_.ClearRegion(); }
   void SetTextRegion(int top, int bottom) { screen_.SetTextRegion(top, bottom); }
   void ResetTextRegion() { screen_.ResetTextRegion(); }
   void MoveCursor(std::optional<int> row, std::optional<int> column) {
@@ -67,10 +62,8 @@ class Console {
   void SetColors(int foreground, int background) { screen_.SetColors(foreground, background); }
   int CursorColumn() const { return screen_.CursorColumn(); }
 
-  // Keyboard. PollKey never waits: the oldest key as one character, or code
-  // 0 and the scan code, or "" when none waits. WaitKey blocks without using
-  // the CPU until a key is there and takes it.
-  std::string PollKey() { return TakeKey(); }
+  // Keyboard. WaitKey blocks without using the CPU until a key is there and
+  // takes it.
   KeyCode WaitKey();
   // Empties the keyboard buffer.
   void DiscardKeys();
@@ -80,8 +73,6 @@ class Console {
   // Stops the sounding tone and drops the queue (end of the run).
   void StopTones();
 
-  // Clock.
-  float SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
   // Blocks for `seconds` without using the CPU; keys stay buffered.
   void Sleep(double seconds);
 
@@ -122,12 +113,11 @@ class Console {
   Screen& mutableScreen() { return screen_; }
 
   // Backend hooks.
-  virtual std::string TakeKey() = 0;           // oldest key, or "" when none waits
+  virtual KeyCode TakeKey() = 0;               // oldest key, or kNoKey when none waits
   virtual void WaitForInput() = 0;             // blocks until a key may be ready
   virtual void DropTypeahead() = 0;            // forgets every buffered key
   virtual double Now() = 0;                    // monotonic seconds
   virtual void WaitUntil(double monotonic) = 0;  // blocks until Now() >= monotonic
-  virtual float ClockSecondsSinceMidnight() = 0;
   virtual bool MonochromeAdapter() const { return false; }
   virtual void WriteRedirectedOutput(std::string_view text) = 0;
 

@@ -4,8 +4,7 @@
 //
 // A KeyCode is one key press: a character code 1..255, or minus the scan code
 // of an extended key (one that the keyboard buffer holds as code 0 and a scan
-// code). The console's PollKey hands a key over as text: one character, or the
-// two characters 0 and the scan code; ToKeyCode and KeyText convert.
+// code). Keys stay key codes from the terminal's decoder to the editor.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +16,16 @@ namespace glowpad {
 
 using KeyCode = std::int16_t;
 
-// No key: what an empty PollKey gives.
+// No key: what a backend gives when none waits.
 inline constexpr KeyCode kNoKey = 0;
 
 constexpr KeyCode ExtendedKey(int scanCode) { return static_cast<KeyCode>(-scanCode); }
 constexpr bool IsExtendedKey(KeyCode key) { return key < 0; }
 constexpr bool IsCharacterKey(KeyCode key) { return key > 0; }
 
-// The key as PollKey gives it, and back. An empty text is kNoKey.
+// The key as the keyboard buffer holds it (one character, or the two
+// characters 0 and the scan code), and back; for scripts of keys written as
+// text. An empty text is kNoKey.
 KeyCode ToKeyCode(std::string_view keyText);
 std::string KeyText(KeyCode key);
 

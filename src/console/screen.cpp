@@ -43,7 +43,7 @@ void Screen::ScrollUp(int top, int bottom, std::uint8_t attribute) {
   BlankRow(bottom, attribute);
 }
 
-void Screen::ConsoleClear() {
+void Screen::ClearRegion() {
   const std::uint8_t attribute = CurrentAttribute();
   for (int row = regionTop_; row <= regionBottom_; ++row) BlankRow(row, attribute);
   BlankRow(kScreenRows, attribute);

@@ -31,7 +31,9 @@ class Screen {
   Screen();
 
   // Console operations. Out-of-range arguments throw Failure 5.
-  void ConsoleClear();
+  // ClearRegion blanks the text region and row 25 in the current colours and
+  // puts the cursor at the region's top left.
+  void ClearRegion();
   void SetTextRegion(int top, int bottom);
   void ResetTextRegion();
   void MoveCursor(std::optional<int> row, std::optional<int> column);

@@ -126,9 +126,8 @@ bool HandleKey(Field& field, EditorState& state, int cursorBottom, KeyCode key,
 
 }  // namespace
 
-void EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-               int rightColumn, KeyCode& key, FieldCharacters accepted,
-               const FieldChanged& changed) {
+KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
+                  int rightColumn, FieldCharacters accepted, const FieldChanged& changed) {
   console.Tone(1000, 0.1f);
   console.Tone(800, 0.3f);
   const int cursorBottom = console.IsMonochromeDisplay() ? 12 : 7;
@@ -142,6 +141,7 @@ void EditField(Console& console, EditorState& state, std::string& text, int left
   console.WriteText(field.buffer);
   ApplyCursorShape(console, state, cursorBottom);
 
+  KeyCode key;
   for (;;) {
     console.MoveCursor(kSameRow, field.ColumnOf(field.position));
     console.ShowCursor(1);
@@ -153,6 +153,7 @@ void EditField(Console& console, EditorState& state, std::string& text, int left
     if (field.position < 1 || field.position > width) break;
   }
   text = WithoutTrailingBlanks(field.buffer);
+  return key;
 }
 
 }  // namespace glowpad

@@ -32,8 +32,9 @@ inline constexpr FieldCharacters kSevenBitCharacters{32, 126};
 // after each key that changed it.
 using FieldChanged = std::function<void(std::string_view text)>;
 
-void EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-               int rightColumn, KeyCode& key, FieldCharacters accepted = kAnyCharacters,
-               const FieldChanged& changed = {});
+// Edits `text` from the cursor's column and returns the key that ended the call.
+KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
+                  int rightColumn, FieldCharacters accepted = kAnyCharacters,
+                  const FieldChanged& changed = {});
 
 }  // namespace glowpad

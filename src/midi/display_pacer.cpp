@@ -5,8 +5,10 @@
 
 namespace glowpad::midi {
 
+// Always padded: the whole display follows the field, a shortened text
+// included.
 sysex::Bytes DisplayPacer::MessageFor(std::string_view fieldText) const {
-  return sysex::DisplayMessage(sysex::PaddedToDisplay(fieldText), deviceId_);
+  return sysex::Message(fieldText, {.deviceId = deviceId_, .pad = true}).bytes();
 }
 
 std::optional<sysex::Bytes> DisplayPacer::OfferText(std::string_view fieldText, double now) {

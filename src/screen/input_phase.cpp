@@ -16,12 +16,13 @@ void WritePrompts(Console& console, std::span<const PromptLine> lines) {
   }
 }
 
-void EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
-               std::initializer_list<KeyCode> endKeys, const FieldChanged& changed) {
-  do {
-    EditField(console, state.editor, text, state.fieldLeft, state.fieldRight, state.lastKey,
-              accepted, changed);
-  } while (std::find(endKeys.begin(), endKeys.end(), state.lastKey) == endKeys.end());
+KeyCode EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
+                  std::initializer_list<KeyCode> endKeys, const FieldChanged& changed) {
+  for (;;) {
+    const KeyCode key =
+        EditField(console, state.editor, text, kFieldLeft, kFieldRight, accepted, changed);
+    if (std::find(endKeys.begin(), endKeys.end(), key) != endKeys.end()) return key;
+  }
 }
 
 }  // namespace glowpad::screen

@@ -26,10 +26,14 @@ struct PromptLine {
 
 void WritePrompts(Console& console, std::span<const PromptLine> lines);
 
+// Both fields span the same columns, on rows 12 and 20.
+inline constexpr int kFieldLeft = 28;
+inline constexpr int kFieldRight = 47;
+
 // Calls EditField on `text` over the field's columns again and again until it
-// returns one of `endKeys`; each other return starts the next call at once.
-// The key is left in state.lastKey; `changed` hears of every edit.
-void EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
+// returns one of `endKeys`, and returns that key; each other return starts the
+// next call at once. `changed` hears of every edit.
+KeyCode EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
                std::initializer_list<KeyCode> endKeys, const FieldChanged& changed = {});
 
 }  // namespace glowpad::screen

@@ -5,7 +5,6 @@
 #include "screen/input_phase.h"
 #include "screen/live_display.h"
 #include "screen/questions.h"
-#include "screen/sysex_view.h"
 #include "console/cp437.h"
 
 namespace glowpad::screen {
@@ -22,11 +21,13 @@ constexpr PromptLine kNamePrompts[] = {
     {21, 50, "or PgUp to re-edit message", false},
 };
 
-void EditFileName(Console& console, ProgramState& state) {
+KeyCode EditFileName(Console& console, ProgramState& state) {
   console.SetColors(0, 7);
-  console.MoveCursor(20, state.fieldLeft);
-  EditUntil(console, state, state.fileName, kAnyCharacters, {kKeyEnter, kKeyEsc, kKeyPgUp});
+  console.MoveCursor(20, kFieldLeft);
+  const KeyCode key =
+      EditUntil(console, state, state.fileName, kAnyCharacters, {kKeyEnter, kKeyEsc, kKeyPgUp});
   console.SetColors(7, 0);
+  return key;
 }
 
 }  // namespace
@@ -37,14 +38,14 @@ std::string CutAtFirstDot(std::string_view name) {
 
 void Pause(Console& console, float seconds) { console.Sleep(seconds); }
 
-bool RunNamePhase(Console& console, ProgramState& state) {
+bool RunNamePhase(Console& console, ProgramState& state, const sysex::Message& message) {
   for (;;) {
     WritePrompts(console, kNamePrompts);
-    EditFileName(console, state);
-    if (state.lastKey == kKeyEsc) return !AskQuit(console);
+    const KeyCode key = EditFileName(console, state);
+    if (key == kKeyEsc) return !AskQuit(console);
 
     state.fileName = CutAtFirstDot(state.fileName);
-    if (state.fileName.empty() || state.lastKey == kKeyPgUp) return true;
+    if (state.fileName.empty() || key == kKeyPgUp) return true;
     state.fileName += ".SYX";
 
     if (store::FileExists(*state.fileSystem, state.trap, state.fileName) && !AskOverwrite(console)) {
@@ -54,7 +55,7 @@ bool RunNamePhase(Console& console, ProgramState& state) {
       Pause(console, kDeclinedPauseSeconds);
       continue;
     }
-    store::WriteSysexFile(*state.fileSystem, state.trap, state.fileName, MessageBytes(state));
+    store::WriteSysexFile(*state.fileSystem, state.trap, state.fileName, message.bytes());
 
     console.MoveCursor(23, 1);
     console.WriteText("Your message is saved in the file ");

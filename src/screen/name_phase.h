@@ -8,12 +8,14 @@
 
 #include "console/console.h"
 #include "screen/program_state.h"
+#include "sysex/display_message.h"
 #include "screen/questions.h"  // AskOverwrite, the question this phase asks
 
 namespace glowpad::screen {
 
 // Returns true when the next pass is to begin, false when the user quit.
-bool RunNamePhase(Console& console, ProgramState& state);
+// `message` is what a save writes.
+bool RunNamePhase(Console& console, ProgramState& state, const sysex::Message& message);
 
 // Waits `seconds` without using the CPU; typed keys stay buffered.
 void Pause(Console& console, float seconds);

@@ -27,7 +27,6 @@ void ShowBanner(Console& console) {
 }
 
 void StartUp(Console& console) {
-  console.HideKeyLine();
   console.ConsoleClear();
   ShowBanner(console);
 }
@@ -51,17 +50,15 @@ constexpr PromptLine kMessagePrompts[] = {
 bool RunMessagePhase(Console& console, ProgramState& state) {
   WritePrompts(console, kMessagePrompts);
   console.SetColors(0, 7);
-  state.fieldLeft = 28;
-  state.fieldRight = 47;
-  console.MoveCursor(12, 28);
+  console.MoveCursor(12, kFieldLeft);
   FieldChanged changed;
   if (LiveDisplay* live = state.liveDisplay) {
     changed = [live](std::string_view text) { live->Offer(text); };
   }
-  EditUntil(console, state, state.messageText, kSevenBitCharacters,
-            {kKeyEnter, kKeyEsc, kKeyPgDn}, changed);
+  const KeyCode key = EditUntil(console, state, state.messageText, kSevenBitCharacters,
+                                {kKeyEnter, kKeyEsc, kKeyPgDn}, changed);
   // N goes on with the message as edited so far, as if it had been accepted.
-  if (state.lastKey == kKeyEsc && AskQuit(console)) return false;
+  if (key == kKeyEsc && AskQuit(console)) return false;
   if (state.liveDisplay != nullptr) state.liveDisplay->Accept(state.messageText);
   console.SetColors(7, 0);
   return true;
@@ -71,15 +68,16 @@ bool RunMessagePhase(Console& console, ProgramState& state) {
 bool RunPass(Console& console, ProgramState& state) {
   ClearWorkArea(console, state);
   if (!RunMessagePhase(console, state)) return false;
-  ShowSysexView(console, state);
-  return RunNamePhase(console, state);
+  const sysex::Message message(state.messageText, state.display);
+  ShowSysexView(console, state, message);
+  return RunNamePhase(console, state, message);
 }
 
 // The passes until the user quits, with the live display while an output is
 // open. It ends with them: a failure report never sees it.
 void RunPasses(Console& console, ProgramState& state) {
   std::optional<LiveDisplay> live;
-  if (state.midiOutput != nullptr) live.emplace(console, *state.midiOutput, state.deviceId);
+  if (state.midiOutput != nullptr) live.emplace(console, *state.midiOutput, state.display.deviceId);
   struct Forget {
     ProgramState& state;
     ~Forget() { state.liveDisplay = nullptr; }
@@ -90,11 +88,6 @@ void RunPasses(Console& console, ProgramState& state) {
 }
 
 }  // namespace
-
-int RunProgram(Console& console) {
-  ProgramState state;
-  return RunProgram(console, state);
-}
 
 int RunProgram(Console& console, ProgramState& state) {
   try {

@@ -12,7 +12,6 @@ namespace glowpad::screen {
 // Runs the whole program on `console` and hands back the exit status: 0 after
 // a Y answer to the quit question, 1 after a failure report, 128 + signal when
 // a termination signal ended the run.
-int RunProgram(Console& console);
 int RunProgram(Console& console, ProgramState& state);
 
 }  // namespace glowpad::screen

@@ -20,14 +20,9 @@ class LiveDisplay;
 struct ProgramState {
   std::string messageText;
   std::string fileName;
-  KeyCode lastKey = 0;
-  int fieldLeft = 28;
-  int fieldRight = 47;
 
-  std::uint8_t deviceId = sysex::kFactoryDeviceId;  // the unit the message is for
-  bool pad = false;  // the message padded with spaces to the display's width
-  int checksum = 0;
-  std::string hexView;
+  // The unit the message is for, and whether its text is padded.
+  sysex::DisplaySettings display;
 
   store::FailureTrap trap;
 

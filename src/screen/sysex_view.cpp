@@ -15,26 +15,14 @@ constexpr int kViewColumn = 7;
 
 }  // namespace
 
-sysex::Bytes MessageBytes(const ProgramState& state) {
-  return sysex::DisplayMessage(state.pad ? sysex::PaddedToDisplay(state.messageText) : state.messageText,
-                               state.deviceId);
-}
-
-void BuildSysexView(ProgramState& state) {
-  const sysex::Bytes message = MessageBytes(state);
-  state.checksum = message.end()[-2];  // the byte before the end of exclusive
-  state.hexView = sysex::HexBytes(message);
-}
-
-void ShowSysexView(Console& console, ProgramState& state) {
-  BuildSysexView(state);
+void ShowSysexView(Console& console, const ProgramState& state, const sysex::Message& message) {
   console.SetTextRegion(14, 24);
   console.ConsoleClear();
   RedrawStatusLine(state);
   console.MoveCursor(std::nullopt, kViewColumn);
   console.WriteLine("The SYSX message is:");
   console.WriteLine("");
-  const std::string_view view = state.hexView;
+  const std::string_view view = message.hex();
   console.MoveCursor(std::nullopt, kViewColumn);
   console.WriteLine(view.substr(0, kViewLineLength));
   if (view.size() > kViewLineLength) {

@@ -26,6 +26,11 @@ Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId) {
   return message;
 }
 
+Message::Message(std::string_view text, DisplaySettings settings)
+    : text_(settings.pad ? PaddedToDisplay(text) : std::string(text)),
+      bytes_(DisplayMessage(text_, settings.deviceId)),
+      hex_(HexBytes(bytes_)) {}
+
 std::string PaddedToDisplay(std::string_view text) {
   std::string padded(text);
   if (padded.size() < kDisplayWidth) padded.resize(kDisplayWidth, ' ');

@@ -37,6 +37,32 @@ std::uint8_t RolandChecksum(std::span<const std::uint8_t> addressAndData);
 // text, then the one after the checksum.
 std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId = kFactoryDeviceId);
 
+// Who a display message is for and how its text is laid out.
+struct DisplaySettings {
+  std::uint8_t deviceId = kFactoryDeviceId;  // the unit the message is for
+  bool pad = false;  // the text padded with spaces to the display's width
+
+  bool operator==(const DisplaySettings&) const = default;
+};
+
+// One display message, built once from its text and settings: the text as the
+// display gets it, the message's bytes and their hexadecimal form.
+class Message {
+ public:
+  Message(std::string_view text, DisplaySettings settings);
+
+  const std::string& text() const { return text_; }
+  const Bytes& bytes() const { return bytes_; }
+  const std::string& hex() const { return hex_; }
+
+  bool operator==(const Message& other) const { return bytes_ == other.bytes_; }
+
+ private:
+  std::string text_;
+  Bytes bytes_;
+  std::string hex_;
+};
+
 // The whole display message for `text` (its character codes unchanged):
 // frame, text, checksum, end of exclusive; text.size() + 10 bytes.
 Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId = kFactoryDeviceId);

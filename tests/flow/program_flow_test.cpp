@@ -155,8 +155,7 @@ class PaddedOrOtherDevice : public ProgramFlow, public ::testing::WithParamInter
 
 TEST_P(PaddedOrOtherDevice, ViewAndFileHoldTheMessage) {
   const PaddedCase& c = GetParam();
-  state_.pad = c.pad;
-  state_.deviceId = c.deviceId;
+  state_.display = {.deviceId = c.deviceId, .pad = c.pad};
   Press({c.typed, kKeyEnter, "out", kKeyEnter});
   EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
   EXPECT_EQ(TextAt(16, 7), c.firstViewRow);
@@ -333,7 +332,7 @@ KeyScript DecodeTerminalBytes(std::string_view bytes) {
   decoder.Feed(bytes, 1.0);
   if (std::optional<double> deadline = decoder.Deadline()) decoder.Advance(*deadline);
   KeyScript keys;
-  while (decoder.HasKey()) keys.push_back(ToKeyCode(decoder.TakeKey()));
+  while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
   return keys;
 }
 

@@ -39,11 +39,11 @@ void MemoryConsole::PressKeyAt(double clock, KeyCode key) {
   keys_.push_back(ScriptedKey{arrival, key});
 }
 
-std::string MemoryConsole::TakeKey() {
-  if (keys_.empty() || keys_.front().arrival > clock_) return {};
+KeyCode MemoryConsole::TakeKey() {
+  if (keys_.empty() || keys_.front().arrival > clock_) return kNoKey;
   const KeyCode key = keys_.front().key;
   keys_.pop_front();
-  return KeyText(key);
+  return key;
 }
 
 void MemoryConsole::ScheduleAt(double clock, std::function<void()> action) {
@@ -100,7 +100,5 @@ void MemoryConsole::WaitUntil(double monotonic) {
     AdvanceClockTo(*NextEvent(monotonic, deadline));
   }
 }
-
-float MemoryConsole::ClockSecondsSinceMidnight() { return ClockReading(clock_); }
 
 }  // namespace glowpad

@@ -65,12 +65,11 @@ class MemoryConsole : public Console {
   void Present() override {}
 
  protected:
-  std::string TakeKey() override;
+  KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
   double Now() override { return clock_; }
   void WaitUntil(double monotonic) override;
-  float ClockSecondsSinceMidnight() override;
   bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override { redirected_.append(text); }
 

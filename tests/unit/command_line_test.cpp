@@ -23,7 +23,6 @@ std::string Shown(const Arguments& arguments) {
 }
 
 const std::string kTwentyCharacters = "ABCDEFGHIJKLMNOPQRST";
-const std::string kHiPadded = "HI                  ";
 
 Options Messages(std::vector<std::string> texts) {
   Options options;
@@ -59,13 +58,13 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
       {{"-m", kTwentyCharacters}, Messages({kTwentyCharacters})},
       {{"-m", kTwentyCharacters + "     "}, Messages({kTwentyCharacters})},
       {{"-m", "-x"}, Messages({"-x"})},
-      {{"--pad", "-m", "HI"}, With(Messages({kHiPadded}), [](Options& o) { o.pad = true; })},
-      {{"-m", "HI  ", "--pad"}, With(Messages({kHiPadded}), [](Options& o) { o.pad = true; })},
+      {{"--pad", "-m", "HI"}, With(Messages({"HI"}), [](Options& o) { o.display.pad = true; })},
+      {{"-m", "HI  ", "--pad"}, With(Messages({"HI"}), [](Options& o) { o.display.pad = true; })},
       {{"-m", "A", "--message=B", "-mC", "--mess", "D"}, Messages({"A", "B", "C", "D"})},
       {{"-xm", "HI"}, With(Messages({"HI"}), [](Options& o) { o.hex = true; })},
-      {{"--device-id", "0x1F", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 31; })},
-      {{"--device-id=0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 0; })},
-      {{"--device-id", "017", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.deviceId = 17; })},
+      {{"--device-id", "0x1F", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 31; })},
+      {{"--device-id=0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 0; })},
+      {{"--device-id", "017", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 17; })},
       {{"--device-id", "0X10", "-m", "X"}, Messages({"X"})},
       {{"-m", "X", "-o", "out.mid", "-f", "-i", "100", "-x"},
        With(Messages({"X"}),
@@ -89,8 +88,8 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
        With(interactive,
             [](Options& o) {
               o.port = "jack:midi-monitor";
-              o.pad = true;
-              o.deviceId = 17;
+              o.display.pad = true;
+              o.display.deviceId = 17;
             })},
       {{"--show", "a.syx", "b.mid"},
        With(interactive,

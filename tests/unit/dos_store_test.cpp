@@ -128,9 +128,7 @@ TEST_F(FileStore, SaveWritesFrameTextChecksumAndEnd) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("text \"") + row.text + "\"");
-    ProgramState state;
-    state.messageText = row.text;
-    WriteSysexFile(HostFileSystem(), trap_, "SONG.SYX", MessageBytes(state));
+    WriteSysexFile(HostFileSystem(), trap_, "SONG.SYX", sysex::Message(row.text, {}).bytes());
     const std::string written = ReadBytes("SONG.SYX");
     EXPECT_EQ(written.size(), std::string(row.text).size() + 10);
     EXPECT_EQ(written, row.bytes);

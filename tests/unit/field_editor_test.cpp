@@ -28,7 +28,7 @@ struct EditorRun {
   }
   void Call(const KeyScript& keys, FieldCharacters accepted = kAnyCharacters) {
     PressKeys(console, keys);
-    EditField(console, state, text, kLeft, kRight, key, accepted);
+    key = EditField(console, state, text, kLeft, kRight, accepted);
   }
   std::string FieldCells() const { return console.screen().RowText(kRow).substr(kLeft - 1, 20); }
 };
@@ -184,7 +184,7 @@ TEST(EditField, CallersLoopStopsAtTheEdgesWithTonesEachTime) {
                                kKeyLeft, "x", kKeyEnter}));
   int calls = 0;
   do {
-    EditField(run.console, run.state, run.text, kLeft, kRight, run.key);
+    run.key = EditField(run.console, run.state, run.text, kLeft, kRight);
     ++calls;
   } while (run.key != kKeyEnter);
   EXPECT_EQ(run.text, "xBC");
@@ -196,7 +196,7 @@ TEST(EditField, TypingPastTheEndKeepsReplacingTheLastCharacter) {
   EditorRun run(kFull.substr(0, 19), kLeft);
   PressKeys(run.console, Keys({kKeyEnd, "123", kKeyEnter}));
   do {
-    EditField(run.console, run.state, run.text, kLeft, kRight, run.key);
+    run.key = EditField(run.console, run.state, run.text, kLeft, kRight);
   } while (run.key != kKeyEnter);
   EXPECT_EQ(run.text, kFull.substr(0, 19) + "3");
   EXPECT_EQ(run.console.screen().CursorDisplayColumn(), 47);
@@ -212,7 +212,7 @@ TEST(EditField, TellsOfEveryChangeOfTheTextAndOfNothingElse) {
   PressKeys(run.console, Keys({"AB", kKeyLeft, "B",             // the same character again
                                kKeyHome, kKeyDel, kKeyEnd, kKeyDel,  // Del on a blank
                                kKeyIns, kKeyHome, " ", kKeyBackspace, kKeyEnter}));
-  EditField(run.console, run.state, run.text, kLeft, kRight, run.key, kAnyCharacters, changed);
+  run.key = EditField(run.console, run.state, run.text, kLeft, kRight, kAnyCharacters, changed);
   EXPECT_EQ(told, (std::vector<std::string>{"A", "AB", "B", " B", "B"}));
   EXPECT_EQ(run.text, "B");
 
@@ -220,7 +220,7 @@ TEST(EditField, TellsOfEveryChangeOfTheTextAndOfNothingElse) {
   told.clear();
   EditorRun full(kFull.substr(0, 19), kLeft);
   PressKeys(full.console, Keys({kKeyEnd, "Z"}));
-  EditField(full.console, full.state, full.text, kLeft, kRight, full.key, kAnyCharacters, changed);
+  full.key = EditField(full.console, full.state, full.text, kLeft, kRight, kAnyCharacters, changed);
   EXPECT_EQ(full.key, 'Z');
   EXPECT_EQ(told, (std::vector<std::string>{kFull.substr(0, 19) + "Z"}));
 }
@@ -238,11 +238,11 @@ TEST(EditField, ModifiedKeysFromTheTerminalNeitherMoveNorEdit) {
   KeyDecoder decoder;
   decoder.Feed(bytes, 1.0);
   EditorRun run("abc", 29);
-  while (decoder.HasKey()) run.console.PressKey(ToKeyCode(decoder.TakeKey()));
+  while (decoder.HasKey()) run.console.PressKey(decoder.TakeKey());
 
   std::vector<int> returned;
   do {
-    EditField(run.console, run.state, run.text, kLeft, kRight, run.key);
+    run.key = EditField(run.console, run.state, run.text, kLeft, kRight);
     returned.push_back(run.key);
   } while (run.key != kKeyEnter);
   EXPECT_EQ(returned,

@@ -13,7 +13,7 @@ namespace {
 using Keys = std::vector<KeyCode>;
 
 void TakeAll(KeyDecoder& decoder, Keys& keys) {
-  while (decoder.HasKey()) keys.push_back(ToKeyCode(decoder.TakeKey()));
+  while (decoder.HasKey()) keys.push_back(decoder.TakeKey());
 }
 
 // Feeds each read `gap` seconds after the one before, then lets the last
@@ -337,11 +337,11 @@ TEST_F(KeyDecoderTiming, TruncatedUtf8IsDroppedAtItsDeadline) {
 
 TEST_F(KeyDecoderTiming, NothingPendingHasNoDeadline) {
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
-  EXPECT_EQ(decoder_.TakeKey(), "");
+  EXPECT_EQ(decoder_.TakeKey(), kNoKey);
   decoder_.Feed("ab\x1b[A\xc3\xa9", 1.0);
   EXPECT_EQ(decoder_.Deadline(), std::nullopt);
   EXPECT_EQ(Take(), (Keys{'a', 'b', kKeyUp, 130}));
-  EXPECT_EQ(decoder_.TakeKey(), "");
+  EXPECT_EQ(decoder_.TakeKey(), kNoKey);
 }
 
 // Random input, biased towards the bytes of escape sequences and UTF-8: the

@@ -165,20 +165,19 @@ TEST(Keys, IsPcKey) {
   }
 }
 
-// PgDn reads as the characters 0 and 81; the console hands keys over as text
-// and WaitKey as their codes.
-TEST(Keys, ConsoleGivesKeysAsTextToPollKeyAndAsCodesToWaitKey) {
+// Keys scripted as codes or as the keyboard buffer's text reach WaitKey as
+// their codes, in order.
+TEST(Keys, ConsoleGivesScriptedKeysToWaitKeyAsCodes) {
   MemoryConsole console;
   console.PressKey(kKeyPgDn);
   console.PressKey(std::string("\0\x49", 2));
   console.PressText("y\x1b");
   console.PressKey(AltKey('y'));
-  EXPECT_EQ(console.PollKey(), std::string("\0\x51", 2));
+  EXPECT_EQ(console.WaitKey(), -81);
   EXPECT_EQ(console.WaitKey(), -73);
-  EXPECT_EQ(console.PollKey(), "y");
+  EXPECT_EQ(console.WaitKey(), 'y');
   EXPECT_EQ(console.WaitKey(), 27);
-  EXPECT_EQ(console.PollKey(), std::string("\0\x15", 2));
-  EXPECT_EQ(console.PollKey(), "");
+  EXPECT_EQ(console.WaitKey(), -21);
 }
 
 }  // namespace

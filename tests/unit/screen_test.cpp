@@ -44,7 +44,7 @@ TEST(Screen, ClearBlanksRegionAndRowTwentyFiveOnlyAndHomesToRegionTop) {
   for (int row = 1; row <= 25; ++row) FillRow(screen, row, 'x');
   screen.SetColors(0, 7);
   screen.SetTextRegion(14, 24);
-  screen.ConsoleClear();
+  screen.ClearRegion();
   EXPECT_EQ(screen.RowText(13), std::string(80, 'x'));
   for (int row = 14; row <= 25; ++row) {
     EXPECT_EQ(screen.RowText(row), std::string(80, ' ')) << row;

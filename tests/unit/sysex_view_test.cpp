@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The display message's checksum and hex view, and where the view goes.
+// The display message's checksum, padding and hex view, and where the view goes.
 #include <gtest/gtest.h>
 
 #include "memory_console.h"
@@ -17,7 +17,7 @@ struct Case {
 
 const std::string kHead = "F0 41 10 16 12 20 00 00 ";
 
-TEST(SysexView, ChecksumAndHexViewForMessages) {
+TEST(SysexView, ChecksumAndHexOfTheMessageValue) {
   const std::vector<Case> cases = {
       {"", 0x60, kHead + "60 F7"},
       {"HELLO", 0x6C, kHead + "48 45 4C 4C 4F 6C F7"},
@@ -29,12 +29,22 @@ TEST(SysexView, ChecksumAndHexViewForMessages) {
       {"a", 0x7F, kHead + "61 7F F7"},
   };
   for (const Case& c : cases) {
-    ProgramState state;
-    state.messageText = c.text;
-    BuildSysexView(state);
-    EXPECT_EQ(state.checksum, c.checksum) << c.text;
-    EXPECT_EQ(state.hexView, c.view) << c.text;
+    const sysex::Message message(c.text, {});
+    EXPECT_EQ(message.bytes().end()[-2], c.checksum) << c.text;
+    EXPECT_EQ(message.hex(), c.view) << c.text;
+    EXPECT_EQ(message.text(), c.text);
   }
+}
+
+// --pad and --device-id reach the bytes through the settings alone.
+TEST(SysexView, SettingsPadTheTextAndNameTheUnit) {
+  const sysex::Message padded("HI", {.deviceId = 0x11, .pad = true});
+  EXPECT_EQ(padded.text(), "HI" + std::string(18, ' '));
+  EXPECT_EQ(padded.hex(), "F0 41 11 16 12 20 00 00 48 49 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 " +
+                              std::string("0F F7"));
+  // A full text is kept as it is.
+  const std::string full = "ABCDEFGHIJKLMNOPQRST";
+  EXPECT_EQ(sysex::Message(full, {.pad = true}), sysex::Message(full, {}));
 }
 
 TEST(SysexView, ViewSplitsAfterSixteenBytes) {
@@ -52,12 +62,11 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
   // Lengths of the two lines: 47 / -, 48 / 2, 48 / 41.
   for (const Split& c : cases) {
     MemoryConsole console;
-    ProgramState state;
-    state.messageText = c.text;
+    const ProgramState state;
     console.ResetTextRegion();
     console.MoveCursor(25, 1);
     console.WriteText("Do you want to quit? ");
-    ShowSysexView(console, state);
+    ShowSysexView(console, state, sysex::Message(c.text, {}));
     const auto padded = [](const std::string& text) {
       return text.empty() ? std::string(80, ' ')
                           : "      " + text + std::string(80 - 6 - text.size(), ' ');

@@ -203,7 +203,7 @@ TEST(TerminalRendererColours, FirstFrameSetsColoursExplicitlyOnce) {
   for (const Case& c : cases) {
     Screen screen;
     screen.SetColors(c.foreground, c.background);
-    screen.ConsoleClear();
+    screen.ClearRegion();
     TerminalRenderer renderer(c.traits, kFit);
     const std::string out = Render(renderer, screen);
     EXPECT_EQ(SgrParameters(out), (std::vector<std::string>{"0", c.expected}))
@@ -237,7 +237,7 @@ TEST(TerminalRendererColours, ChangesSendOnlyTheDifferingParts) {
   for (const Case& c : cases) {
     Screen screen;
     screen.SetColors(c.fromForeground, c.fromBackground);
-    screen.ConsoleClear();
+    screen.ClearRegion();
     TerminalRenderer renderer(c.traits, kFit);
     Render(renderer, screen);
     screen.SetColors(c.toForeground, c.toBackground);

@@ -221,11 +221,11 @@ std::optional<double> KeyDecoder::Deadline() const {
   return lastByteTime_ + kEscapeTimeoutSeconds;
 }
 
-std::string KeyDecoder::TakeKey() {
-  if (keys_.empty()) return {};
+KeyCode KeyDecoder::TakeKey() {
+  if (keys_.empty()) return kNoKey;
   const KeyCode key = keys_.front();
   keys_.pop_front();
-  return KeyText(key);
+  return key;
 }
 
 void KeyDecoder::ProcessByte(unsigned char byte) {

@@ -36,8 +36,8 @@ class KeyDecoder {
   std::optional<double> Deadline() const;
 
   bool HasKey() const { return !keys_.empty(); }
-  // The oldest key as PollKey gives it, or "" when none waits.
-  std::string TakeKey();
+  // The oldest key, or kNoKey when none waits.
+  KeyCode TakeKey();
 
  private:
   enum class State {

@@ -60,8 +60,8 @@ std::optional<double> Earlier(std::optional<double> a, std::optional<double> b) 
 // While the size notice hides the screen only the keys it names get through:
 // Esc (27) and the answers to the quit question. Anything else would be typed
 // into a field nobody can see.
-bool AnswersSizeNotice(std::string_view key) {
-  constexpr std::string_view kNoticeKeys[] = {"\x1b", "Y", "y", "N", "n"};
+bool AnswersSizeNotice(KeyCode key) {
+  constexpr KeyCode kNoticeKeys[] = {kKeyEsc, 'Y', 'y', 'N', 'n'};
   return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
 }
 
@@ -179,12 +179,12 @@ void TerminalConsole::ThrowIfTerminated() {
   }
 }
 
-std::string TerminalConsole::TakeKey() {
+KeyCode TerminalConsole::TakeKey() {
   ReadInput();
   decoder_.Advance(Now());
   for (;;) {
-    std::string key = decoder_.TakeKey();
-    if (key.empty() || !renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
+    const KeyCode key = decoder_.TakeKey();
+    if (key == kNoKey || !renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
   }
 }
 
@@ -238,7 +238,7 @@ void TerminalConsole::ReadInput() {
 void TerminalConsole::DropTypeahead() {
   ReadInput();
   decoder_.Advance(Now());
-  while (!decoder_.TakeKey().empty()) {
+  while (decoder_.TakeKey() != kNoKey) {
   }
 }
 
@@ -246,17 +246,6 @@ double TerminalConsole::Now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-float TerminalConsole::ClockSecondsSinceMidnight() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const std::time_t seconds = now.tv_sec;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const double sinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                               static_cast<double>(now.tv_nsec) / 1e9;
-  return ClockReading(sinceMidnight);
 }
 
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {

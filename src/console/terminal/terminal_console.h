@@ -35,12 +35,11 @@ class TerminalConsole : public Console {
   void Present() override;
 
  protected:
-  std::string TakeKey() override;
+  KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
   double Now() override;
   void WaitUntil(double monotonic) override;
-  float ClockSecondsSinceMidnight() override;
   bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override;
 
