@@ -18,6 +18,7 @@
 #include "sysex/midi_file.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
+#include "system/retry.h"
 
 namespace glowpad::cli {
 
@@ -51,11 +52,7 @@ class OpenFile {
   bool IsOpen() const { return fd_ >= 0; }
   // The next piece into `buffer`: its size, 0 at the end, -1 with errno set.
   ssize_t Read(std::vector<std::uint8_t>& buffer) {
-    ssize_t n;
-    do {
-      n = read(fd_, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return host::RetryOnInterrupt([&] { return read(fd_, buffer.data(), buffer.size()); });
   }
 
  private:
