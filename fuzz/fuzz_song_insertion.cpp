@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
 // Any bytes as the song of --into. Aborts when a song that reads well is
-// refused, when a result does not read back whole with the new messages in
-// its first track from tick 0 on, when anything after the first track
-// changed, or when the result grew more than the new events account for.
+// refused; when a result does not read back; when a SysEx of the song does
+// not survive whole in it (every message of the first track but the display
+// messages it says it replaced, with the same bytes at the same tick, and
+// the new messages in order among them); when new messages are closer than
+// the interval in song time; when anything outside the first track changed;
+// or when the result grew more than the new events account for.
 //
 // Data: [message count][interval][the song's bytes].
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "fuzz_checks.h"
+#include "sysex/midi_file.h"
 #include "sysex/midi_file_reader.h"
 #include "sysex/song_insertion.h"
 
@@ -42,13 +49,54 @@ Reading Read(std::span<const std::uint8_t> file) {
   return reading;
 }
 
-// Whether `messages` appear in order among the heads of `found`.
-bool InOrderAmong(const std::vector<Bytes>& messages, const std::vector<MidiSysex>& found) {
-  std::size_t next = 0;
-  for (const MidiSysex& sysex : found) {
-    if (next < messages.size() && sysex.message.head == messages[next]) ++next;
+bool Complete(const ParsedMessage& message) { return message.ending == MessageEnd::kEndOfExclusive; }
+
+// The same message of the song: its bytes at its tick. One that was cut
+// before its F7 may be cut by a new message instead (before the end of the
+// track), but keeps every byte it had.
+bool Survives(const MidiSysex& before, const MidiSysex& after) {
+  const ParsedMessage& a = before.message;
+  const ParsedMessage& b = after.message;
+  if (before.at.tick != after.at.tick || a.size != b.size || a.head != b.head || a.tail != b.tail) return false;
+  return Complete(a) ? Complete(b) && a.checksum == b.checksum && a.highByteOffset.has_value() == b.highByteOffset.has_value()
+                     : !Complete(b);
+}
+
+bool Replaceable(const MidiSysex& sysex) {
+  return sysex.message.IsDisplayMessage() && Complete(sysex.message) && !sysex.message.highByteOffset;
+}
+
+// Whether `after` is `before` with some replaceable messages left out and
+// `added` put in, in order. A state is (messages of `before` passed, new ones
+// placed), with where in `after` the placed ones are.
+bool Interleaves(const std::vector<MidiSysex>& before, const std::vector<Bytes>& added,
+                 const std::vector<MidiSysex>& after, std::vector<std::size_t>* newAt) {
+  using State = std::pair<std::size_t, std::size_t>;
+  std::map<State, std::vector<std::size_t>> states{{{0, 0}, {}}};
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    std::map<State, std::vector<std::size_t>> next;
+    for (const auto& [state, placedAt] : states) {
+      const auto [passed, placed] = state;
+      if (placed < added.size() && after[j].message.head == added[placed] && Complete(after[j].message)) {
+        std::vector<std::size_t> more = placedAt;
+        more.push_back(j);
+        next.emplace(State{passed, placed + 1}, std::move(more));
+      }
+      for (std::size_t i = passed; i < before.size(); ++i) {
+        if (Survives(before[i], after[j])) next.emplace(State{i + 1, placed}, placedAt);
+        if (!Replaceable(before[i])) break;
+      }
+    }
+    states = std::move(next);
   }
-  return next == messages.size();
+  for (const auto& [state, placedAt] : states) {
+    const auto [passed, placed] = state;
+    if (placed == added.size() && std::all_of(before.begin() + static_cast<std::ptrdiff_t>(passed), before.end(), Replaceable)) {
+      *newAt = placedAt;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -73,20 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading after = Read(result.song);
   Require(after.error.empty(), "the result does not read back");
   Require(after.firstTrack && after.firstTrack->offset == before.firstTrack->offset, "the first track moved");
-  Require(!after.firstTrackSysex.empty() && after.firstTrackSysex[0].message.head == messages[0] &&
-              after.firstTrackSysex[0].at.tick == 0,
-          "the first message is not at tick 0 first");
-  Require(InOrderAmong(messages, after.firstTrackSysex), "the messages are not in the first track in order");
+  Require(after.firstTrackSysex.size() + result.replaced == before.firstTrackSysex.size() + messages.size(),
+          "the messages of the first track do not add up");
+  std::vector<std::size_t> newAt;
+  Require(Interleaves(before.firstTrackSysex, messages, after.firstTrackSysex, &newAt),
+          "a SysEx of the song did not survive whole, or the new messages are not in order among them");
+  for (std::size_t k = 1; k < newAt.size(); ++k) {
+    const MidiSysex& earlier = after.firstTrackSysex[newAt[k - 1]];
+    const MidiSysex& later = after.firstTrackSysex[newAt[k]];
+    // A delta time reaches 0FFFFFFFh ticks; only at absurd tempos is that less.
+    if (later.at.tick - earlier.at.tick >= kLargestVariableLength) continue;
+    Require(later.at.seconds - earlier.at.seconds >= intervalMs / 1000.0 - 1e-6, "new messages closer than -i");
+  }
 
   std::size_t added = 0;
   for (const Bytes& message : messages) added += message.size() + 2 * 4 + 1;  // event, two delta times, status
   Require(result.song.size() <= song.size() + added, "the result grew more than its new events");
-  const std::size_t growth = result.song.size() - song.size();
-  Require(after.firstTrack->length == before.firstTrack->length + growth, "the track length does not match");
+  const std::int64_t growth = static_cast<std::int64_t>(result.song.size()) - static_cast<std::int64_t>(song.size());
+  Require(static_cast<std::int64_t>(after.firstTrack->length) == before.firstTrack->length + growth,
+          "the track length does not match");
   const std::size_t restBefore = before.firstTrack->offset + 8 + before.firstTrack->length;
   if (restBefore <= song.size()) {
     Require(std::equal(song.begin() + static_cast<std::ptrdiff_t>(restBefore), song.end(),
-                       result.song.begin() + static_cast<std::ptrdiff_t>(restBefore + growth)),
+                       result.song.begin() + static_cast<std::ptrdiff_t>(restBefore) + growth),
             "bytes after the first track changed");
   }
   Require(std::equal(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(before.firstTrack->offset + 4),

@@ -14,6 +14,7 @@
 
 #include "cli/checked_output.h"
 #include "cli/file_reading.h"
+#include "cli/save_signals.h"
 #include "midi/midi_ports.h"
 #include "sysex/midi_file.h"
 #include "sysex/midi_file_writer.h"
@@ -90,7 +91,7 @@ sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
 // What -o gets: the song with the messages in it, a MIDI file of them, or
 // their bytes one after the other.
 std::optional<sysex::Bytes> OutputBytes(const Options& options, const std::vector<sysex::Bytes>& messages,
-                                        std::string& error) {
+                                        std::string& error, std::size_t& replaced) {
   if (!options.into.empty()) {
     const std::optional<sysex::Bytes> song = ReadSong(options.into, error);
     if (!song) return std::nullopt;
@@ -99,30 +100,45 @@ std::optional<sysex::Bytes> OutputBytes(const Options& options, const std::vecto
       error = "cannot add the messages to " + options.into + ": " + insertion.error;
       return std::nullopt;
     }
+    replaced = insertion.replaced;
     return std::move(insertion.song);
   }
   if (sysex::IsMidiFileName(options.output)) return sysex::SysexSequenceFile(messages, options.intervalMs);
   return Joined(messages);
 }
 
+std::string Exists(const std::string& path) { return path + " exists; add -f to replace it"; }
+
 // Why -o FILE may not be written over, or "".
 std::string OutputRefusal(const Options& options, store::FileSystem& fs) {
   struct stat st {};
-  if (fs.Stat(options.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return options.output + " is a directory; give -o the name of a file";
+  if (fs.Stat(options.output.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return options.output + " is a directory; give -o the name of a file";
+    // A FIFO or a device would not be replaced but sent to (-o - is standard output).
+    if (!S_ISREG(st.st_mode)) return options.output + " is not a regular file; give -o the name of a file";
   }
-  if (!options.force && store::HostFileExists(fs, options.output)) {
-    return options.output + " exists; add -f to replace it";
-  }
+  if (!options.force && store::HostFileExists(fs, options.output)) return Exists(options.output);
   return "";
 }
 
 std::string SaveFailure(const std::string& path, const store::SaveError& error) {
+  // Without -f, a file that came while the bytes were written stays.
+  if (error.error == EEXIST && error.step != store::SaveStep::kOpen) return Exists(path);
   // The rename has happened: the file holds the new bytes.
   if (error.step == store::SaveStep::kDirectoryFlush) {
     return path + " is written, but its directory did not reach the disk: " + SystemError(error.error);
   }
   return "cannot write " + path + ": " + SystemError(error.error);
+}
+
+// -o FILE: replaced only with -f. A terminating signal stops the save and
+// then ends the run, with no temporary file left.
+std::optional<store::SaveError> Save(const Options& options, store::FileSystem& fs, const sysex::Bytes& bytes) {
+  SaveSignals signals;
+  std::optional<store::SaveError> error = store::ReplaceFile(
+      fs, options.output, bytes, {.replace = options.force, .stopRequested = [&] { return signals.Caught(); }});
+  signals.EndIfCaught();
+  return error;
 }
 
 void WriteHex(const std::vector<sysex::Bytes>& messages, CheckedOutput& output) {
@@ -170,12 +186,13 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   // Everything that can fail before anything is written.
   const bool toFile = !options.output.empty() && options.output != "-";
   std::optional<sysex::Bytes> outputBytes;
+  std::size_t replaced = 0;  // display messages of the song of --into
   if (!options.output.empty()) {
     if (toFile) {
       if (std::string refusal = OutputRefusal(options, fs); !refusal.empty()) return Fail(errors, refusal);
     }
     std::string error;
-    outputBytes = OutputBytes(options, messages, error);
+    outputBytes = OutputBytes(options, messages, error, replaced);
     if (!outputBytes) return Fail(errors, error);
   }
   std::unique_ptr<midi::MidiOutput> port;
@@ -187,11 +204,15 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
 
   CheckedOutput output(out);
   if (toFile) {
-    if (const std::optional<store::SaveError> error = store::ReplaceFile(fs, options.output, *outputBytes)) {
+    if (std::optional<store::SaveError> error = Save(options, fs, *outputBytes)) {
       return Fail(errors, SaveFailure(options.output, *error));
     }
   } else if (outputBytes) {
     output.Write(*outputBytes);
+  }
+  if (replaced > 0) {
+    std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
+                 replaced == 1 ? "" : "s", options.into.c_str());
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);

@@ -3,11 +3,13 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "console/cp437.h"
 #include "cli/checked_output.h"
+#include "console/cp437.h"
+#include "sysex/midi_file.h"
 
 namespace glowpad::cli {
 
@@ -17,14 +19,15 @@ const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE...]";
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion };
+enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
-const char kShortOptions[] = ":m:o:fi:xp:l";
+const char kShortOptions[] = ":m:o:fi:xp:lhV";
 const option kLongOptions[] = {
     {"message", required_argument, nullptr, 'm'},
     {"pad", no_argument, nullptr, kPad},
     {"device-id", required_argument, nullptr, kDeviceId},
+    {"unit", required_argument, nullptr, kUnit},
     {"output", required_argument, nullptr, 'o'},
     {"force", no_argument, nullptr, 'f'},
     {"into", required_argument, nullptr, kInto},
@@ -33,17 +36,37 @@ const option kLongOptions[] = {
     {"show", no_argument, nullptr, kShow},
     {"port", required_argument, nullptr, 'p'},
     {"list-ports", no_argument, nullptr, 'l'},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // What the user asked for, before the checks that look at several options.
 struct Given {
   std::vector<std::string> texts;
-  bool pad = false, deviceId = false, output = false, force = false, into = false, interval = false;
-  bool hex = false, show = false, port = false, listPorts = false, help = false, version = false;
+  bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
+  bool interval = false, hex = false, show = false, port = false, listPorts = false, help = false;
+  bool version = false;
+  std::vector<int> order;  // the options, as they came
 };
+
+// An option as the messages name it.
+std::string OptionName(int value) {
+  switch (value) {
+    case kPad: return "--pad";
+    case kDeviceId: return "--device-id";
+    case kUnit: return "--unit";
+    case kInto: return "--into";
+    case kShow: return "--show";
+    case 'l': return "--list-ports";
+    default: return "-" + std::string(1, static_cast<char>(value));
+  }
+}
+
+// Options that take one value, which a second one would silently replace.
+bool TakesOneValue(int value) {
+  return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p';
+}
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -75,7 +98,8 @@ std::string UnknownOption(std::string_view typed) {
 std::string ArgumentName(int value) {
   switch (value) {
     case 'm': return "a TEXT";
-    case kDeviceId: return "a number N";
+    case kDeviceId:
+    case kUnit: return "a number N";
     case 'i': return "a time MS";
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
@@ -162,6 +186,10 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
   for (int value; (value = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
     const std::string_view typed = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind) - 1] : "";
     const std::string_view argument = optarg != nullptr ? optarg : "";
+    if (TakesOneValue(value) && std::find(given.order.begin(), given.order.end(), value) != given.order.end()) {
+      return ErrorLine(OptionName(value) + " is given twice; give it once");
+    }
+    given.order.push_back(value);
     switch (value) {
       case 'm': given.texts.emplace_back(argument); break;
       case kPad: given.pad = true; break;
@@ -174,10 +202,20 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         }
         given.deviceId = true;
         break;
+      case kUnit:
+        if (auto unit = ParseNumber(argument, sysex::kHighestDeviceId + 1, false); unit && *unit > 0) {
+          options.display.deviceId = static_cast<std::uint8_t>(*unit - 1);
+        } else {
+          return ErrorLine("--unit " + Quoted(argument) + ": a unit number is 1 to 32, as the unit shows it" +
+                           " (17 from the factory)");
+        }
+        given.unit = true;
+        break;
       case 'o':
         if (!TakeName(argument, options.output, given.output)) {
           return ErrorLine("-o needs a file name (or - for standard output)");
         }
+        if (options.output == "/dev/stdout") options.output = "-";
         break;
       case 'f': given.force = true; break;
       case kInto:
@@ -200,8 +238,8 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         }
         break;
       case 'l': given.listPorts = true; break;
-      case kHelp: given.help = true; break;
-      case kVersion: given.version = true; break;
+      case 'h': given.help = true; break;
+      case 'V': given.version = true; break;
       case ':': return MissingArgument(optopt, typed);
       default:  // '?'
         if (optopt != 0 && optopt < kPad && std::strchr(kShortOptions + 1, optopt) == nullptr) {
@@ -215,8 +253,8 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
 
 // The first option of those given that needs a message, or nullptr.
 const char* OptionNeedingMessages(const Given& given) {
-  if (given.output) return "-o";
   if (given.into) return "--into";
+  if (given.output) return "-o";
   if (given.hex) return "-x";
   if (given.interval) return "-i";
   if (given.force) return "-f";
@@ -225,8 +263,26 @@ const char* OptionNeedingMessages(const Given& given) {
 
 // Options of the messages and of the port, which --show and -l do not take.
 bool AnyMessageOrPortOption(const Given& given) {
-  return !given.texts.empty() || given.pad || given.deviceId || given.output || given.force || given.into ||
-         given.interval || given.hex || given.port;
+  return !given.texts.empty() || given.pad || given.deviceId || given.unit || given.output || given.force ||
+         given.into || given.interval || given.hex || given.port;
+}
+
+// Why an option does not go with --show, or "" when it does.
+std::string NotWithShow(int value) {
+  const std::string name = OptionName(value);
+  switch (value) {
+    case kShow:
+    case 'h':
+    case 'V': return "";
+    case 'm': return name + " does not go with --show: --show reads the messages in files, -m makes new ones";
+    case 'o':
+    case 'f':
+    case kInto: return name + " does not go with --show: --show writes no file, its report goes to standard output";
+    case 'x': return name + " does not go with --show: --show prints the bytes of every message in hexadecimal";
+    case 'p': return name + " does not go with --show: --show sends nothing to a port";
+    case 'l': return name + " does not go with --show: they are two runs; give one of them";
+    default: return name + " does not go with --show: it says how to make messages, and --show makes none";
+  }
 }
 
 std::string CheckMessages(const Given& given, Options& options) {
@@ -237,6 +293,10 @@ std::string CheckMessages(const Given& given, Options& options) {
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
+  if (given.into && options.output != "-" && !sysex::IsMidiFileName(options.output)) {
+    return ErrorLine("--into writes a MIDI file: give -o a name that ends in .mid or .midi (or - for standard "
+                     "output)");
+  }
   if (given.force && !given.output) return ErrorLine("-f replaces the file of -o, and there is no -o");
   if (given.hex && options.output == "-") {
     return ErrorLine("-x and -o - both write to standard output; give one of them");
@@ -252,8 +312,8 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     return "";
   }
   if (given.show) {
-    if (AnyMessageOrPortOption(given) || given.listPorts) {
-      return ErrorLine("--show takes only file names; give the other options apart");
+    for (int value : given.order) {
+      if (std::string problem = NotWithShow(value); !problem.empty()) return ErrorLine(problem);
     }
     if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
     options.mode = RunMode::kShow;
@@ -269,6 +329,7 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     options.mode = RunMode::kListPorts;
     return "";
   }
+  if (given.unit && given.deviceId) return ErrorLine("--unit and --device-id both choose the unit; give one of them");
   if (!given.texts.empty()) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
@@ -334,21 +395,24 @@ std::string HelpText() {
          "      --pad              pad every message with spaces to 20 characters, so\n"
          "                         every unit shows exactly that text\n"
          "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
-         "                         (default 16, that is 0x10)\n"
+         "                         (default 16, that is 0x10): the unit number less 1\n"
+         "      --unit N           the unit by the number it shows, 1 to 32 (default 17)\n"
          "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
          "                         a name ending in .mid or .midi gets a MIDI file\n"
          "  -f, --force            replace FILE if it exists\n"
-         "      --into SONG.MID    write SONG.MID to FILE with the messages added at\n"
-         "                         the start of its first track\n"
+         "      --into SONG.MID    write SONG.MID to FILE (a .mid or .midi name) with\n"
+         "                         the messages at its start, in place of the display\n"
+         "                         messages there\n"
          "  -i, --interval MS      time between messages in milliseconds (default 40)\n"
          "  -x, --hex              print the messages in hexadecimal\n"
-         "      --show FILE...     say what the System Exclusive messages in the .syx\n"
-         "                         and .mid FILEs are, and whether they are valid\n"
+         "      --show FILE...     say what the System Exclusive messages in FILEs are,\n"
+         "                         and whether they are valid (a file that starts\n"
+         "                         with MThd is read as a MIDI file, any other as .syx)\n"
          "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
          "                         jack:NAME)\n"
          "  -l, --list-ports       list the MIDI ports and exit\n"
-         "      --help             show this help and exit\n"
-         "      --version          show the version and exit\n"
+         "  -h, --help             show this help and exit\n"
+         "  -V, --version          show the version and exit\n"
          "\n"
          "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
          "hexadecimal to a terminal, as bytes to a pipe or a file.\n"

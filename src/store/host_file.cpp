@@ -28,6 +28,14 @@ int FileSystem::Fsync(int fd) { return ::fsync(fd); }
 
 int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
 
+int FileSystem::RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from, to) != 0) return -1;
+  ::unlink(from);
+  return 0;
+}
+
 int FileSystem::Close(int fd) { return ::close(fd); }
 
 int FileSystem::Unlink(const char* path) { return ::unlink(path); }
@@ -284,6 +292,8 @@ SaveResult KeepOwner(FileSystem& fs, const SaveTarget& target, int fd) {
 
 bool NotPermitted(int error) { return error == EPERM || error == EACCES; }
 
+bool StopRequested(const SaveOptions& options) { return options.stopRequested && options.stopRequested(); }
+
 // A directory the process may not read cannot be opened to be flushed, and
 // some file systems cannot flush a directory (EINVAL): the rename stands.
 bool DirectoryCannotBeFlushed(int error) {
@@ -293,12 +303,13 @@ bool DirectoryCannotBeFlushed(int error) {
 // The written temporary file gets the old file's permission bits (after its
 // owner, which would clear the set-ID bits), reaches the disk and takes the
 // target's name; then the directory's new entry reaches the disk too.
-SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file) {
+SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file, const SaveOptions& options) {
   if (target.exists && fs.Fchmod(file.fd, target.mode) != 0) return Failed(SaveStep::kMode);
   if (SaveResult error = FlushAndClose(fs, file)) return error;
-  if (fs.Rename(file.tempPath.c_str(), target.path.c_str()) != 0) {
-    return Failed(SaveStep::kRename);
-  }
+  if (StopRequested(options)) return SaveError{SaveStep::kRename, EINTR};
+  const int renamed = options.replace ? fs.Rename(file.tempPath.c_str(), target.path.c_str())
+                                      : fs.RenameNoReplace(file.tempPath.c_str(), target.path.c_str());
+  if (renamed != 0) return Failed(SaveStep::kRename);
   file.tempPath.clear();  // the name is the target's now
   const std::string directory = HostDirectory(DirectoryOf(target.path));
   if (fs.SyncDirectory(directory.c_str()) != 0 && !DirectoryCannotBeFlushed(errno)) {
@@ -309,8 +320,8 @@ SaveResult CommitTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& fi
 
 // A replacement through a temporary file. Where that would lose what the old
 // file had, or cannot be made, the file is rewritten in place instead.
-SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target,
-                               std::span<const std::uint8_t> bytes) {
+SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target, std::span<const std::uint8_t> bytes,
+                               const SaveOptions& options) {
   SaveFile file(fs);
   if (SaveResult error = OpenTempFile(fs, target, file)) {
     if (target.exists && CannotCreateBeside(error->error)) {
@@ -319,6 +330,7 @@ SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target,
     return error;
   }
   if (SaveResult error = WriteInOneCall(fs, file.fd, bytes)) return error;
+  if (StopRequested(options)) return SaveError{SaveStep::kRename, EINTR};
   if (target.exists) {
     if (SaveResult error = KeepOwner(fs, target, file.fd)) {
       if (!NotPermitted(error->error)) return error;
@@ -326,22 +338,24 @@ SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target,
       return RewriteInPlace(fs, target, bytes);
     }
   }
-  return CommitTempFile(fs, target, file);
+  return CommitTempFile(fs, target, file, options);
 }
 
 }  // namespace
 
 std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
-                                     std::span<const std::uint8_t> bytes) {
+                                     std::span<const std::uint8_t> bytes, const SaveOptions& options) {
+  if (StopRequested(options)) return SaveError{SaveStep::kRename, EINTR};
   SaveTarget target;
   if (SaveResult error = LocateTarget(fs, hostPath, target)) return error;
+  if (target.exists && !options.replace) return SaveError{SaveStep::kLocate, EEXIST};
   // A file we may not write is refused before anything changes; the rename
   // alone would need only the directory's permission.
   if (target.exists && fs.Access(target.path.c_str(), W_OK) != 0) return Failed(SaveStep::kAccess);
 
   // Another name of the file would keep the old content after a rename.
   if (target.exists && target.links > 1) return RewriteInPlace(fs, target, bytes);
-  return SaveThroughTempFile(fs, target, bytes);
+  return SaveThroughTempFile(fs, target, bytes, options);
 }
 
 bool HostFileExists(FileSystem& fs, const std::string& hostPath) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,10 @@ class FileSystem {
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual int Fsync(int fd);
   virtual int Rename(const char* from, const char* to);
+  // A rename that fails with EEXIST where `to` names an entry, however it got
+  // there (renameat2 with RENAME_NOREPLACE, or link then unlink where the
+  // file system has no such rename).
+  virtual int RenameNoReplace(const char* from, const char* to);
   virtual int Close(int fd);
   virtual int Unlink(const char* path);
   virtual int Stat(const char* path, struct stat* st);
@@ -69,6 +74,16 @@ struct SaveError {
   bool onDirectoryPart = true;
 };
 
+struct SaveOptions {
+  // False: the new file takes the name only where nothing has it, also
+  // nothing that came while the bytes were written (EEXIST at kLocate or at
+  // kRename); the old file, if any, is never replaced or rewritten.
+  bool replace = true;
+  // Asked between the steps of a save; true stops it before the new bytes
+  // take the name (EINTR at kRename), leaving the old file and no temporary one.
+  std::function<bool()> stopRequested;
+};
+
 // Makes `bytes` the whole content of the file at `hostPath`, taken as it is
 // (relative to the current directory unless it starts with "/"). A symlink is
 // followed and stays a link; an existing target the process may not write is
@@ -84,7 +99,7 @@ struct SaveError {
 // place instead: the bytes over the old ones, then cut to their length, then
 // flushed, so the old content goes only once the new is written.
 std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
-                                     std::span<const std::uint8_t> bytes);
+                                     std::span<const std::uint8_t> bytes, const SaveOptions& options = {});
 
 // True when `hostPath` names an entry, a dangling symlink included (a save
 // would create the file it points to). False when nothing is there and when

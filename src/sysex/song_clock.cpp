@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sysex/song_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sysex/midi_file.h"
@@ -13,6 +14,7 @@ constexpr std::uint16_t kTimeCodeDivision = 0x8000;
 // Tempo changes kept; a real song has a few hundred at most, and the cap
 // keeps memory bounded on any input.
 constexpr std::size_t kMaxTempoPoints = 1 << 16;
+constexpr double kTickTolerance = 1e-6;
 
 }  // namespace
 
@@ -49,12 +51,13 @@ double SongClock::MicrosecondsAt(std::uint64_t tick) {
   return point.microseconds + static_cast<double>(tick - point.tick) / TicksPerMicrosecond(point);
 }
 
-std::uint64_t SongClock::TickAt(double microseconds) {
+std::uint64_t SongClock::TickAtOrAfter(double microseconds) const {
   std::size_t i = points_.size() - 1;
   while (i > 0 && points_[i].microseconds > microseconds) --i;
   const TempoPoint& point = points_[i];
   const double ticks = (microseconds - point.microseconds) * TicksPerMicrosecond(point);
-  return point.tick + static_cast<std::uint64_t>(std::llround(ticks));
+  // Rounding errors of the arithmetic must not push a whole tick one further.
+  return point.tick + static_cast<std::uint64_t>(std::max(0.0, std::ceil(ticks - kTickTolerance)));
 }
 
 double SongClock::TicksPerMicrosecond(const TempoPoint& point) const {

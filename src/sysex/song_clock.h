@@ -24,8 +24,8 @@ class SongClock {
   // Microseconds from the start of the song to `tick` (ticks asked for in
   // increasing order since the last Rewind).
   double MicrosecondsAt(std::uint64_t tick);
-  // The tick nearest to `microseconds`, by the tempo changes fed so far.
-  std::uint64_t TickAt(double microseconds);
+  // The first tick at or after `microseconds`, by the tempo changes fed so far.
+  std::uint64_t TickAtOrAfter(double microseconds) const;
 
  private:
   struct TempoPoint {

@@ -2,6 +2,7 @@
 #include "sysex/song_insertion.h"
 
 #include <algorithm>
+#include <compare>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -16,7 +17,54 @@ namespace glowpad::sysex {
 namespace {
 
 constexpr std::size_t kChunkLengthOffset = 4;
-constexpr std::uint64_t kLongestDelta = 0x0FFFFFFF;
+constexpr std::uint8_t kNoteOn = 0x90;
+
+// Where an event plays: by tick, then by track, then by its place in the track.
+struct SongOrder {
+  std::uint64_t tick = 0;
+  std::size_t track = 0;
+  std::uint64_t offset = 0;
+
+  auto operator<=>(const SongOrder&) const = default;
+};
+
+SongOrder OrderOf(const SongEvent& event) { return {event.tick, event.track, event.offset}; }
+
+bool IsNoteOn(const SongEvent& event) {
+  return (event.status & 0xF0) == kNoteOn && event.data.size() == 2 && event.data[1] > 0;
+}
+
+bool IsSysexEvent(const SongEvent& event) {
+  return event.status == kStartOfExclusive || event.status == kEndOfExclusive;
+}
+
+// Whether a SysEx of a track is still open: an F0 event without its final F7
+// (continued by F7 events), or an F0 among the bytes of F7 escapes without the
+// status byte that ends it. A message may not go in while one is.
+class OpenSysex {
+ public:
+  bool open() const { return packets_ || escape_; }
+  // Whether `event` is a continuation packet of the open SysEx.
+  bool Continues(const SongEvent& event) const { return packets_ && event.status == kEndOfExclusive; }
+  void Pass(const SongEvent& event);
+
+ private:
+  bool packets_ = false;
+  bool escape_ = false;
+};
+
+// What the first pass over the whole song finds.
+struct SongFacts {
+  std::optional<TrackStart> firstTrack;
+  std::optional<SongClock> clock;  // the first track's tempo map
+  std::optional<SongOrder> firstNote;
+};
+
+// Where the first message goes.
+struct FirstPlace {
+  std::uint64_t notBefore = 0;  // the song's offset it follows
+  std::uint64_t tick = 0;
+};
 
 class Inserter {
  public:
@@ -26,40 +74,184 @@ class Inserter {
   SongInsertion Run();
 
  private:
-  void Handle(const SongItem& item);
-  void HandleFirstTrackEvent(const SongEvent& event);
+  std::string ReadFacts();
+  bool LeftOut(const SongEvent& event, const OpenSysex& open) const;
+  FirstPlace PlaceOfFirstMessage() const;
+  void RewriteFirstTrack(FirstPlace first);
+  void Pass(const SongEvent& event);
+  void InsertBefore(std::uint64_t offset);
+  void Keep(const SongEvent& event);
+  void LeaveOut(const SongEvent& event);
   void CopyUpTo(std::uint64_t offset);
-  std::uint64_t NextTick();
-  void InsertNext(std::uint64_t tick);
-  void InsertRestAtEndOfFirstTrack();
   std::string PatchTrackLength();
 
   std::span<const std::uint8_t> song_;
   const std::vector<Bytes>& messages_;
   unsigned intervalMs_;
+  SongFacts facts_;
 
-  std::optional<TrackStart> firstTrack_;
-  std::optional<SongClock> clock_;
   Bytes out_;
   std::uint64_t copied_ = 0;  // the song's bytes before this are in out_
   std::size_t inserted_ = 0;
-  std::uint64_t lastTick_ = 0;
+  std::size_t replaced_ = 0;
+  std::uint64_t nextTick_ = 0;     // where the next message goes at the earliest
+  std::uint64_t notBefore_ = 0;    // nor before this offset of the song
+  std::uint64_t writtenTick_ = 0;  // of the last event in out_
+  OpenSysex open_;
+  // The next event that stays gets a new delta time: something was put in
+  // or left out before it.
+  bool deltaChanged_ = false;
   // A new SysEx event cancels running status for the channel event after it.
   bool statusNeeded_ = false;
 };
 
+}  // namespace
+
+SongInsertion AddMessagesToSong(std::span<const std::uint8_t> song, const std::vector<Bytes>& messages,
+                                unsigned intervalMs) {
+  return Inserter(song, messages, intervalMs).Run();
+}
+
+namespace {
+
 SongInsertion Inserter::Run() {
-  SongReader reader(song_);
-  while (const std::optional<SongItem> item = reader.Next()) {
-    if (!clock_) clock_.emplace(reader.header()->division);
-    Handle(*item);
-  }
-  if (!reader.error().empty()) return {{}, "it cannot be read: " + reader.error()};
-  if (!firstTrack_) return {{}, "it has no track"};
-  InsertRestAtEndOfFirstTrack();
+  if (std::string error = ReadFacts(); !error.empty()) return {{}, error};
+  RewriteFirstTrack(PlaceOfFirstMessage());
   CopyUpTo(song_.size());
   if (std::string error = PatchTrackLength(); !error.empty()) return {{}, error};
-  return {std::move(out_), ""};
+  return {std::move(out_), "", replaced_};
+}
+
+// The whole song is read first: one that cannot be read is refused whole.
+std::string Inserter::ReadFacts() {
+  SongReader reader(song_);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    if (!facts_.clock) facts_.clock.emplace(reader.header()->division);
+    if (const auto* track = std::get_if<TrackStart>(&*item)) {
+      if (track->track == 0) facts_.firstTrack = *track;
+      continue;
+    }
+    const auto& event = std::get<SongEvent>(*item);
+    if (IsNoteOn(event) && (!facts_.firstNote || OrderOf(event) < *facts_.firstNote)) {
+      facts_.firstNote = OrderOf(event);
+    }
+    if (event.track != 0) continue;
+    if (const std::optional<std::uint32_t> tempo = TempoOf(event.status, event.metaType, event.data)) {
+      facts_.clock->SetTempo(event.tick, *tempo);
+    }
+  }
+  if (!reader.error().empty()) return "it cannot be read: " + reader.error();
+  if (!facts_.firstTrack) return "it has no track";
+  return "";
+}
+
+// A whole display message in one event of the first track's start: an F0
+// event, or an F7 escape that holds one from its F0 to its F7.
+bool Inserter::LeftOut(const SongEvent& event, const OpenSysex& open) const {
+  if (event.track != 0 || !IsSysexEvent(event) || open.Continues(event)) return false;
+  if (facts_.firstNote && !(OrderOf(event) < *facts_.firstNote)) return false;
+  std::span<const std::uint8_t> message = event.data;
+  if (event.status == kStartOfExclusive) {
+    if (message.empty()) return false;
+  } else {
+    if (message.empty() || message[0] != kStartOfExclusive) return false;
+    message = message.subspan(1);
+  }
+  // After the F0: maker, device, model, command, address, text, checksum, F7.
+  constexpr std::size_t kLeast = 9;
+  if (message.size() < kLeast || message.back() != kEndOfExclusive) return false;
+  const bool dataBytes = std::all_of(message.begin(), message.end() - 1, [](std::uint8_t b) { return b < 0x80; });
+  return dataBytes && message[0] == kRoland && message[2] == kMt32 && message[3] == kDataSet &&
+         std::equal(kDisplayAddress.begin(), kDisplayAddress.end(), message.begin() + 4);
+}
+
+// After the last SysEx event that stays at the song's start: right after it
+// in the first track, or a tick after it when another track has it (tracks
+// of the same tick play in their order).
+FirstPlace Inserter::PlaceOfFirstMessage() const {
+  std::optional<SongEvent> last;
+  OpenSysex firstTrackOpen;
+  SongReader reader(song_);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    const auto* event = std::get_if<SongEvent>(&*item);
+    if (event == nullptr) continue;
+    const bool leftOut = LeftOut(*event, firstTrackOpen);
+    if (event->track == 0) firstTrackOpen.Pass(*event);
+    if (leftOut || !IsSysexEvent(*event)) continue;
+    if (facts_.firstNote && !(OrderOf(*event) < *facts_.firstNote)) continue;
+    if (!last || OrderOf(*last) < OrderOf(*event)) last = *event;
+  }
+  if (!last) return {};
+  if (last->track == 0) return {last->end, last->tick};
+  return {0, last->tick + 1};
+}
+
+void Inserter::RewriteFirstTrack(FirstPlace first) {
+  nextTick_ = first.tick;
+  notBefore_ = first.notBefore;
+  SongReader reader(song_);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    if (const auto* track = std::get_if<TrackStart>(&*item); track && track->track > 0) break;
+    if (const auto* event = std::get_if<SongEvent>(&*item)) Pass(*event);
+  }
+  // A first track without an end-of-track event takes the rest at its end.
+  CopyUpTo(facts_.firstTrack->offset + kChunkHeaderSize + facts_.firstTrack->length);
+  while (inserted_ < messages_.size()) InsertBefore(copied_);
+}
+
+void Inserter::Pass(const SongEvent& event) {
+  const auto due = [&] { return event.IsEndOfTrack() || nextTick_ <= event.tick; };
+  while (inserted_ < messages_.size() && !open_.open() && event.offset >= notBefore_ && due()) {
+    InsertBefore(event.offset);
+  }
+  // Nothing may follow the end of the track: what is left goes before it.
+  while (event.IsEndOfTrack() && inserted_ < messages_.size()) InsertBefore(event.offset);
+  if (LeftOut(event, open_)) {
+    LeaveOut(event);
+  } else {
+    Keep(event);
+  }
+  open_.Pass(event);
+}
+
+void Inserter::InsertBefore(std::uint64_t offset) {
+  CopyUpTo(offset);
+  // Only a message after the end of the track can be further from the event
+  // before it than a delta time reaches (at a tempo of microseconds): it
+  // comes as late as one can.
+  const std::uint64_t delta =
+      std::min<std::uint64_t>(nextTick_ > writtenTick_ ? nextTick_ - writtenTick_ : 0, kLargestVariableLength);
+  AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
+  AppendSysexEvent(out_, messages_[inserted_]);
+  writtenTick_ += delta;
+  ++inserted_;
+  nextTick_ = facts_.clock->TickAtOrAfter(facts_.clock->MicrosecondsAt(writtenTick_) + intervalMs_ * 1000.0);
+  deltaChanged_ = true;
+  statusNeeded_ = true;
+}
+
+void Inserter::Keep(const SongEvent& event) {
+  if (deltaChanged_) {
+    CopyUpTo(event.offset);
+    const std::uint64_t delta = event.tick > writtenTick_ ? event.tick - writtenTick_ : 0;
+    AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
+    copied_ = event.bodyOffset;
+    deltaChanged_ = false;
+  }
+  if (event.runningStatus && statusNeeded_) {
+    CopyUpTo(event.bodyOffset);
+    out_.push_back(event.status);
+  }
+  // Running status holds across meta events.
+  if (event.status != kMetaEvent) statusNeeded_ = false;
+  writtenTick_ = std::max(writtenTick_, event.tick);
+}
+
+void Inserter::LeaveOut(const SongEvent& event) {
+  CopyUpTo(event.offset);
+  copied_ = event.end;
+  deltaChanged_ = true;
+  ++replaced_;
 }
 
 void Inserter::CopyUpTo(std::uint64_t offset) {
@@ -69,81 +261,33 @@ void Inserter::CopyUpTo(std::uint64_t offset) {
   copied_ = offset;
 }
 
-std::uint64_t Inserter::NextTick() { return clock_->TickAt(static_cast<double>(inserted_) * intervalMs_ * 1000.0); }
-
-void Inserter::InsertNext(std::uint64_t tick) {
-  // Only a message after the end of the track can be further from the event
-  // before it than a delta time reaches (at a tempo of microseconds): it
-  // comes as late as one can.
-  const std::uint64_t delta = std::min<std::uint64_t>(tick > lastTick_ ? tick - lastTick_ : 0, kLongestDelta);
-  AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
-  AppendSysexEvent(out_, messages_[inserted_]);
-  lastTick_ += delta;
-  ++inserted_;
-  statusNeeded_ = true;
-}
-
-void Inserter::HandleFirstTrackEvent(const SongEvent& event) {
-  const bool endOfTrack = event.IsEndOfTrack();
-  bool split = false;
-  while (inserted_ < messages_.size()) {
-    const std::uint64_t tick = NextTick();
-    // Nothing may follow the end of the track: what is left goes before it.
-    if (tick > event.tick && !endOfTrack) break;
-    if (!split) CopyUpTo(event.offset);
-    split = true;
-    InsertNext(tick);
-  }
-  if (split) {
-    const std::uint64_t delta = event.tick > lastTick_ ? event.tick - lastTick_ : 0;
-    AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
-    copied_ = event.bodyOffset;
-  }
-  if (event.runningStatus && statusNeeded_) {
-    CopyUpTo(event.bodyOffset);
-    out_.push_back(event.status);
-  }
-  if (event.status != kMetaEvent) statusNeeded_ = false;
-  lastTick_ = std::max(lastTick_, event.tick);
-  if (const std::optional<std::uint32_t> tempo = TempoOf(event.status, event.metaType, event.data)) {
-    clock_->SetTempo(event.tick, *tempo);
-  }
-}
-
-// A first track without an end-of-track event takes the rest at its end.
-void Inserter::InsertRestAtEndOfFirstTrack() {
-  if (!firstTrack_ || inserted_ == messages_.size()) return;
-  CopyUpTo(firstTrack_->offset + kChunkHeaderSize + firstTrack_->length);
-  while (inserted_ < messages_.size()) InsertNext(NextTick());
-}
-
-void Inserter::Handle(const SongItem& item) {
-  if (const auto* track = std::get_if<TrackStart>(&item)) {
-    if (track->track == 0) {
-      firstTrack_ = *track;
-    } else {
-      InsertRestAtEndOfFirstTrack();
-    }
-  } else if (const auto* event = std::get_if<SongEvent>(&item); event && event->track == 0) {
-    HandleFirstTrackEvent(*event);
-  }
-}
-
 std::string Inserter::PatchTrackLength() {
-  const std::uint64_t length = firstTrack_->length + (out_.size() - song_.size());
+  const TrackStart& track = *facts_.firstTrack;
+  const std::int64_t growth = static_cast<std::int64_t>(out_.size()) - static_cast<std::int64_t>(song_.size());
+  const std::int64_t length = static_cast<std::int64_t>(track.length) + growth;
   if (length > std::numeric_limits<std::uint32_t>::max()) return "its first track would grow past 4 GB";
   for (std::size_t i = 0; i < 4; ++i) {
-    out_[firstTrack_->offset + kChunkLengthOffset + i] = static_cast<std::uint8_t>(length >> (8 * (3 - i)));
+    out_[track.offset + kChunkLengthOffset + i] = static_cast<std::uint8_t>(length >> (8 * (3 - i)));
   }
   return "";
 }
 
+void OpenSysex::Pass(const SongEvent& event) {
+  const auto endsWithF7 = [&] { return !event.data.empty() && event.data.back() == kEndOfExclusive; };
+  if (IsChannelStatus(event.status)) {
+    packets_ = escape_ = false;  // a status byte ends any message
+  } else if (event.status == kStartOfExclusive) {
+    packets_ = !endsWithF7();
+    escape_ = false;
+  } else if (Continues(event)) {
+    packets_ = !endsWithF7();
+  } else if (event.status == kEndOfExclusive) {
+    for (std::uint8_t byte : event.data) {
+      if (byte >= 0x80) escape_ = byte == kStartOfExclusive;
+    }
+  }
+}
 
 }  // namespace
-
-SongInsertion AddMessagesToSong(std::span<const std::uint8_t> song, const std::vector<Bytes>& messages,
-                                unsigned intervalMs) {
-  return Inserter(song, messages, intervalMs).Run();
-}
 
 }  // namespace glowpad::sysex

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Adds System Exclusive messages to the start of an existing Standard MIDI
-// File (format 0 or 1), leaving every other byte of it as it was.
+// File (format 0 or 1) in place of the display messages that stood there,
+// leaving every other event of it as it was.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,23 @@
 namespace glowpad::sysex {
 
 struct SongInsertion {
-  Bytes song;         // the song with the messages in it
-  std::string error;  // why the song cannot take them; empty when it could
+  Bytes song;              // the song with the messages in it
+  std::string error;       // why the song cannot take them; empty when it could
+  std::size_t replaced = 0;  // display messages of the song left out for them
 };
 
-// The messages (each starting with F0) go into the first track: the first at
-// tick 0 before every other event, each next one `intervalMs` later in song
-// time, by the tempo in effect there. Only the delta times the new events
-// split change, a channel event that relied on running status across a new
-// event gets its status byte, and the track's chunk length grows to match.
+// The messages (each starting with F0) go into the first track. The song's
+// start is what plays before its first note (all tracks merged, by tick and
+// then by track). The display messages (MT-32, display address, any device
+// ID) of the first track's start are left out; the first new message goes
+// right after the last SysEx event that stays at the song's start (a reset,
+// settings), or at tick 0 before every other event when there is none. Each
+// next message follows at least `intervalMs` later in song time, by the
+// tempo map of the first track, and none goes between the packets of a SysEx
+// that the track sends in pieces (an F0 event without its F7, continued by F7
+// events). Only the delta times around new and left-out events change, a
+// channel event that relied on running status across a new event gets its
+// status byte, and the track's chunk length changes to match.
 SongInsertion AddMessagesToSong(std::span<const std::uint8_t> song, const std::vector<Bytes>& messages,
                                 unsigned intervalMs);
 

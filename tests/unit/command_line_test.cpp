@@ -51,6 +51,8 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
       {{"--help", "extra"}, help},
       {{"-m", "HELLO", "--help"}, help},
       {{"--version"}, With(interactive, [](Options& o) { o.mode = RunMode::kVersion; })},
+      {{"-h"}, help},
+      {{"-V"}, With(interactive, [](Options& o) { o.mode = RunMode::kVersion; })},
       {{"-m", "HELLO"}, Messages({"HELLO"})},
       {{"-m", "HELLO   "}, Messages({"HELLO"})},
       {{"-m", "  HI"}, Messages({"  HI"})},
@@ -66,6 +68,16 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
       {{"--device-id=0", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 0; })},
       {{"--device-id", "017", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 17; })},
       {{"--device-id", "0X10", "-m", "X"}, Messages({"X"})},
+      {{"--unit", "17", "-m", "X"}, Messages({"X"})},
+      {{"--unit=1", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 0; })},
+      {{"--unit", "32", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.deviceId = 31; })},
+      {{"-m", "X", "-o", "/dev/stdout"}, With(Messages({"X"}), [](Options& o) { o.output = "-"; })},
+      {{"-m", "X", "--into", "s.mid", "-o", "T.MIDI"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.into = "s.mid";
+              o.output = "T.MIDI";
+            })},
       {{"-m", "X", "-o", "out.mid", "-f", "-i", "100", "-x"},
        With(Messages({"X"}),
             [](Options& o) {
@@ -148,7 +160,6 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
     Arguments arguments;
     std::string error;
   } cases[] = {
-      {{"-h"}, "glowpad: unknown option '-h'; glowpad --help lists the options"},
       {{"-v"}, "glowpad: unknown option '-v'; glowpad --help lists the options"},
       {{"-m", "X", "-qx"}, "glowpad: unknown option '-q'; glowpad --help lists the options"},
       {{"--HELP"}, "glowpad: unknown option '--HELP'; glowpad --help lists the options"},
@@ -194,7 +205,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"-o", "x.syx"}, "glowpad: -o works on messages; give one with -m TEXT"},
       {{"-x"}, "glowpad: -x works on messages; give one with -m TEXT"},
       {{"-i", "50"}, "glowpad: -i works on messages; give one with -m TEXT"},
-      {{"--into", "s.mid", "-o", "t.mid"}, "glowpad: -o works on messages; give one with -m TEXT"},
+      {{"--into", "s.mid", "-o", "t.mid"}, "glowpad: --into works on messages; give one with -m TEXT"},
       {{"-m", "X", "--into", "s.mid"}, "glowpad: --into needs -o FILE for the song with the messages in it"},
       {{"-m", "X", "-f"}, "glowpad: -f replaces the file of -o, and there is no -o"},
       {{"-m", "X", "-x", "-o", "-"}, "glowpad: -x and -o - both write to standard output; give one of them"},
@@ -202,11 +213,64 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"-m", "X", "--into="}, "glowpad: --into needs the name of a MIDI file"},
       {{"-p", ""}, "glowpad: -p needs a port; glowpad --list-ports shows them"},
       {{"--show"}, "glowpad: --show needs the names of the files to read"},
-      {{"--show", "a.syx", "-m", "X"}, "glowpad: --show takes only file names; give the other options apart"},
-      {{"--show", "a.syx", "--pad"}, "glowpad: --show takes only file names; give the other options apart"},
       {{"-l", "-p", "1:0"}, "glowpad: --list-ports takes no other options"},
+      {{"-l", "--unit", "3"}, "glowpad: --list-ports takes no other options"},
       {{"-l", "extra"},
        "glowpad: unexpected argument 'extra'; give a message with -m TEXT, or read files with --show FILE..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    EXPECT_EQ(ParseCommandLine(c.arguments).error, c.error);
+  }
+}
+
+// --into writes a MIDI file, which a raw-SysEx name would pass off as bytes
+// to send: nothing is written, and the line says what to give.
+TEST(CommandLine, IntoNeedsAMidiFileName) {
+  const std::string error =
+      "glowpad: --into writes a MIDI file: give -o a name that ends in .mid or .midi (or - for standard output)";
+  for (const Arguments& arguments : std::vector<Arguments>{{"-m", "X", "--into", "s.mid", "-o", "x.syx"},
+                                                           {"-m", "X", "--into", "s.mid", "-o", "song"},
+                                                           {"-m", "X", "-o", "t.mid.syx", "--into", "s.mid"},
+                                                           {"-m", "X", "--into", "s.mid", "-o", "/dev/null"}}) {
+    SCOPED_TRACE(Shown(arguments));
+    EXPECT_EQ(ParseCommandLine(arguments).error, error);
+  }
+}
+
+// The messages name the option that was given, and why it does not fit.
+TEST(CommandLine, ErrorsNameTheOptionThatWasGiven) {
+  const struct {
+    Arguments arguments;
+    std::string error;
+  } cases[] = {
+      {{"--show", "hello.syx", "-x"},
+       "glowpad: -x does not go with --show: --show prints the bytes of every message in hexadecimal"},
+      {{"--device-id", "3", "--show", "x.syx"},
+       "glowpad: --device-id does not go with --show: it says how to make messages, and --show makes none"},
+      {{"--show", "a.syx", "--unit", "3"},
+       "glowpad: --unit does not go with --show: it says how to make messages, and --show makes none"},
+      {{"--show", "a.syx", "--pad"},
+       "glowpad: --pad does not go with --show: it says how to make messages, and --show makes none"},
+      {{"--show", "a.syx", "-m", "X"},
+       "glowpad: -m does not go with --show: --show reads the messages in files, -m makes new ones"},
+      {{"--show", "a.syx", "--output", "b"},
+       "glowpad: -o does not go with --show: --show writes no file, its report goes to standard output"},
+      {{"--show", "a.syx", "-p", "1:0"}, "glowpad: -p does not go with --show: --show sends nothing to a port"},
+      {{"-l", "--show", "a.syx"}, "glowpad: --list-ports does not go with --show: they are two runs; give one of them"},
+      {{"--into", "s.mid", "-o", "t.mid"}, "glowpad: --into works on messages; give one with -m TEXT"},
+      {{"-o", "t.mid", "--into", "s.mid"}, "glowpad: --into works on messages; give one with -m TEXT"},
+      {{"-m", "X", "-o", "a", "-o", "b"}, "glowpad: -o is given twice; give it once"},
+      {{"-m", "X", "--into", "a.mid", "--into=b.mid", "-o", "c.mid"}, "glowpad: --into is given twice; give it once"},
+      {{"-m", "X", "-i", "10", "--interval", "20"}, "glowpad: -i is given twice; give it once"},
+      {{"-p", "1:0", "-p", "2:0"}, "glowpad: -p is given twice; give it once"},
+      {{"--unit", "17", "--device-id", "16", "-m", "X"},
+       "glowpad: --unit and --device-id both choose the unit; give one of them"},
+      {{"--unit", "0"}, "glowpad: --unit '0': a unit number is 1 to 32, as the unit shows it (17 from the factory)"},
+      {{"--unit", "33"}, "glowpad: --unit '33': a unit number is 1 to 32, as the unit shows it (17 from the factory)"},
+      {{"--unit", "0x11"},
+       "glowpad: --unit '0x11': a unit number is 1 to 32, as the unit shows it (17 from the factory)"},
+      {{"--unit"}, "glowpad: option --unit needs a number N; glowpad --help lists the options"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -218,9 +282,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE...]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
-  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "-o, --output FILE", "-f, --force",
-                             "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...", "-p, --port PORT",
-                             "-l, --list-ports", "--help", "--version"}) {
+  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--unit N", "-o, --output FILE",
+                             "-f, --force", "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...",
+                             "-p, --port PORT", "-l, --list-ports", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText(), "glowpad " GLOWPAD_VERSION "\n");

@@ -21,17 +21,40 @@ const Bytes kPaddedHello = Join(
     {{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F}, Bytes(15, 0x20), {0x0C, 0xF7}});
 const Bytes kPaddedHelloEvent = Join({{0xF0, 0x1D}, Bytes(kPaddedHello.begin() + 1, kPaddedHello.end())});
 
-// At 96 ticks a quarter and 120 quarters a minute, 40 ms are 7.68 ticks.
+// A message (shorter than 128 bytes) as the body of an F0 event.
+Bytes EventOf(const Bytes& message) {
+  return Join({{0xF0, static_cast<std::uint8_t>(message.size() - 1)}, Bytes(message.begin() + 1, message.end())});
+}
+
+// Titles from an earlier run: OLD for device 10h, OLD padded for device 11h.
+const Bytes kOldEvent = EventOf(DisplayMessage("OLD"));
+const Bytes kOldPaddedEvent = EventOf(DisplayMessage(PaddedToDisplay("OLD"), 0x11));
+// The GS reset, which a song sends before its first note.
+const Bytes kGsResetEvent{0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+
+// At 96 ticks a quarter and 120 quarters a minute, 40 ms are 7.68 ticks: a
+// message goes 8 ticks after the one before.
 struct InsertionCase {
   const char* name;
   Bytes song;
   std::vector<Bytes> messages;
   unsigned intervalMs;
   Bytes expected;
+  std::size_t replaced = 0;
 };
 
+void ExpectInsertions(const std::vector<InsertionCase>& cases) {
+  for (const InsertionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SongInsertion result = AddMessagesToSong(c.song, c.messages, c.intervalMs);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(HexBytes(result.song), HexBytes(c.expected));
+    EXPECT_EQ(result.replaced, c.replaced);
+  }
+}
+
 TEST(SongInsertion, MessagesGoToTheStartOfTheFirstTrack) {
-  const InsertionCase cases[] = {
+  ExpectInsertions({
       {"a channel event that relied on running status gets its status byte",
        Join({Header(0, 1, 96), Track(Join({{0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'},
                                            {0x00, 0xC0, 0x05},
@@ -56,7 +79,7 @@ TEST(SongInsertion, MessagesGoToTheStartOfTheFirstTrack) {
        {kHello, kHi, kHello},
        40,
        Join(
-           {Header(0, 1, 96), Track(Join({{0x00}, kHelloEvent, {0x08}, kHiEvent, {0x07}, kHelloEvent, kEndOfTrack}))})},
+           {Header(0, 1, 96), Track(Join({{0x00}, kHelloEvent, {0x08}, kHiEvent, {0x08}, kHelloEvent, kEndOfTrack}))})},
       {"the tempo set at tick 0 converts the interval",
        Join({Header(0, 1, 96),
              Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, {0x60, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
@@ -103,12 +126,183 @@ TEST(SongInsertion, MessagesGoToTheStartOfTheFirstTrack) {
        Join({Header(1, 2, 96),
              Track(Join({{0x00}, kHelloEvent, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x08}, kHiEvent})),
              Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
+  });
+}
+
+// A song titled before gets the new title in place of the old one; what else
+// it sends before its first note plays before the new title.
+TEST(SongInsertion, DisplayMessagesAtTheStartAreReplaced) {
+  ExpectInsertions({
+      {"a title from an earlier run",
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, kOldEvent, {0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x00}, kEndOfTrack}))}),
+       {kHello},
+       40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, kHelloEvent, {0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x00}, kEndOfTrack}))}),
+       1},
+      {"any device ID before the first note; one after it stays",
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kOldEvent,
+                                           {0x08},
+                                           kOldPaddedEvent,
+                                           {0x10, 0x90, 0x3C, 0x40},
+                                           {0x00},
+                                           kOldEvent,
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))}),
+       {kHello, kHi},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kHelloEvent,
+                                           {0x08},
+                                           kHiEvent,
+                                           {0x10, 0x90, 0x3C, 0x40},
+                                           {0x00},
+                                           kOldEvent,
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))}),
+       2},
+      {"a note of another track at tick 0 comes after the first track's tick 0",
+       Join({Header(1, 2, 96), Track(Join({{0x00}, kOldEvent, {0x08}, kOldEvent, kEndOfTrack})),
+             Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {kHello},
+       40,
+       Join({Header(1, 2, 96), Track(Join({{0x00}, kHelloEvent, {0x08}, kOldEvent, kEndOfTrack})),
+             Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       1},
+      {"a display message in an F7 escape",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xF7, 0x0F}, kHello, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {kHi},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00}, kHiEvent, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       1},
+      {"a GS reset at tick 0 stays before the new title",
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kGsResetEvent,
+                                           {0x00},
+                                           kOldEvent,
+                                           {0x00, 0xC0, 0x05},
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       {kHello},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kGsResetEvent,
+                                           {0x00},
+                                           kHelloEvent,
+                                           {0x00, 0xC0, 0x05},
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       1},
+      {"settings of another track: the title a tick after the last of them",
+       Join({Header(1, 2, 96), Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack})),
+             Track(Join({{0x00}, kGsResetEvent, {0x05}, kGsResetEvent, {0x10, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {kHello, kHi},
+       40,
+       Join({Header(1, 2, 96),
+             Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x06}, kHelloEvent, {0x08}, kHiEvent,
+                         kEndOfTrack})),
+             Track(Join({{0x00}, kGsResetEvent, {0x05}, kGsResetEvent, {0x10, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
+  });
+}
+
+// A SysEx that the song sends in packets (an F0 event without its F7, then
+// F7 events) or spreads over F7 escapes stays whole: a message that falls
+// between its pieces goes after the last one.
+TEST(SongInsertion, NoMessageGoesIntoASysexSentInPieces) {
+  ExpectInsertions({
+      {"packets: HI falls at tick 8, between the F0 packet at 2 and its end at 12",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40},
+                                           {0x02, 0xF0, 0x04, 0x41, 0x10, 0x16, 0x12},
+                                           {0x0A, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))}),
+       {kHello, kHi},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kHelloEvent,
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           {0x02, 0xF0, 0x04, 0x41, 0x10, 0x16, 0x12},
+                                           {0x0A, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x00},
+                                           kHiEvent,
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))})},
+      {"escapes: a message opened in one F7 event and ended in the next",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40},
+                                           {0x04, 0xF7, 0x05, 0xF0, 0x41, 0x10, 0x16, 0x12},
+                                           {0x0A, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))}),
+       {kHello, kHi},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kHelloEvent,
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           {0x04, 0xF7, 0x05, 0xF0, 0x41, 0x10, 0x16, 0x12},
+                                           {0x0A, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x00},
+                                           kHiEvent,
+                                           {0x60, 0x80, 0x3C, 0x00},
+                                           kEndOfTrack}))})},
+      {"a song that starts with packets: the first message after the last one",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xF0, 0x04, 0x41, 0x10, 0x16, 0x12},
+                                           {0x05, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       {kHello},
+       40,
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xF0, 0x04, 0x41, 0x10, 0x16, 0x12},
+                                           {0x05, 0xF7, 0x07, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                           {0x00},
+                                           kHelloEvent,
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))})},
+  });
+}
+
+// The ticks of the messages of a song with a note at tick 0 and another at 4000.
+std::vector<std::uint64_t> MessageTicks(std::uint16_t division, const Bytes& tempoMap, std::size_t count,
+                                        unsigned intervalMs, std::vector<double>* seconds) {
+  const Bytes song = Join({Header(0, 1, division),
+                           Track(Join({tempoMap, {0x00, 0x90, 0x3C, 0x40}, {0x9F, 0x20, 0x80, 0x3C, 0x00}, kEndOfTrack}))});
+  const SongInsertion result = AddMessagesToSong(song, std::vector<Bytes>(count, kHi), intervalMs);
+  EXPECT_EQ(result.error, "");
+  std::vector<std::uint64_t> ticks;
+  for (const MidiItem& item : ReadMidiFile({std::span(result.song)}).items) {
+    if (const auto* sysex = std::get_if<MidiSysex>(&item)) {
+      ticks.push_back(sysex->at.tick);
+      seconds->push_back(sysex->at.seconds);
+    }
+  }
+  return ticks;
+}
+
+// The gap in song time is never less than the interval: it is rounded up to
+// whole ticks, by the tempo where the gap is.
+TEST(SongInsertion, IntervalsRoundUpToWholeTicks) {
+  const struct {
+    const char* name;
+    std::uint16_t division;
+    Bytes tempoMap;
+    unsigned intervalMs;
+    std::vector<std::uint64_t> ticks;
+  } cases[] = {
+      {"96 a quarter: 40 ms are 7.68 ticks", 96, {}, 40, {0, 8, 16, 24}},
+      {"480 a quarter: 40 ms are 38.4 ticks", 480, {}, 40, {0, 39, 78, 117}},
+      {"500 a quarter: a tick a millisecond, no tick more", 500, {}, 40, {0, 40, 80, 120}},
+      {"a slower tempo from tick 8 on", 96, {0x08, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, 40, {0, 8, 12, 16}},
+      {"25 frames of 40 ticks a second", 0xE728, {}, 40, {0, 40, 80, 120}},
+      {"an interval of 0", 96, {}, 0, {0, 0, 0, 0}},
   };
-  for (const InsertionCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SongInsertion result = AddMessagesToSong(c.song, c.messages, c.intervalMs);
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(HexBytes(result.song), HexBytes(c.expected));
+    std::vector<double> seconds;
+    EXPECT_EQ(MessageTicks(c.division, c.tempoMap, 4, c.intervalMs, &seconds), c.ticks);
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+      EXPECT_GE(seconds[i] - seconds[i - 1], c.intervalMs / 1000.0 - 1e-9) << "gap " << i;
+    }
   }
 }
 
@@ -156,7 +350,7 @@ const Bytes kSong = Join({Header(1, 3, 96), Track(kConductor), Track(kBass), Tra
 TEST(SongInsertion, FormatOneSongKeepsEveryOtherByte) {
   const SongInsertion result = AddMessagesToSong(kSong, {kHello, kHi, kPaddedHello}, 40);
   ASSERT_EQ(result.error, "");
-  // Ticks 0, 8 and 15: before the tempo change at 384, whose delta shrinks.
+  // Ticks 0, 8 and 16: before the tempo change at 384, whose delta shrinks.
   const Bytes conductor = Join({{0x00},
                                 kHelloEvent,
                                 {0x00, 0xFF, 0x03, 0x05, 'T', 'i', 't', 'l', 'e'},
@@ -164,9 +358,9 @@ TEST(SongInsertion, FormatOneSongKeepsEveryOtherByte) {
                                 {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
                                 {0x08},
                                 kHiEvent,
-                                {0x07},
+                                {0x08},
                                 kPaddedHelloEvent,
-                                {0x82, 0x71, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},
+                                {0x82, 0x70, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},
                                 kEndOfTrack});
   EXPECT_EQ(HexBytes(result.song), HexBytes(Join({Header(1, 3, 96), Track(conductor), Track(kBass), Track(kPiano)})));
 
@@ -179,11 +373,11 @@ TEST(SongInsertion, FormatOneSongKeepsEveryOtherByte) {
       sysex.push_back(std::to_string(message->at.tick) + (message->message.Valid() ? " valid" : " not valid"));
     }
   }
-  EXPECT_EQ(sysex, (std::vector<std::string>{"0 valid", "8 valid", "15 valid"}));
+  EXPECT_EQ(sysex, (std::vector<std::string>{"0 valid", "8 valid", "16 valid"}));
 }
 
 // mido reads the song with the messages in it and plays them at the times
-// the ticks stand for (8 ticks: 41.7 ms; 15 ticks: 78.1 ms).
+// the ticks stand for (8 ticks: 41.7 ms; 16 ticks: 83.3 ms).
 TEST(SongInsertion, MidoPlaysTheResult) {
   const SongInsertion result = AddMessagesToSong(kSong, {kHello, kHi, kPaddedHello}, 40);
   ASSERT_EQ(result.error, "");
@@ -195,7 +389,7 @@ TEST(SongInsertion, MidoPlaysTheResult) {
       "track 0 tick 0 meta time_signature\n"
       "track 0 tick 0 meta set_tempo 500000\n"
       "track 0 tick 8 F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-      "track 0 tick 15 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n"
+      "track 0 tick 16 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n"
       "track 0 tick 384 meta set_tempo 1000000\n"
       "track 0 tick 384 meta end_of_track\n"
       "track 1 tick 0 meta track_name\n"
@@ -211,7 +405,96 @@ TEST(SongInsertion, MidoPlaysTheResult) {
       "track 2 tick 192 meta end_of_track\n"
       "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
       "play 0.0417 s F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-      "play 0.0781 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n");
+      "play 0.0833 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n");
+}
+
+// The four cases of --into read back by mido, a reader that is not ours.
+std::string MidoAfterInsertion(const Bytes& song, const std::vector<Bytes>& messages) {
+  const SongInsertion result = AddMessagesToSong(song, messages, 40);
+  EXPECT_EQ(result.error, "");
+  return DumpWithMido(result.song);
+}
+
+const std::string kHelloHex = "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7";
+const std::string kHiHex = "F0 41 10 16 12 20 00 00 48 49 4F F7";
+
+TEST(SongInsertionWithMido, ASongTitledTwiceKeepsOneTitle) {
+  const Bytes song = Join({Header(1, 2, 96), Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack})),
+                           Track(Join({{0x00, 0xC0, 0x05}, {0x60, 0x90, 0x3C, 0x40}, {0x60, 0x3C, 0x00}, kEndOfTrack}))});
+  // The first title ends the first track at tick 8, where the second message went.
+  const SongInsertion once = AddMessagesToSong(song, {kHello, kHi}, 40);
+  ASSERT_EQ(once.error, "");
+  const SongInsertion twice = AddMessagesToSong(once.song, {kPaddedHello}, 40);
+  EXPECT_EQ(twice.replaced, 2u);
+  EXPECT_EQ(DumpWithMido(twice.song),
+            "type 1 tracks 2 ticks_per_beat 96\n"
+            "track 0 tick 0 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n"
+            "track 0 tick 0 meta set_tempo 500000\n"
+            "track 0 tick 8 meta end_of_track\n"
+            "track 1 tick 0 C0 05\n"
+            "track 1 tick 96 90 3C 40\n"
+            "track 1 tick 192 90 3C 00\n"
+            "track 1 tick 192 meta end_of_track\n"
+            "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n");
+}
+
+TEST(SongInsertionWithMido, AFirstTrackOfTempoEndingAtTickZeroTakesTheMessagesBeforeItsEnd) {
+  // 100 quarters a minute: 40 ms are 6.4 ticks, so 7.
+  const Bytes song = Join({Header(1, 2, 96), Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}, kEndOfTrack})),
+                           Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x3C, 0x00}, kEndOfTrack}))});
+  EXPECT_EQ(MidoAfterInsertion(song, {kHello, kHi, kHello}),
+            "type 1 tracks 2 ticks_per_beat 96\n"
+            "track 0 tick 0 " + kHelloHex + "\n"
+            "track 0 tick 0 meta set_tempo 600000\n"
+            "track 0 tick 7 " + kHiHex + "\n"
+            "track 0 tick 14 " + kHelloHex + "\n"
+            "track 0 tick 14 meta end_of_track\n"
+            "track 1 tick 0 90 3C 40\n"
+            "track 1 tick 96 90 3C 00\n"
+            "track 1 tick 96 meta end_of_track\n"
+            "play 0.0000 s " + kHelloHex + "\n"
+            "play 0.0437 s " + kHiHex + "\n"
+            "play 0.0875 s " + kHelloHex + "\n");
+}
+
+TEST(SongInsertionWithMido, GapsAreNeverShorterThanTheInterval) {
+  const struct {
+    std::uint16_t division;
+    std::string plays;
+  } cases[] = {
+      {96, "play 0.0000 s|play 0.0417 s|play 0.0833 s|play 0.1250 s|"},
+      {480, "play 0.0000 s|play 0.0406 s|play 0.0813 s|play 0.1219 s|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.division);
+    const Bytes song = Join({Header(0, 1, c.division), Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))});
+    std::string plays;
+    const std::string dump = MidoAfterInsertion(song, {kHi, kHi, kHi, kHi});
+    for (std::size_t at = dump.find("play "); at != std::string::npos; at = dump.find("play ", at + 1)) {
+      plays += dump.substr(at, 13) + "|";
+    }
+    EXPECT_EQ(plays, c.plays) << dump;
+  }
+}
+
+TEST(SongInsertionWithMido, AGsResetAtTickZeroPlaysBeforeTheTitle) {
+  const Bytes song = Join({Header(0, 1, 96), Track(Join({{0x00},
+                                                         kGsResetEvent,
+                                                         {0x00, 0xC0, 0x05},
+                                                         {0x00, 0x90, 0x3C, 0x40},
+                                                         {0x60, 0x80, 0x3C, 0x00},
+                                                         kEndOfTrack}))});
+  const std::string reset = "F0 41 10 42 12 40 00 7F 00 41 F7";
+  EXPECT_EQ(MidoAfterInsertion(song, {kHello}),
+            "type 0 tracks 1 ticks_per_beat 96\n"
+            "track 0 tick 0 " + reset + "\n"
+            "track 0 tick 0 " + kHelloHex + "\n"
+            "track 0 tick 0 C0 05\n"
+            "track 0 tick 0 90 3C 40\n"
+            "track 0 tick 96 80 3C 00\n"
+            "track 0 tick 96 meta end_of_track\n"
+            "play 0.0000 s " + reset + "\n"
+            "play 0.0000 s " + kHelloHex + "\n");
 }
 
 }  // namespace

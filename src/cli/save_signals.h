@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The terminating signals while a run without the screen saves a file: each
+// is held until the save has stopped and its temporary file is gone, then
+// the run ends by it, as it would have without the save.
+#pragma once
+
+namespace glowpad::cli {
+
+class SaveSignals {
+ public:
+  // Catches the terminating signals (those not ignored, as under nohup).
+  SaveSignals();
+  // Gives each signal its previous action back.
+  ~SaveSignals();
+  SaveSignals(const SaveSignals&) = delete;
+  SaveSignals& operator=(const SaveSignals&) = delete;
+
+  // A terminating signal has come since the constructor.
+  bool Caught() const;
+  // Ends the process by the signal that came, with its default action; returns
+  // at once when none came.
+  void EndIfCaught();
+};
+
+}  // namespace glowpad::cli
