@@ -2,9 +2,10 @@
 // Any bytes as a Standard MIDI File, through the streaming reader, the pull
 // reader and the --show report. Aborts when an item lies outside the input or
 // out of order, when feeding the file in pieces reads anything else than
-// feeding it whole, when the pull reader finds other track starts, events or
-// faults than the streaming reader, or when the report's verdict is not that
-// of the reading.
+// feeding it whole, when passing over the events in place finds other SysEx,
+// junk or faults than reading each, when the pull reader finds other track
+// starts, events or faults than the streaming reader, or when the report's
+// verdict or fault is not that of the reading.
 //
 // Data: [piece size][the file's bytes].
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -104,13 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MidiReading pieced = ReadMidiFile(pieces);
   Require(pieced.items == whole.items && pieced.error == whole.error, "pieces read otherwise than the whole");
 
+  std::vector<MidiItem> rest;
+  for (const MidiItem& item : whole.items) {
+    if (!std::holds_alternative<MidiEvent>(item)) rest.push_back(item);
+  }
+  const MidiReading skipped = ReadMidiFile(pieces, false);
+  Require(skipped.items == rest && skipped.error == whole.error,
+          "passing over the events reads otherwise than reading them");
+
   bool allValid = whole.error.empty();
   for (const MidiItem& item : whole.items) {
     if (const auto* sysex = std::get_if<MidiSysex>(&item)) allValid = allValid && sysex->message.Valid();
   }
+  // As --show reads a file: no further than the report wants.
   ShowReport report("fuzz.mid");
-  for (std::span<const std::uint8_t> piece : pieces) report.Feed(piece);
-  Require(!report.Finish().empty(), "an empty report");
+  ReportText text;
+  for (std::size_t i = 0; i < pieces.size() && report.WantsMore(); ++i) report.Feed(pieces[i], text);
+  report.Finish(text);
+  Require(!text.empty() || !report.fault().empty(), "neither a report nor a fault");
+  Require(report.fault() == whole.error, "the report's fault is not the reading's");
   Require(report.valid() == allValid, "the report's verdict is not the reading's");
   return 0;
 }

@@ -6,9 +6,11 @@
 // report's verdict is not that of the messages.
 //
 // Data: [piece size][the file's bytes].
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const auto& junk = std::get<JunkRun>(item);
       Require(junk.start == covered && junk.end > junk.start, "a gap, overlap or empty junk");
-      Require(junk.head.size() == std::min<std::uint64_t>(junk.end - junk.start, kJunkHeadBytes), "junk head size");
+      Require(junk.size == junk.end - junk.start, "junk size is not its span");
+      Require(junk.head.size() == std::min<std::uint64_t>(junk.size, kJunkHeadBytes), "junk head size");
       covered = junk.end;
     }
   }
@@ -70,16 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   SysexStreamParser parser;
   ShowReport report("fuzz.syx");
+  ReportText text;
   std::vector<StreamItem> pieced;
   for (std::span<const std::uint8_t> piece : glowpad::fuzz::Pieces(input, data[0])) {
     parser.Feed(piece);
     for (StreamItem& item : parser.TakeItems()) pieced.push_back(std::move(item));
-    report.Feed(piece);
+    report.Feed(piece, text);
   }
   parser.Finish();
   for (StreamItem& item : parser.TakeItems()) pieced.push_back(std::move(item));
   Require(pieced == whole, "pieces give other items than the whole");
-  Require(!report.Finish().empty(), "an empty report");
+  report.Finish(text);
+  // A file that starts as a MIDI file is read as one, whatever its name.
+  const bool midi = input.size() >= 4 && std::equal(input.begin(), input.begin() + 4, "MThd");
+  if (midi) return 0;
+  Require(!text.empty(), "an empty report");
   Require(report.valid() == (anyMessage && allValid), "the report's verdict is not the messages'");
   return 0;
 }

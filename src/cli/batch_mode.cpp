@@ -47,27 +47,41 @@ struct Shown {
 };
 
 // Writes the report on one file, `separator` first once there is text. A file
-// the system cannot open or read on is an error on `errors`.
+// the system cannot open or read on, or one that cannot be read as what it
+// is, is an error on `errors` after what was read of it.
 Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutput& output,
                std::FILE* errors) {
   sysex::ShowReport report(name);
   Shown shown;
-  auto write = [&](const std::string& text) {
+  sysex::ReportText text;  // the report's text not yet written
+  auto write = [&] {
     if (text.empty()) return !output.Failed();
     if (!shown.written) output.Write(separator);
     shown.written = true;
-    return output.Write(text);
+    const bool written = output.Write(text.view());
+    text.clear();
+    return written;
   };
-  auto cannotRead = [&](int error) {
-    write(report.Interrupted());
+  // A reader that went away wants no more, and a report may have all it needs:
+  // either stops the reading.
+  const int error = ReadInPieces(name, [&](std::span<const std::uint8_t> piece) {
+    report.Feed(piece, text);
+    return write() && report.WantsMore();
+  });
+  if (error != 0) {
+    report.Interrupted(text);
+    write();
+    output.Flush();
     Fail(errors, "cannot read " + name + ": " + SystemError(error));
     return shown;
-  };
-  // A reader that went away wants no more: stop reading too.
-  const int error = ReadInPieces(name, [&](std::span<const std::uint8_t> piece) { return write(report.Feed(piece)); });
-  if (error != 0) return cannotRead(error);
+  }
   if (output.Failed()) return shown;
-  write(report.Finish());
+  report.Finish(text);
+  write();
+  if (!report.fault().empty()) {
+    output.Flush();
+    Fail(errors, name + ": " + report.fault());
+  }
   shown.valid = report.valid();
   return shown;
 }

@@ -17,11 +17,14 @@ bool CheckedOutput::Write(std::string_view text) { return WriteBytes(text.data()
 
 bool CheckedOutput::Write(std::span<const std::uint8_t> bytes) { return WriteBytes(bytes.data(), bytes.size()); }
 
+void CheckedOutput::Flush() {
+  if (error_ != 0) return;
+  errno = 0;
+  if (std::fflush(out_) != 0 || std::ferror(out_)) error_ = errno != 0 ? errno : EIO;
+}
+
 int CheckedOutput::Finish(std::FILE* errors) {
-  if (error_ == 0) {
-    errno = 0;
-    if (std::fflush(out_) != 0 || std::ferror(out_)) error_ = errno != 0 ? errno : EIO;
-  }
+  Flush();
   if (error_ == 0) return 0;
   if (error_ != EPIPE) std::fprintf(errors, "glowpad: cannot write to standard output: %s\n", std::strerror(error_));
   return 1;

@@ -19,6 +19,9 @@ class CheckedOutput {
   bool Write(std::string_view text);
   bool Write(std::span<const std::uint8_t> bytes);
   bool Failed() const { return error_ != 0; }
+  // Hands what was written so far to the system, so that a line on another
+  // stream comes after it; a failure counts as a failed write.
+  void Flush();
 
   // Flushes the stream. 0 when everything got there; otherwise 1, after one
   // line on `errors` saying why. A reader that went away (EPIPE) gets no

@@ -18,13 +18,6 @@ bool IsMidiFileName(std::string_view name) {
   return endsWith(".mid") || endsWith(".midi");
 }
 
-bool IsChannelStatus(std::uint8_t byte) { return byte >= 0x80 && byte < 0xF0; }
-
-std::uint64_t ChannelDataBytes(std::uint8_t status) {
-  const std::uint8_t kind = status & 0xF0;
-  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
 std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType,
                                      std::span<const std::uint8_t> data) {
   if (status != kMetaEvent || metaType != kMetaTempo || data.size() != 3) return std::nullopt;

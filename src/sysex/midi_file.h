@@ -66,9 +66,12 @@ struct EventPlace {
   bool operator==(const EventPlace&) const = default;
 };
 
-bool IsChannelStatus(std::uint8_t byte);
+inline bool IsChannelStatus(std::uint8_t byte) { return byte >= 0x80 && byte < 0xF0; }
 // The data bytes after a channel event's status: one or two.
-std::uint64_t ChannelDataBytes(std::uint8_t status);
+inline std::uint64_t ChannelDataBytes(std::uint8_t status) {
+  const std::uint8_t kind = status & 0xF0;
+  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
 
 // The microseconds a quarter note of a tempo event (meta 51h with three
 // bytes of data), or nullopt for any other event. `data`: the bytes after

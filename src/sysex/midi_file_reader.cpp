@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "sysex/midi_file_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace glowpad::sysex {
 
-MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces) {
-  MidiFileReader reader;
+MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces, bool eventsGiven) {
+  MidiFileReader reader(eventsGiven ? MidiFileReader::Events::kGiven : MidiFileReader::Events::kLeftOut);
   MidiReading reading;
   const auto take = [&] {
     for (MidiItem& item : reader.TakeItems()) reading.items.push_back(std::move(item));
@@ -20,9 +23,13 @@ MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& piece
 }
 
 void MidiFileReader::Feed(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t byte : bytes) {
-    if (phase_ == Phase::kFailed || phase_ == Phase::kAfterLastTrack) return;
-    Step(byte);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (CanSkipInPlace()) {
+      at = SkipWholeEvents(bytes, at);
+      if (at == bytes.size()) return;
+    }
+    if (Done()) return;
+    Step(bytes[at]);
     ++offset_;
   }
 }
@@ -83,6 +90,110 @@ void MidiFileReader::Step(std::uint8_t byte) {
   }
 }
 
+// Between events, with no SysEx open: the events that are neither SysEx nor
+// meta events that change what is read (a tempo of the first track, the end
+// of a track) can be passed over in place.
+bool MidiFileReader::CanSkipInPlace() const {
+  return events_ == Events::kLeftOut && phase_ == Phase::kDelta && numberBytes_ == 0 && !continued_.active() &&
+         !escapes_.open();
+}
+
+// Passes over the events from `at` on that lie whole in `bytes` and in the
+// track and need nothing but their ticks counted; returns where the first
+// other one starts, which is read byte by byte (and any fault with it).
+std::size_t MidiFileReader::SkipWholeEvents(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::uint8_t* const p = bytes.data();
+  const std::size_t end = at + static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - at, chunkLeft_));
+  const bool tempoMapTrack = tracksStarted_ == 1;
+  std::uint64_t tick = tick_;
+  std::uint8_t running = runningStatus_;
+  std::size_t next = at;  // where the event being read starts
+  // A variable-length number at `i`, if it lies whole before `end`.
+  const auto number = [&](std::size_t& i, std::uint32_t& value) {
+    value = 0;
+    for (unsigned count = 0; count < kLongestVariableLength && i < end; ++count) {
+      const std::uint8_t byte = p[i++];
+      value = value << 7 | (byte & 0x7F);
+      if (byte < 0x80) return true;
+    }
+    return false;
+  };
+  // While an event of up to eight bytes fits (a channel event always does),
+  // channel events go without checks of the end.
+  while (end - next >= 8) {
+    std::size_t i = next;
+    // Delta times of one and two bytes without a branch; longer ones in a loop.
+    const std::uint32_t first = p[i];
+    const std::uint32_t second = p[i + 1];
+    const bool twoBytes = first >= 0x80;
+    std::uint32_t delta = twoBytes ? (first & 0x7F) << 7 | (second & 0x7F) : first;
+    i += twoBytes ? 2 : 1;
+    if (twoBytes && second >= 0x80) {
+      for (unsigned count = 2; p[i - 1] >= 0x80; ++count) {
+        if (count == kLongestVariableLength) return FinishSkipping(at, next, tick, running);
+        delta = delta << 7 | (p[i++] & 0x7F);
+      }
+    }
+    std::uint8_t status = p[i];
+    if (status < 0x80) {
+      if (running == 0) break;
+      status = running;
+    } else {
+      ++i;
+    }
+    if (!IsChannelStatus(status)) break;
+    const std::size_t count = static_cast<std::size_t>(ChannelDataBytes(status));
+    if ((p[i] | p[i + count - 1]) & 0x80) break;
+    tick += delta;
+    running = status;
+    next = i + count;
+  }
+  for (;;) {
+    std::size_t i = next;
+    std::uint32_t delta;
+    if (i < end && p[i] < 0x80) {
+      delta = p[i++];
+    } else if (!number(i, delta)) {
+      break;
+    }
+    if (i >= end) break;
+    std::uint8_t status = p[i];
+    if (status < 0x80) {
+      if (running == 0) break;
+      status = running;
+    } else {
+      ++i;
+    }
+    if (IsChannelStatus(status)) {
+      const std::size_t count = static_cast<std::size_t>(ChannelDataBytes(status));
+      if (end - i < count || ((p[i] | p[i + count - 1]) & 0x80)) break;
+      i += count;
+      running = status;
+    } else if (status == kMetaEvent) {
+      if (i >= end || p[i] == kMetaEndOfTrack || (p[i] == kMetaTempo && tempoMapTrack)) break;
+      ++i;
+      std::uint32_t length;
+      if (!number(i, length) || end - i < length) break;
+      i += length;
+    } else {
+      break;
+    }
+    tick += delta;
+    next = i;
+  }
+  return FinishSkipping(at, next, tick, running);
+}
+
+std::size_t MidiFileReader::FinishSkipping(std::size_t from, std::size_t to, std::uint64_t tick,
+                                           std::uint8_t runningStatus) {
+  tick_ = tick;
+  runningStatus_ = runningStatus;
+  chunkLeft_ -= to - from;
+  offset_ += to - from;
+  if (chunkLeft_ == 0) EndTrack();
+  return to;
+}
+
 std::optional<std::uint32_t> MidiFileReader::TakeWord(std::uint8_t byte) {
   word_ = (word_ << 8) | byte;
   if (++wordBytes_ < 4) return std::nullopt;
@@ -126,11 +237,7 @@ void MidiFileReader::EndTrack() {
 void MidiFileReader::StepInTrack(std::uint8_t byte) {
   switch (phase_) {
     case Phase::kDelta:
-      if (numberBytes_ == 0) {
-        event_ = MidiEvent{};
-        event_.track = tracksStarted_ - 1;
-        event_.offset = offset_;
-      }
+      if (numberBytes_ == 0) StartEvent();
       TakeVariableLength(byte, Phase::kEventStart);
       if (phase_ == Phase::kEventStart) {
         tick_ += number_;
@@ -177,7 +284,9 @@ void MidiFileReader::TakeVariableLength(std::uint8_t byte, Phase next) {
 }
 
 void MidiFileReader::BeginEvent(std::uint8_t byte) {
-  event_.at = {tick_, clock_->MicrosecondsAt(tick_) / 1e6};
+  // Song time in seconds is worked out only where it is shown.
+  const bool timed = events_ == Events::kGiven || byte == kStartOfExclusive || byte == kEndOfExclusive;
+  event_.at = {tick_, timed ? clock_->MicrosecondsAt(tick_) / 1e6 : 0};
   if (byte < 0x80) {
     if (runningStatus_ == 0) return Fail(fault::NoRunningStatus(offset_));
     event_.status = runningStatus_;
@@ -261,8 +370,7 @@ void MidiFileReader::EndEvent() {
   }
   event_.end = offset_ + 1;
   const bool endOfTrack = event_.IsEndOfTrack();
-  Emit(std::move(event_));
-  event_ = MidiEvent{};
+  if (events_ == Events::kGiven) Emit(event_);
   if (endOfTrack) {
     CutOpenSysex(0);
     trackContentEnded_ = true;
@@ -270,6 +378,16 @@ void MidiFileReader::EndEvent() {
   } else {
     phase_ = Phase::kDelta;
   }
+}
+
+// The event's buffer is used again.
+void MidiFileReader::StartEvent() {
+  Bytes data = std::move(event_.data);
+  data.clear();
+  event_ = MidiEvent{};
+  event_.data = std::move(data);
+  event_.track = tracksStarted_ - 1;
+  event_.offset = offset_;
 }
 
 void MidiFileReader::CutOpenSysex(std::uint8_t status) {

@@ -50,21 +50,30 @@ struct MidiJunk {
 
 using MidiItem = std::variant<TrackStart, MidiEvent, MidiSysex, MidiJunk>;
 
+class MidiFileReader;
+
 // A whole file, fed in the given pieces: its items and why it cannot be read.
 struct MidiReading {
   std::vector<MidiItem> items;
   std::string error;
 };
-MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces);
+MidiReading ReadMidiFile(const std::vector<std::span<const std::uint8_t>>& pieces, bool eventsGiven = true);
 
 class MidiFileReader {
  public:
+  // Whether every event is an item, or only the track starts, the SysEx
+  // messages and the junk (which a reader that skips the rest reads faster).
+  enum class Events { kGiven, kLeftOut };
+  explicit MidiFileReader(Events events = Events::kGiven) : events_(events) {}
+
   void Feed(std::span<const std::uint8_t> bytes);
   // The file ended.
   void Finish();
   // What has been read so far, in file order; taking it frees its memory.
   std::vector<MidiItem> TakeItems();
 
+  // Nothing more can be read: a fault, or the last track has ended.
+  bool Done() const { return phase_ == Phase::kFailed || phase_ == Phase::kAfterLastTrack; }
   const std::optional<MidiHeader>& header() const { return header_; }
   // Why the file cannot be read further; empty while it reads well. Items
   // read before the fault are still given.
@@ -89,6 +98,10 @@ class MidiFileReader {
     kFailed,
   };
 
+  bool CanSkipInPlace() const;
+  std::size_t SkipWholeEvents(std::span<const std::uint8_t> bytes, std::size_t at);
+  // The events from `from` to `to` are passed over: `tick` and `runningStatus` after them.
+  std::size_t FinishSkipping(std::size_t from, std::size_t to, std::uint64_t tick, std::uint8_t runningStatus);
   void Step(std::uint8_t byte);
   void StepInTrack(std::uint8_t byte);
   void Fail(const std::string& why);
@@ -106,8 +119,10 @@ class MidiFileReader {
   // The SysEx message still open in the track, cut by `status` (0: the track ended).
   void CutOpenSysex(std::uint8_t status);
   void EmitEscapeItems();
+  void StartEvent();
   void Emit(MidiItem item) { items_.push_back(std::move(item)); }
 
+  const Events events_;
   Phase phase_ = Phase::kHeaderId;
   std::string error_;
   std::vector<MidiItem> items_;

@@ -2,6 +2,10 @@
 #include "sysex/show_report.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 
@@ -14,105 +18,232 @@ constexpr std::size_t kShortenedHead = 24;
 // request's size) starts after F0, the four header bytes and the three
 // address bytes.
 constexpr std::size_t kBodyIndex = 8;
+constexpr std::array<std::uint8_t, 4> kMidiStart{'M', 'T', 'h', 'd'};
 
-const char kShortTextNote[] = "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
+// The labels of a message's lines, each padded to its value's column.
+constexpr std::string_view kBytesLabel = "    bytes      ";
+constexpr std::string_view kMakerLabel = "    maker      ";
+constexpr std::string_view kDeviceLabel = "    device ID  ";
+constexpr std::string_view kModelLabel = "    model      ";
+constexpr std::string_view kCommandLabel = "    command    ";
+constexpr std::string_view kAddressLabel = "    address    ";
+constexpr std::string_view kDataLabel = "    data       ";
+constexpr std::string_view kSizeLabel = "    size       ";
+constexpr std::string_view kChecksumLabel = "    checksum   ";
+constexpr std::string_view kProblemLabel = "    problem    ";
+constexpr std::string_view kDisplayLabel = "    display    ";
+constexpr std::string_view kIndent = "               ";
+constexpr std::string_view kRule = "+--------------------+";
+constexpr std::string_view kShortTextNote =
+    "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
 
-std::string Count(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+// The most any message's text takes (its lines, the display with cells of
+// three bytes, two problems); a junk run's takes less.
+constexpr std::size_t kMostMessageText = 2048;
+
+// A known message's place: by its size, its third byte (a device ID) and its
+// last but one (a checksum), which tell most messages of a file apart.
+std::size_t PlaceOf(const Bytes& bytes) {
+  if (bytes.size() < 3) return bytes.size();
+  return bytes.size() * 31 + bytes[2] * 7u + bytes[bytes.size() - 2];
 }
 
-std::string Line(const char* label, const std::string& value) {
-  std::string line = "    ";
-  line += label;
-  line.resize(15, ' ');
-  return line + value + "\n";
+// Each writer puts its text at `p` and moves `p` past it.
+void Put(char*& p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  p += text.size();
 }
 
-std::string SongTimeText(const SongTime& at, std::size_t track) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f s", at.seconds);
-  return std::string(seconds) + " (track " + std::to_string(track + 1) + ", tick " + std::to_string(at.tick) + ")";
+void Put(char*& p, char c) { *p++ = c; }
+
+// Two digits at a time, from the right.
+void PutNumber(char*& p, std::uint64_t n) {
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* q = end;
+  while (n >= 100) {
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * (n % 100)], 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    q -= 2;
+    std::memcpy(q, &kPairs[2 * n], 2);
+  } else {
+    *--q = static_cast<char>('0' + n);
+  }
+  std::memcpy(p, q, static_cast<std::size_t>(end - q));
+  p += end - q;
 }
 
-std::string ByteText(std::uint64_t offset) { return "byte " + std::to_string(offset); }
+// Each byte as its two digits and a space, written four bytes at a time; the
+// last space is taken back.
+void PutHex(char*& p, std::span<const std::uint8_t> bytes) {
+  static constexpr auto kCells = [] {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 4>, 256> cells{};
+    for (int i = 0; i < 256; ++i) cells[i] = {kDigits[i >> 4], kDigits[i & 0x0F], ' ', ' '};
+    return cells;
+  }();
+  if (bytes.empty()) return;
+  for (std::uint8_t byte : bytes) {
+    std::memcpy(p, kCells[byte].data(), 4);
+    p += 3;
+  }
+  --p;
+}
 
-std::string MakerText(const Bytes& maker) {
-  if (maker.size() > 1) return HexBytes(maker) + "h";
+void PutHexByte(char*& p, std::uint8_t byte) {
+  PutHex(p, std::span(&byte, 1));
+  Put(p, 'h');
+}
+
+void PutCount(char*& p, std::uint64_t n, std::string_view one, std::string_view many) {
+  PutNumber(p, n);
+  Put(p, ' ');
+  Put(p, n == 1 ? one : many);
+}
+
+void PutByteOffset(char*& p, std::uint64_t offset) {
+  Put(p, "byte ");
+  PutNumber(p, offset);
+}
+
+void PutSongTime(char*& p, const SongTime& at, std::size_t track) {
+  constexpr std::size_t kMostSeconds = 40;
+  const int length = std::snprintf(p, kMostSeconds, "%.3f s", at.seconds);
+  p += std::clamp(length, 0, static_cast<int>(kMostSeconds) - 1);
+  Put(p, " (track ");
+  PutNumber(p, track + 1);
+  Put(p, ", tick ");
+  PutNumber(p, at.tick);
+  Put(p, ')');
+}
+
+void PutMaker(char*& p, const Bytes& maker) {
+  if (maker.size() > 1) {
+    PutHex(p, maker);
+    Put(p, 'h');
+    return;
+  }
   switch (maker[0]) {
-    case kRoland: return "Roland (41h)";
-    case 0x7E: return "universal non-real-time (7Eh)";
-    case 0x7F: return "universal real-time (7Fh)";
-    default: return HexByte(maker[0]);
+    case kRoland: Put(p, "Roland (41h)"); break;
+    case 0x7E: Put(p, "universal non-real-time (7Eh)"); break;
+    case 0x7F: Put(p, "universal real-time (7Fh)"); break;
+    default: PutHexByte(p, maker[0]); break;
   }
 }
 
-std::string ModelText(std::uint8_t model) {
+// The unit shows its number, one more than its device ID.
+void PutDeviceId(char*& p, std::uint8_t id) {
+  PutHexByte(p, id);
+  if (id > kHighestDeviceId) return;
+  Put(p, " (unit ");
+  PutNumber(p, id + 1u);
+  Put(p, ')');
+}
+
+void PutModel(char*& p, std::uint8_t model) {
   switch (model) {
-    case kMt32: return "MT-32 (16h)";
-    case 0x42: return "GS (42h)";
-    case 0x45: return "SC-55 (45h)";
-    default: return HexByte(model);
+    case kMt32: Put(p, "MT-32 (16h)"); break;
+    case 0x42: Put(p, "GS (42h)"); break;
+    case 0x45: Put(p, "SC-55 (45h)"); break;
+    default: PutHexByte(p, model); break;
   }
 }
 
-std::string CommandText(std::uint8_t command) {
+void PutCommand(char*& p, std::uint8_t command) {
   switch (command) {
-    case kDataSet: return "DT1 (12h)";
-    case kDataRequest: return "RQ1 (11h)";
-    default: return HexByte(command);
+    case kDataSet: Put(p, "DT1 (12h)"); break;
+    case kDataRequest: Put(p, "RQ1 (11h)"); break;
+    default: PutHexByte(p, command); break;
   }
 }
 
-std::string ShownBytes(const ParsedMessage& message) {
-  if (message.size <= kHeadBytes) return HexBytes(message.head);
-  return HexBytes(std::span(message.head).first(kShortenedHead)) + " ... " + HexBytes(message.tail);
+void PutShownBytes(char*& p, const ParsedMessage& message) {
+  if (message.size <= kHeadBytes) return PutHex(p, message.head);
+  PutHex(p, std::span(message.head).first(kShortenedHead));
+  Put(p, " ... ");
+  PutHex(p, message.tail);
 }
 
-std::string EndingText(const ParsedMessage& message, bool midi) {
+void PutEnding(char*& p, const ParsedMessage& message, bool midi) {
   switch (message.ending) {
-    case MessageEnd::kNextStart: return "missing F7: the F0 at " + ByteText(message.end) + " starts another message";
+    case MessageEnd::kNextStart:
+      Put(p, "missing F7: the F0 at ");
+      PutByteOffset(p, message.end);
+      Put(p, " starts another message");
+      break;
     case MessageEnd::kStatusByte:
-      return "missing F7: the status byte " + HexByte(message.cutBy) + " at " + ByteText(message.end) +
-             " ends it (data bytes are 00 to 7F)";
-    default: return midi ? "missing F7: its events end first" : "missing F7: the file ends first";
+      Put(p, "missing F7: the status byte ");
+      PutHexByte(p, message.cutBy);
+      Put(p, " at ");
+      PutByteOffset(p, message.end);
+      Put(p, " ends it (data bytes are 00 to 7F)");
+      break;
+    default: Put(p, midi ? "missing F7: its events end first" : "missing F7: the file ends first"); break;
   }
 }
 
-std::string ChecksumText(const ParsedMessage& message) {
-  if (message.checksum == ChecksumVerdict::kOk) return "ok";
-  if (message.checksum == ChecksumVerdict::kBad) {
-    return "bad (expected " + HexBytes(std::span(&message.expectedChecksum, 1)) + ")";
+void PutChecksum(char*& p, const ParsedMessage& message) {
+  switch (message.checksum) {
+    case ChecksumVerdict::kOk: Put(p, "ok"); break;
+    case ChecksumVerdict::kBad:
+      Put(p, "bad (expected ");
+      PutHex(p, std::span(&message.expectedChecksum, 1));
+      Put(p, ')');
+      break;
+    default: Put(p, "missing (too short for an address and a checksum)"); break;
   }
-  return "missing (too short for an address and a checksum)";
 }
 
 // A display cell as the unit draws it: ASCII, except where its character
 // set has a sign of its own.
-std::string DisplayCell(std::uint8_t byte) {
+void PutDisplayCell(char*& p, std::uint8_t byte) {
   switch (byte) {
-    case 0x5C: return "\u00A5";  // yen sign
-    case 0x7E: return "\u2192";  // right arrow
-    case 0x7F: return "\u2190";  // left arrow
+    case 0x5C: return Put(p, "\u00A5");  // yen sign
+    case 0x7C: return Put(p, "\u00A6");  // broken bar
+    case 0x7E: return Put(p, "\u2192");  // right arrow
+    case 0x7F: return Put(p, "\u2190");  // left arrow
     default: break;
   }
-  if (byte < 0x20 || byte > 0x7F) return "\u00B7";
-  return std::string(1, static_cast<char>(byte));
+  if (byte < 0x20 || byte > 0x7F) return Put(p, "\u00B7");
+  Put(p, static_cast<char>(byte));
 }
 
-std::string DisplayText(const ParsedMessage& message) {
+void PutDisplay(char*& p, const ParsedMessage& message) {
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*message.dataSize, kDisplayWidth));
-  std::string cells;
-  for (std::size_t i = 0; i < length; ++i) cells += DisplayCell(message.head[kBodyIndex + i]);
-  cells.append(kDisplayWidth - length, ' ');
-  const std::string rule = "+" + std::string(kDisplayWidth, '-') + "+";
-  const std::string indent(15, ' ');
-  std::string text = Line("display", rule) + indent + "|" + cells + "|\n" + indent + rule + "\n";
-  if (*message.dataSize < kDisplayWidth) text += indent + kShortTextNote + "\n";
-  if (*message.dataSize > kDisplayWidth) {
-    text += indent + "the display has 20 cells; the other " + std::to_string(*message.dataSize - kDisplayWidth) +
-            " characters are not shown\n";
+  Put(p, kDisplayLabel);
+  Put(p, kRule);
+  Put(p, '\n');
+  Put(p, kIndent);
+  Put(p, '|');
+  for (std::size_t i = 0; i < length; ++i) PutDisplayCell(p, message.head[kBodyIndex + i]);
+  std::memset(p, ' ', kDisplayWidth - length);
+  p += kDisplayWidth - length;
+  Put(p, "|\n");
+  Put(p, kIndent);
+  Put(p, kRule);
+  Put(p, '\n');
+  if (*message.dataSize < kDisplayWidth) {
+    Put(p, kIndent);
+    Put(p, kShortTextNote);
+    Put(p, '\n');
   }
-  return text;
+  if (*message.dataSize > kDisplayWidth) {
+    Put(p, kIndent);
+    Put(p, "the display has 20 cells; the other ");
+    PutNumber(p, *message.dataSize - kDisplayWidth);
+    Put(p, " characters are not shown\n");
+  }
 }
 
 // An RQ1's three bytes after the address are no data but the size it asks
@@ -126,120 +257,256 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
   return size;
 }
 
-std::string RolandText(const ParsedMessage& message) {
-  std::string text;
-  if (message.deviceId) text += Line("device ID", HexByte(*message.deviceId));
-  if (message.model) text += Line("model", ModelText(*message.model));
-  if (message.command) text += Line("command", CommandText(*message.command));
-  if (message.address) text += Line("address", HexBytes(*message.address));
-  if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
-    text += Line("size", Count(*asked, "byte", "bytes") + " asked for");
-  } else if (message.dataSize) {
-    text += Line("data", Count(*message.dataSize, "byte", "bytes"));
+void PutRoland(char*& p, const ParsedMessage& message) {
+  if (message.deviceId) {
+    Put(p, kDeviceLabel);
+    PutDeviceId(p, *message.deviceId);
+    Put(p, '\n');
   }
-  if (message.checksum != ChecksumVerdict::kNotChecked) text += Line("checksum", ChecksumText(message));
-  return text;
-}
-
-std::string JunkText(const JunkRun& junk, const std::string& where) {
-  const std::uint64_t size = junk.end - junk.start;
-  return "  junk at " + where + ": " + Count(size, "byte", "bytes") + ": " + HexBytes(junk.head) +
-         (size > junk.head.size() ? " ...\n" : "\n");
+  if (message.model) {
+    Put(p, kModelLabel);
+    PutModel(p, *message.model);
+    Put(p, '\n');
+  }
+  if (message.command) {
+    Put(p, kCommandLabel);
+    PutCommand(p, *message.command);
+    Put(p, '\n');
+  }
+  if (message.address) {
+    Put(p, kAddressLabel);
+    PutHex(p, *message.address);
+    Put(p, '\n');
+  }
+  if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
+    Put(p, kSizeLabel);
+    PutCount(p, *asked, "byte", "bytes");
+    Put(p, " asked for\n");
+  } else if (message.dataSize) {
+    Put(p, kDataLabel);
+    PutCount(p, *message.dataSize, "byte", "bytes");
+    Put(p, '\n');
+  }
+  if (message.checksum != ChecksumVerdict::kNotChecked) {
+    Put(p, kChecksumLabel);
+    PutChecksum(p, message);
+    Put(p, '\n');
+  }
 }
 
 }  // namespace
 
-ShowReport::ShowReport(std::string name) : name_(std::move(name)), midi_(IsMidiFileName(name_)) {}
+ShowReport::ShowReport(std::string name) : name_(std::move(name)), namedMidi_(IsMidiFileName(name_)) {}
 
-std::string ShowReport::Heading() {
-  if (headed_) return "";
-  headed_ = true;
-  return name_ + "\n";
-}
-
-std::string ShowReport::MessageText(const ParsedMessage& message, const std::string& where) {
-  ++messages_;
-  if (!message.Valid()) ++invalid_;
-  std::string text = "  message " + std::to_string(messages_) + " at " + where + ": " +
-                     Count(message.size, "byte", "bytes") + (message.Valid() ? ", valid\n" : ", not valid\n") +
-                     Line("bytes", ShownBytes(message));
-  if (!message.maker.empty()) text += Line("maker", MakerText(message.maker));
-  if (message.maker == Bytes{kRoland}) text += RolandText(message);
-  if (message.ending != MessageEnd::kEndOfExclusive) text += Line("problem", EndingText(message, midi_));
-  if (message.highByteOffset) {
-    text += Line("problem", "the data byte " + HexByte(message.highByte) + " at " + ByteText(*message.highByteOffset) +
-                                " is above 7Fh");
+void ShowReport::Feed(std::span<const std::uint8_t> bytes, ReportText& text) {
+  if (kind_ == Kind::kUndecided) {
+    const std::size_t taken = std::min(kMidiStart.size() - start_.size(), bytes.size());
+    start_.insert(start_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    bytes = bytes.subspan(taken);
+    if (start_.size() < kMidiStart.size()) return;
+    Decide(text);
   }
-  if (message.IsDisplayMessage() && message.Valid()) text += DisplayText(message);
-  return text;
+  FeedReader(bytes, text);
 }
 
-std::string ShowReport::TextFor(const StreamItem& item) {
-  if (const auto* message = std::get_if<ParsedMessage>(&item)) {
-    return MessageText(*message, ByteText(message->start));
+bool ShowReport::WantsMore() const {
+  if (kind_ == Kind::kRefused) return false;
+  return kind_ != Kind::kMidi || !midiReader_.Done();
+}
+
+void ShowReport::Finish(ReportText& text) {
+  if (kind_ == Kind::kUndecided) Decide(text);
+  switch (kind_) {
+    case Kind::kRefused:
+      valid_ = false;
+      fault_ = start_.size() < kMidiStart.size() ? fault::TooShort(start_.size()) : fault::NotMidi();
+      return;
+    case Kind::kMidi:
+      midiReader_.Finish();
+      TakeMidiItems(text);
+      fault_ = midiReader_.error();
+      // A file whose header cannot be read reports nothing but its fault.
+      if (!fault_.empty() && !midiReader_.header()) {
+        valid_ = false;
+        return;
+      }
+      valid_ = fault_.empty() && invalid_ == 0;
+      break;
+    default:
+      text_ = &text;
+      stream_.Finish(*this);
+      text_ = nullptr;
+      // A raw file is there to hold messages: one with none is of no use.
+      valid_ = messages_ > 0 && invalid_ == 0;
+      break;
   }
-  const auto& junk = std::get<JunkRun>(item);
-  return JunkText(junk, ByteText(junk.start));
+  Heading(text);
+  Summary(text);
 }
 
-std::string ShowReport::TextFor(MidiItem& item) {
-  if (const auto* sysex = std::get_if<MidiSysex>(&item)) {
-    return MessageText(sysex->message, SongTimeText(sysex->at, sysex->track));
+void ShowReport::Interrupted(ReportText& text) {
+  valid_ = false;
+  if (headed_) Summary(text);
+}
+
+// The file's first bytes decide how it is read, whatever its name; a name
+// that says MIDI file is taken at its word.
+void ShowReport::Decide(ReportText& text) {
+  if (start_.size() == kMidiStart.size() && std::equal(start_.begin(), start_.end(), kMidiStart.begin())) {
+    kind_ = Kind::kMidi;
+  } else {
+    kind_ = namedMidi_ ? Kind::kRefused : Kind::kRaw;
   }
-  if (const auto* junk = std::get_if<MidiJunk>(&item)) return JunkText(junk->junk, SongTimeText(junk->at, junk->track));
-  return "";
+  if (kind_ != Kind::kRefused) FeedReader(start_, text);
 }
 
-std::string ShowReport::Feed(std::span<const std::uint8_t> bytes) {
-  std::string text = Heading();
-  if (midi_) {
+void ShowReport::FeedReader(std::span<const std::uint8_t> bytes, ReportText& text) {
+  if (kind_ == Kind::kMidi) {
     midiReader_.Feed(bytes);
-    for (MidiItem& item : midiReader_.TakeItems()) text += TextFor(item);
-  } else {
-    stream_.Feed(bytes);
-    for (const StreamItem& item : stream_.TakeItems()) text += TextFor(item);
+    TakeMidiItems(text);
+  } else if (kind_ == Kind::kRaw) {
+    text_ = &text;
+    stream_.Feed(bytes, *this);
+    text_ = nullptr;
   }
-  return text;
 }
 
-std::string ShowReport::Summary() {
-  std::string counts;
+void ShowReport::TakeMidiItems(ReportText& text) {
+  for (MidiItem& item : midiReader_.TakeItems()) {
+    if (const auto* sysex = std::get_if<MidiSysex>(&item)) MessageText(sysex->message, 0, sysex, text);
+    if (const auto* junk = std::get_if<MidiJunk>(&item)) JunkText(junk->junk, junk, text);
+  }
+}
+
+void ShowReport::OnMessage(const ParsedMessage& message) { MessageText(message, message.start, nullptr, *text_); }
+
+void ShowReport::OnJunk(const JunkRun& junk) { JunkText(junk, nullptr, *text_); }
+
+void ShowReport::Heading(ReportText& text) {
+  if (headed_) return;
+  headed_ = true;
+  text.Append(name_);
+  text.Append("\n");
+}
+
+// `inSong`: where a message of a MIDI file is in the song; a raw file's are
+// at their `offset`.
+void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset, const MidiSysex* inSong,
+                             ReportText& text) {
+  Heading(text);
+  ++messages_;
+  const bool valid = message.Valid();
+  if (!valid) ++invalid_;
+  char* const room = text.Room(kMostMessageText);
+  char* p = room;
+  Put(p, "  message ");
+  PutNumber(p, messages_);
+  Put(p, " at ");
+  if (inSong != nullptr) {
+    PutSongTime(p, inSong->at, inSong->track);
+  } else {
+    PutByteOffset(p, offset);
+  }
+  Put(p, ": ");
+  PutCount(p, message.size, "byte", "bytes");
+  Put(p, valid ? ", valid\n" : ", not valid\n");
+  // The rest of a whole message's text, which names no offset, follows from
+  // its bytes: one seen shortly before gives its text again.
+  const bool bytesTellAll =
+      message.size <= kHeadBytes && message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset;
+  KnownBody& known = knownBodies_[PlaceOf(message.head) % knownBodies_.size()];
+  if (bytesTellAll && known.bytes == message.head) {
+    Put(p, known.text);
+    text.Advance(p);
+    return;
+  }
+  char* const body = p;
+  Put(p, kBytesLabel);
+  PutShownBytes(p, message);
+  Put(p, '\n');
+  if (!message.maker.empty()) {
+    Put(p, kMakerLabel);
+    PutMaker(p, message.maker);
+    Put(p, '\n');
+    if (message.maker.size() == 1 && message.maker[0] == kRoland) PutRoland(p, message);
+  }
+  if (message.ending != MessageEnd::kEndOfExclusive) {
+    Put(p, kProblemLabel);
+    PutEnding(p, message, inSong != nullptr);
+    Put(p, '\n');
+  }
+  if (message.highByteOffset) {
+    Put(p, kProblemLabel);
+    Put(p, "the data byte ");
+    PutHexByte(p, message.highByte);
+    Put(p, " at ");
+    PutByteOffset(p, *message.highByteOffset);
+    Put(p, " is above 7Fh\n");
+  }
+  if (valid && message.IsDisplayMessage()) PutDisplay(p, message);
+  assert(static_cast<std::size_t>(p - room) <= kMostMessageText);
+  if (bytesTellAll) {
+    known.bytes = message.head;
+    known.text.assign(body, p);
+  }
+  text.Advance(p);
+}
+
+void ShowReport::JunkText(const JunkRun& junk, const MidiJunk* inSong, ReportText& text) {
+  Heading(text);
+  junkBytes_ += junk.size;
+  char* p = text.Room(kMostMessageText);
+  Put(p, "  junk at ");
+  if (inSong != nullptr) {
+    PutSongTime(p, inSong->at, inSong->track);
+  } else {
+    PutByteOffset(p, junk.start);
+  }
+  Put(p, ": ");
+  PutCount(p, junk.size, "byte", "bytes");
+  Put(p, ": ");
+  PutHex(p, junk.head);
+  Put(p, junk.size > junk.head.size() ? " ...\n" : "\n");
+  text.Advance(p);
+}
+
+void ShowReport::Summary(ReportText& text) {
+  text.Append(name_);
+  char* p = text.Room(kMostMessageText);
+  Put(p, ": ");
   if (messages_ == 0) {
-    counts = "no System Exclusive message";
+    Put(p, "no System Exclusive message");
   } else if (messages_ == 1) {
-    counts = invalid_ == 0 ? "1 message, valid" : "1 message, not valid";
+    Put(p, invalid_ == 0 ? "1 message, valid" : "1 message, not valid");
   } else {
-    counts = std::to_string(messages_) + " messages, " +
-             (invalid_ == 0 ? std::string("all valid") : std::to_string(invalid_) + " not valid");
+    PutNumber(p, messages_);
+    Put(p, " messages, ");
+    if (invalid_ == 0) {
+      Put(p, "all valid");
+    } else {
+      PutNumber(p, invalid_);
+      Put(p, " not valid");
+    }
   }
-  return name_ + ": " + counts + "\n";
-}
-
-std::string ShowReport::Finish() {
-  std::string text = Feed({});
-  if (midi_) {
-    midiReader_.Finish();
-    for (MidiItem& item : midiReader_.TakeItems()) text += TextFor(item);
-    if (!midiReader_.error().empty()) return text + CannotRead(midiReader_.error());
-    valid_ = invalid_ == 0;
-  } else {
-    stream_.Finish();
-    for (const StreamItem& item : stream_.TakeItems()) text += TextFor(item);
-    // A raw file is there to hold messages: one with none is of no use.
-    valid_ = messages_ > 0 && invalid_ == 0;
+  if (junkBytes_ > 0) {
+    Put(p, "; ");
+    PutCount(p, junkBytes_, "byte", "bytes");
+    Put(p, kind_ == Kind::kMidi ? " of F7 escapes outside messages" : " between messages ignored");
   }
-  return text + Summary();
+  if (!fault_.empty()) Put(p, "; the rest cannot be read");
+  Put(p, '\n');
+  text.Advance(p);
 }
 
-std::string ShowReport::Interrupted() {
-  valid_ = false;
-  return headed_ ? Summary() : "";
+void ReportText::Append(std::string_view text) {
+  char* p = Room(text.size());
+  Put(p, text);
+  Advance(p);
 }
 
-std::string ShowReport::CannotRead(std::string_view reason) {
-  valid_ = false;
-  if (messages_ == 0) return Heading() + name_ + ": cannot be read: " + std::string(reason) + "\n";
-  return Heading() + Summary() + name_ + ": cannot be read further: " + std::string(reason) + "\n";
+char* ReportText::Room(std::size_t most) {
+  if (data_.size() - size_ < most) data_.resize(std::max(data_.size() * 2, size_ + most));
+  return data_.data() + size_;
 }
 
 }  // namespace glowpad::sysex

@@ -1,53 +1,105 @@
 // SPDX-License-Identifier: MIT
 // What the System Exclusive messages of a file are, as text for the user: of
-// a raw .syx file, or of the SysEx events of a Standard MIDI File. Fed the
-// file in pieces of any size, it gives the text as it goes, so a file of any
-// size takes bounded memory. Pure: bytes in, text out.
+// a Standard MIDI File's SysEx events when the file starts with "MThd", of a
+// raw .syx file otherwise. Fed the file in pieces of any size, it gives the
+// text as it goes, so a file of any size takes bounded memory. Pure: bytes
+// in, text out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sysex/midi_file_reader.h"
 #include "sysex/sysex_stream.h"
 
 namespace glowpad::sysex {
 
-class ShowReport {
+// The text of a report, written at its end. Its room grows and is kept:
+// cleared after each piece is written, it is not allocated again.
+class ReportText {
  public:
-  // `name` as the user typed it; it decides how the bytes are read.
+  std::string_view view() const { return {data_.data(), size_}; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+
+  void Append(std::string_view text);
+  // Where up to `most` characters can be written next; Advance to the end
+  // of what was written.
+  char* Room(std::size_t most);
+  void Advance(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
+
+ private:
+  std::vector<char> data_;  // its size is the room, size_ the text
+  std::size_t size_ = 0;
+};
+
+class ShowReport : private StreamSink {
+ public:
+  // `name` as the user typed it: it heads the report. A name that says MIDI
+  // file (*.mid, *.midi) claims the file is one.
   explicit ShowReport(std::string name);
 
-  // The next bytes of the file; returns the text for what they completed.
-  std::string Feed(std::span<const std::uint8_t> bytes);
-  // The file ended; returns the rest of the text and the summary line.
-  std::string Finish();
-  // The file could not be opened or read on (the caller says why): returns
+  // The next bytes of the file; the text for what they completed is
+  // appended to `text`.
+  void Feed(std::span<const std::uint8_t> bytes, ReportText& text);
+  // False once the rest of the file can change nothing: a MIDI file read to
+  // its last track or to a fault, or a file that is not what it claims.
+  bool WantsMore() const;
+  // The file ended (or the report wants no more): appends the rest of the
+  // text and the summary line.
+  void Finish(ReportText& text);
+  // The file could not be opened or read on (the caller says why): appends
   // the summary of what was read, nothing when nothing was. Instead of Finish.
-  std::string Interrupted();
+  void Interrupted(ReportText& text);
 
   // After Finish or Interrupted: every message valid, and the file read whole.
   bool valid() const { return valid_; }
+  // After Finish: why the file cannot be read as what it is, for one line on
+  // standard error; empty when it could be.
+  const std::string& fault() const { return fault_; }
 
  private:
-  std::string Heading();
-  // The MIDI reader's reason why the file cannot be read (further).
-  std::string CannotRead(std::string_view reason);
-  std::string TextFor(const StreamItem& item);
-  std::string TextFor(MidiItem& item);
-  std::string MessageText(const ParsedMessage& message, const std::string& where);
-  std::string Summary();
+  enum class Kind {
+    kUndecided,  // its first four bytes have not all come
+    kRaw,
+    kMidi,
+    kRefused,  // named as a MIDI file, and not one
+  };
+
+  void Decide(ReportText& text);
+  void FeedReader(std::span<const std::uint8_t> bytes, ReportText& text);
+  void TakeMidiItems(ReportText& text);
+  void OnMessage(const ParsedMessage& message) override;
+  void OnJunk(const JunkRun& junk) override;
+  void Heading(ReportText& text);
+  void MessageText(const ParsedMessage& message, std::uint64_t offset, const MidiSysex* inSong, ReportText& text);
+  void JunkText(const JunkRun& junk, const MidiJunk* inSong, ReportText& text);
+  void Summary(ReportText& text);
 
   std::string name_;
-  bool midi_;
+  bool namedMidi_;
+  Kind kind_ = Kind::kUndecided;
+  Bytes start_;  // the first bytes, until the kind is decided
   SysexStreamParser stream_;
-  MidiFileReader midiReader_;
+  MidiFileReader midiReader_{MidiFileReader::Events::kLeftOut};
+  ReportText* text_ = nullptr;  // where the stream's findings go while it is fed
   bool headed_ = false;
   std::uint64_t messages_ = 0;
   std::uint64_t invalid_ = 0;
+  std::uint64_t junkBytes_ = 0;
+  // The texts of recent whole messages after their first lines, by their
+  // bytes: files repeat a message, or a few of them, many times.
+  struct KnownBody {
+    Bytes bytes;
+    std::string text;
+  };
+  std::array<KnownBody, 8> knownBodies_;
   bool valid_ = false;
+  std::string fault_;
 };
 
 }  // namespace glowpad::sysex

@@ -2,6 +2,7 @@
 #include "sysex/sysex_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace glowpad::sysex {
 
@@ -22,6 +23,19 @@ constexpr std::uint8_t kExtendedMaker = 0x00;
 constexpr std::size_t kExtendedMakerSize = 3;
 
 constexpr bool IsStatusByte(std::uint8_t byte) { return byte >= 0x80; }
+
+// The index of the first status byte of `bytes`, or its size: eight bytes at
+// a time while none of them is one.
+std::size_t FirstStatusByte(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & kTopBits) break;
+  }
+  while (i < bytes.size() && !IsStatusByte(bytes[i])) ++i;
+  return i;
+}
 
 // `contentSize`: the bytes of the message without a final F7. The fields
 // read from the head lie in its first bytes, which the head always holds.
@@ -66,22 +80,31 @@ bool ParsedMessage::Valid() const {
 }
 
 bool ParsedMessage::IsDisplayMessage() const {
-  return maker == Bytes{kRoland} && model == kMt32 && command == kDataSet && address == kDisplayAddress;
+  return maker.size() == 1 && maker[0] == kRoland && model == kMt32 && command == kDataSet && address == kDisplayAddress;
 }
 
 void MessageBuilder::Begin(std::uint64_t offset) {
-  message_ = ParsedMessage{};
+  // The buffers of the last message are used again.
+  message_.head.clear();
+  message_.tail.clear();
+  message_.maker.clear();
+  message_.end = message_.size = 0;
+  message_.ending = MessageEnd::kEndOfExclusive;
+  message_.cutBy = 0;
+  message_.deviceId.reset();
+  message_.model.reset();
+  message_.command.reset();
+  message_.address.reset();
+  message_.dataSize.reset();
+  message_.checksum = ChecksumVerdict::kNotChecked;
+  message_.expectedChecksum = 0;
+  message_.highByteOffset.reset();
+  message_.highByte = 0;
   message_.start = offset;
   sumFromAddress_ = 0;
   lastByte_ = 0;
   active_ = true;
   Keep(kStartOfExclusive);
-}
-
-void MessageBuilder::Keep(std::uint8_t byte) {
-  if (message_.head.size() < kHeadBytes) message_.head.push_back(byte);
-  tail_[message_.size % kTailBytes] = byte;
-  ++message_.size;
 }
 
 void MessageBuilder::Add(std::uint8_t byte, std::uint64_t offset) {
@@ -97,7 +120,28 @@ void MessageBuilder::Add(std::uint8_t byte, std::uint64_t offset) {
   }
 }
 
-ParsedMessage MessageBuilder::Finish(MessageEnd ending, std::uint64_t offset, std::uint8_t cutBy) {
+void MessageBuilder::AddDataBytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const std::uint64_t first = message_.size;  // the index of bytes[0] in the message
+  if (message_.head.size() < kHeadBytes) {
+    const std::size_t kept = std::min(kHeadBytes - message_.head.size(), bytes.size());
+    message_.head.insert(message_.head.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+  }
+  for (std::size_t i = bytes.size() - std::min(bytes.size(), kTailBytes); i < bytes.size(); ++i) {
+    tail_[(first + i) % kTailBytes] = bytes[i];
+  }
+  const std::size_t beforeAddress =
+      first >= kAddressIndex ? 0 : std::min<std::size_t>(bytes.size(), kAddressIndex - static_cast<std::size_t>(first));
+  if (beforeAddress < bytes.size()) {
+    unsigned sum = 0;
+    for (std::size_t i = beforeAddress; i < bytes.size(); ++i) sum += bytes[i];
+    sumFromAddress_ = (sumFromAddress_ + sum) % 128;
+    lastByte_ = bytes.back();
+  }
+  message_.size += bytes.size();
+}
+
+const ParsedMessage& MessageBuilder::Finish(MessageEnd ending, std::uint64_t offset, std::uint8_t cutBy) {
   message_.ending = ending;
   if (ending == MessageEnd::kEndOfExclusive) {
     Keep(kEndOfExclusive);
@@ -118,53 +162,80 @@ ParsedMessage MessageBuilder::Finish(MessageEnd ending, std::uint64_t offset, st
     message_.checksum = lastByte_ == message_.expectedChecksum ? ChecksumVerdict::kOk : ChecksumVerdict::kBad;
   }
   active_ = false;
-  return std::move(message_);
+  return message_;
 }
 
-void SysexStreamParser::Feed(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t byte : bytes) Step(byte);
+void MessageBuilder::Keep(std::uint8_t byte) {
+  if (message_.head.size() < kHeadBytes) message_.head.push_back(byte);
+  tail_[message_.size % kTailBytes] = byte;
+  ++message_.size;
 }
 
-void SysexStreamParser::Step(std::uint8_t byte) {
-  if (message_.active()) {
-    if (byte == kEndOfExclusive) {
-      items_.emplace_back(message_.Finish(MessageEnd::kEndOfExclusive, offset_));
-      ++offset_;
-      return;
+void SysexStreamParser::Feed(std::span<const std::uint8_t> bytes, StreamSink& sink) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::uint8_t byte = bytes[at];
+    if (message_.active()) {
+      if (!IsStatusByte(byte)) {
+        at = TakeDataBytes(bytes, at);
+        continue;
+      }
+      if (byte == kEndOfExclusive) {
+        sink.OnMessage(message_.Finish(MessageEnd::kEndOfExclusive, offset_));
+        ++offset_;
+        ++at;
+        continue;
+      }
+      // A device ends the message at any other status byte, which then
+      // starts a message or is junk.
+      const MessageEnd ending = byte == kStartOfExclusive ? MessageEnd::kNextStart : MessageEnd::kStatusByte;
+      sink.OnMessage(message_.Finish(ending, offset_, byte));
     }
-    if (!IsStatusByte(byte)) {
-      message_.Add(byte, offset_++);
-      return;
+    if (byte == kStartOfExclusive) {
+      EndJunk(sink);
+      message_.Begin(offset_++);
+      ++at;
+      continue;
     }
-    // A device ends the message at any other status byte.
-    const MessageEnd ending = byte == kStartOfExclusive ? MessageEnd::kNextStart : MessageEnd::kStatusByte;
-    items_.emplace_back(message_.Finish(ending, offset_, byte));
+    at = TakeJunk(bytes, at);
   }
-  if (byte == kStartOfExclusive) {
-    EndJunk();
-    message_.Begin(offset_++);
-    return;
-  }
-  if (!junk_) junk_ = JunkRun{offset_, offset_, {}};
-  if (junk_->head.size() < kJunkHeadBytes) junk_->head.push_back(byte);
-  junk_->end = ++offset_;
 }
 
-void SysexStreamParser::EndJunk() {
-  if (!junk_) return;
-  items_.emplace_back(std::move(*junk_));
-  junk_.reset();
-}
-
-void SysexStreamParser::Finish() {
-  if (message_.active()) items_.emplace_back(message_.Finish(MessageEnd::kEndOfInput, offset_));
-  EndJunk();
+void SysexStreamParser::Finish(StreamSink& sink) {
+  if (message_.active()) sink.OnMessage(message_.Finish(MessageEnd::kEndOfInput, offset_));
+  EndJunk(sink);
 }
 
 std::vector<StreamItem> SysexStreamParser::TakeItems() {
   std::vector<StreamItem> taken;
-  taken.swap(items_);
+  taken.swap(collected_.items);
   return taken;
+}
+
+std::size_t SysexStreamParser::TakeDataBytes(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::size_t end = at + FirstStatusByte(bytes.subspan(at));
+  message_.AddDataBytes(bytes.subspan(at, end - at));
+  offset_ += end - at;
+  return end;
+}
+
+// Junk runs up to the next F0.
+std::size_t SysexStreamParser::TakeJunk(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const void* next = std::memchr(bytes.data() + at, kStartOfExclusive, bytes.size() - at);
+  const std::size_t end = next == nullptr ? bytes.size() : static_cast<const std::uint8_t*>(next) - bytes.data();
+  if (!junk_) junk_ = JunkRun{offset_, offset_, 0, {}};
+  const std::size_t kept = std::min(kJunkHeadBytes - junk_->head.size(), end - at);
+  junk_->head.insert(junk_->head.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + kept));
+  junk_->size += end - at;
+  offset_ += end - at;
+  junk_->end = offset_;
+  return end;
+}
+
+void SysexStreamParser::EndJunk(StreamSink& sink) {
+  if (!junk_) return;
+  sink.OnJunk(*junk_);
+  junk_.reset();
 }
 
 std::vector<StreamItem> ParseSysexStream(std::span<const std::uint8_t> bytes) {

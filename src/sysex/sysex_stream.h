@@ -72,14 +72,24 @@ struct ParsedMessage {
 
 // Bytes that belong to no message.
 struct JunkRun {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  Bytes head;  // its first kJunkHeadBytes bytes
+  std::uint64_t start = 0;  // offset of its first byte
+  std::uint64_t end = 0;    // offset just past its last byte
+  std::uint64_t size = 0;   // its bytes (fewer than end - start where a container has gaps)
+  Bytes head;               // its first kJunkHeadBytes bytes
 
   bool operator==(const JunkRun&) const = default;
 };
 
 using StreamItem = std::variant<ParsedMessage, JunkRun>;
+
+// Takes what a parser reads, as it ends. A message handed over is valid only
+// during the call.
+class StreamSink {
+ public:
+  virtual ~StreamSink() = default;
+  virtual void OnMessage(const ParsedMessage& message) = 0;
+  virtual void OnJunk(const JunkRun& junk) = 0;
+};
 
 // Collects one message byte by byte and judges it when it ends.
 class MessageBuilder {
@@ -89,9 +99,11 @@ class MessageBuilder {
   void Begin(std::uint64_t offset);
   // One byte of the message after its F0, not its final F7.
   void Add(std::uint8_t byte, std::uint64_t offset);
+  // Bytes of the message after its F0, all data bytes (00h to 7Fh).
+  void AddDataBytes(std::span<const std::uint8_t> bytes);
   // The message ends: with its F7 at `offset` (kEndOfExclusive), or cut just
-  // before `offset` by `cutBy`.
-  ParsedMessage Finish(MessageEnd ending, std::uint64_t offset, std::uint8_t cutBy = 0);
+  // before `offset` by `cutBy`. The message stays valid until the next Begin.
+  const ParsedMessage& Finish(MessageEnd ending, std::uint64_t offset, std::uint8_t cutBy = 0);
 
  private:
   void Keep(std::uint8_t byte);
@@ -111,24 +123,38 @@ class SysexStreamParser {
   // The first byte fed is at `firstOffset` (for streams inside a container).
   explicit SysexStreamParser(std::uint64_t firstOffset = 0) : offset_(firstOffset) {}
 
-  void Feed(std::span<const std::uint8_t> bytes);
+  // What ends in `bytes` goes to `sink`.
+  void Feed(std::span<const std::uint8_t> bytes, StreamSink& sink);
   // Jumps to `offset` for the next byte fed (the next piece of a container).
   void SkipTo(std::uint64_t offset) { offset_ = offset; }
   // A message or junk has begun and not ended yet.
   bool open() const { return message_.active() || junk_.has_value(); }
   // The input ended: a message still open is cut, junk still open ends.
-  void Finish();
+  void Finish(StreamSink& sink);
+
+  // The same, keeping what ended for TakeItems.
+  void Feed(std::span<const std::uint8_t> bytes) { Feed(bytes, collected_); }
+  void Finish() { Finish(collected_); }
   // What has ended so far, in stream order; taking it frees its memory.
   std::vector<StreamItem> TakeItems();
 
  private:
-  void Step(std::uint8_t byte);
-  void EndJunk();
+  class Collector : public StreamSink {
+   public:
+    void OnMessage(const ParsedMessage& message) override { items.emplace_back(message); }
+    void OnJunk(const JunkRun& junk) override { items.emplace_back(junk); }
+    std::vector<StreamItem> items;
+  };
+
+  // The data bytes from `at` on, up to the next status byte; returns where that is.
+  std::size_t TakeDataBytes(std::span<const std::uint8_t> bytes, std::size_t at);
+  std::size_t TakeJunk(std::span<const std::uint8_t> bytes, std::size_t at);
+  void EndJunk(StreamSink& sink);
 
   std::uint64_t offset_;
   MessageBuilder message_;
   std::optional<JunkRun> junk_;
-  std::vector<StreamItem> items_;
+  Collector collected_;
 };
 
 // A whole byte string at once.

@@ -198,6 +198,37 @@ const std::vector<FileCase>& FileCases() {
         "2: tick 192 1.500000 s F0 at 48..66 [41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7]",
         "2: tick 192 1.500000 s FF 2F at 66..70 []"},
        ""},
+      {"channel and meta events of every length between SysEx, in two tracks",
+       Join({Header(1, 2, 96),
+             Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40},
+                         {0x00, 0xC0, 0x05},
+                         {0x81, 0x00, 0x90, 0x3C, 0x40},
+                         {0x10, 0x3C, 0x00},
+                         {0x00, 0xFF, 0x01, 0x03, 'a', 'b', 'c'},
+                         {0x20, 0x3E, 0x40},
+                         {0x00, 0xD0, 0x10},
+                         {0x83, 0x80, 0x00, 0xE0, 0x00, 0x40},
+                         {0x00, 0xF0, 0x0B},
+                         Bytes(kHi.begin() + 1, kHi.end()),
+                         kEndOfTrack})),
+             Track(Join({{0x00, 0xB1, 0x07, 0x64},
+                         {0x60, 0x91, 0x30, 0x40},
+                         {0x60, 0x30, 0x00},
+                         {0x00, 0xFF, 0x7F, 0x02, 0x00, 0x41},
+                         {0x00, 0xF7, 0x02, 0xF3, 0x01},
+                         kEndOfTrack}))}),
+       {"track 1 at 14, 55 bytes", "1: tick 0 0.000000 s FF 51 at 22..29 [0F 42 40]",
+        "1: tick 0 0.000000 s C0 at 29..32 [05]", "1: tick 128 1.333333 s 90 at 32..37 [3C 40]",
+        "1: tick 144 1.500000 s 90 running at 37..40 [3C 00]", "1: tick 144 1.500000 s FF 01 at 40..47 [61 62 63]",
+        "1: tick 176 1.833333 s 90 running at 47..50 [3E 40]", "1: tick 176 1.833333 s D0 at 50..53 [10]",
+        "1: tick 49328 513.833333 s E0 at 53..59 [00 40]", "1: tick 49328 513.833333 s sysex 60..73 F7 ok valid",
+        "1: tick 49328 513.833333 s F0 at 59..73 [41 10 16 12 20 00 00 48 49 4F F7]",
+        "1: tick 49328 513.833333 s FF 2F at 73..77 []", "track 2 at 77, 26 bytes",
+        "2: tick 0 0.000000 s B1 at 85..89 [07 64]", "2: tick 96 1.000000 s 91 at 89..93 [30 40]",
+        "2: tick 192 2.000000 s 91 running at 93..96 [30 00]", "2: tick 192 2.000000 s FF 7F at 96..102 [00 41]",
+        "2: tick 192 2.000000 s F7 at 102..107 [F3 01]", "2: tick 192 2.000000 s FF 2F at 107..111 []",
+        "2: tick 192 2.000000 s junk 105..107 F3 01"},
+       ""},
       {"time code division: 25 frames of 40 ticks a second",
        Join({Header(0, 1, 0xE728),
              Track(Join({{0x83, 0x74, 0xF0, 0x0B}, Bytes(kHi.begin() + 1, kHi.end()), kEndOfTrack}))}),
@@ -281,6 +312,29 @@ TEST(MidiFile, ReaderFindsTheseEventsAndFaults) {
     const Reading reading = Read(c.file);
     EXPECT_EQ(reading.lines, c.lines);
     EXPECT_EQ(reading.error, c.error);
+  }
+}
+
+// The reader of --show passes over the events it does not show in place;
+// it finds the same track starts, SysEx, junk and faults, pieces or not.
+TEST(MidiFile, LeavingEventsOutReadsTheSameRest) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rest;
+    for (const std::string& line : c.lines) {
+      if (line.find(" sysex ") != std::string::npos || line.find(" junk ") != std::string::npos ||
+          line.starts_with("track ")) {
+        rest.push_back(line);
+      }
+    }
+    for (std::size_t split = 0; split <= c.file.size(); ++split) {
+      const MidiReading reading =
+          ReadMidiFile({std::span(c.file).first(split), std::span(c.file).subspan(split)}, false);
+      std::vector<std::string> lines;
+      for (const MidiItem& item : reading.items) lines.push_back(Describe(item));
+      EXPECT_EQ(lines, rest) << "split at " << split;
+      EXPECT_EQ(reading.error, c.error) << "split at " << split;
+    }
   }
 }
 

@@ -15,14 +15,22 @@ namespace {
 struct Shown {
   std::string text;
   bool valid;
+  std::string fault;
 };
 
 Shown Show(const std::string& name, const std::vector<std::span<const std::uint8_t>>& pieces) {
   ShowReport report(name);
   Shown shown;
-  for (std::span<const std::uint8_t> piece : pieces) shown.text += report.Feed(piece);
-  shown.text += report.Finish();
+  ReportText text;
+  for (std::span<const std::uint8_t> piece : pieces) {
+    report.Feed(piece, text);
+    shown.text += text.view();
+    text.clear();
+  }
+  report.Finish(text);
+  shown.text += text.view();
   shown.valid = report.valid();
+  shown.fault = report.fault();
   return shown;
 }
 
@@ -34,7 +42,7 @@ std::string HelloText(const std::string& heading) {
          ": 15 bytes, valid\n"
          "    bytes      F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7\n"
          "    maker      Roland (41h)\n"
-         "    device ID  10h\n"
+         "    device ID  10h (unit 17)\n"
          "    model      MT-32 (16h)\n"
          "    command    DT1 (12h)\n"
          "    address    20 00 00\n"
@@ -47,9 +55,9 @@ std::string HelloText(const std::string& heading) {
 }
 const std::string kHelloText = HelloText("message 1 at byte 0");
 
-// 5Ch, 7Eh, 7Fh and seventeen A: 20 characters, checksum 36h.
+// 5Ch, 7Ch, 7Eh, 7Fh and sixteen A: 20 characters, checksum 7Bh.
 const Bytes kSignsMessage =
-    Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7E, 0x7F}, Bytes(17, 'A'), {0x36, 0xF7}});
+    Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7C, 0x7E, 0x7F}, Bytes(16, 'A'), {0x7B, 0xF7}});
 
 struct ReportCase {
   const char* name;
@@ -57,6 +65,7 @@ struct ReportCase {
   Bytes file;
   std::string text;
   bool valid;
+  std::string fault = "";
 };
 
 const std::vector<ReportCase>& ReportCases() {
@@ -66,16 +75,16 @@ const std::vector<ReportCase>& ReportCases() {
       {"the unit's own signs, 20 characters: no note", "signs.syx", kSignsMessage,
        "signs.syx\n"
        "  message 1 at byte 0: 30 bytes, valid\n"
-       "    bytes      F0 41 10 16 12 20 00 00 5C 7E 7F 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 36 F7\n"
+       "    bytes      F0 41 10 16 12 20 00 00 5C 7C 7E 7F 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 7B F7\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
        "    address    20 00 00\n"
        "    data       20 bytes\n"
        "    checksum   ok\n"
        "    display    +--------------------+\n"
-       "               |\u00A5\u2192\u2190AAAAAAAAAAAAAAAAA|\n"
+       "               |\u00A5\u00A6\u2192\u2190AAAAAAAAAAAAAAAA|\n"
        "               +--------------------+\n"
        "signs.syx: 1 message, valid\n",
        true},
@@ -89,7 +98,7 @@ const std::vector<ReportCase>& ReportCases() {
            "  message 2 at byte 17: 12 bytes, not valid\n"
            "    bytes      F0 41 10 16 12 20 00 00 48 49 50 F7\n"
            "    maker      Roland (41h)\n"
-           "    device ID  10h\n"
+           "    device ID  10h (unit 17)\n"
            "    model      MT-32 (16h)\n"
            "    command    DT1 (12h)\n"
            "    address    20 00 00\n"
@@ -98,9 +107,9 @@ const std::vector<ReportCase>& ReportCases() {
            "  message 3 at byte 29: 3 bytes, not valid\n"
            "    bytes      F0 41 10\n"
            "    maker      Roland (41h)\n"
-           "    device ID  10h\n"
+           "    device ID  10h (unit 17)\n"
            "    problem    missing F7: the file ends first\n"
-           "mixed.syx: 3 messages, 2 not valid\n",
+           "mixed.syx: 3 messages, 2 not valid; 2 bytes between messages ignored\n",
        false},
       {"a status byte and the next F0 cut messages", "cut.syx",
        Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xC8, 0x45, 0xF7}, {0xF0, 0x7E, 0x7F}, kHello}),
@@ -108,7 +117,7 @@ const std::vector<ReportCase>& ReportCases() {
        "  message 1 at byte 0: 8 bytes, not valid\n"
        "    bytes      F0 41 10 16 12 20 00 00\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
        "    address    20 00 00\n"
@@ -118,7 +127,7 @@ const std::vector<ReportCase>& ReportCases() {
        "    bytes      F0 7E 7F\n"
        "    maker      universal non-real-time (7Eh)\n"
        "    problem    missing F7: the F0 at byte 14 starts another message\n" +
-           HelloText("message 3 at byte 14") + "cut.syx: 3 messages, 2 not valid\n",
+           HelloText("message 3 at byte 14") + "cut.syx: 3 messages, 2 not valid; 3 bytes between messages ignored\n",
        false},
       {"other makers and a long message, shortened", "bulk.syx",
        Join({{0xF0, 0x43, 0x10, 0x4C, 0xF7},
@@ -136,7 +145,7 @@ const std::vector<ReportCase>& ReportCases() {
        "  message 3 at byte 11: 47 bytes, not valid\n"
        "    bytes      F0 41 10 42 12 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 01 F7\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      GS (42h)\n"
        "    command    DT1 (12h)\n"
        "    address    00 00 00\n"
@@ -151,7 +160,7 @@ const std::vector<ReportCase>& ReportCases() {
        "  message 1 at byte 0: 13 bytes, valid\n"
        "    bytes      F0 41 10 16 11 20 00 00 00 00 14 4C F7\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    RQ1 (11h)\n"
        "    address    20 00 00\n"
@@ -160,7 +169,7 @@ const std::vector<ReportCase>& ReportCases() {
        "  message 2 at byte 13: 13 bytes, valid\n"
        "    bytes      F0 41 10 16 11 08 00 00 00 01 00 77 F7\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    RQ1 (11h)\n"
        "    address    08 00 00\n"
@@ -172,14 +181,15 @@ const std::vector<ReportCase>& ReportCases() {
       {"only junk",
        "junk.syx",
        {0x90, 0x3C, 0x40},
-       "junk.syx\n  junk at byte 0: 3 bytes: 90 3C 40\njunk.syx: no System Exclusive message\n",
+       "junk.syx\n  junk at byte 0: 3 bytes: 90 3C 40\njunk.syx: no System Exclusive message; 3 bytes between "
+       "messages ignored\n",
        false},
       {"a MIDI file: times in the song", "song.mid", SysexSequenceFile({kHello, kHi}, 40),
        "song.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
            "  message 2 at 0.040 s (track 1, tick 40): 12 bytes, valid\n"
            "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
            "    maker      Roland (41h)\n"
-           "    device ID  10h\n"
+           "    device ID  10h (unit 17)\n"
            "    model      MT-32 (16h)\n"
            "    command    DT1 (12h)\n"
            "    address    20 00 00\n"
@@ -201,7 +211,7 @@ const std::vector<ReportCase>& ReportCases() {
        "  message 1 at 0.500 s (track 1, tick 96): 11 bytes, not valid\n"
        "    bytes      F0 41 10 16 12 20 00 00 C8 18 F7\n"
        "    maker      Roland (41h)\n"
-       "    device ID  10h\n"
+       "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
        "    address    20 00 00\n"
@@ -209,60 +219,189 @@ const std::vector<ReportCase>& ReportCases() {
        "    checksum   ok\n"
        "    problem    the data byte C8h at byte 39 is above 7Fh\n"
        "  junk at 0.500 s (track 1, tick 96): 2 bytes: F3 01\n"
-       "SONG.MIDI: 1 message, not valid\n",
+       "SONG.MIDI: 1 message, not valid; 2 bytes of F7 escapes outside messages\n",
        false},
       {"a MIDI file without SysEx", "plain.mid",
        Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
        "plain.mid\nplain.mid: no System Exclusive message\n", true},
-      {"a zero-length MIDI file", "empty.mid", {}, "empty.mid\nempty.mid: cannot be read: the file is empty\n", false},
+      {"a zero-length MIDI file", "empty.mid", {}, "", false, "the file is empty"},
       {"a MIDI file cut after a message", "cut.mid",
        Join({Header(0, 1, 500),
              {'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x00, 0xF0, 0x0E},
              Bytes(kHello.begin() + 1, kHello.end())}),
        "cut.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
-           "cut.mid: 1 message, valid\n"
-           "cut.mid: cannot be read further: the file ends inside track 1\n",
-       false},
-      {"a raw file by its name, whatever it holds", "song.syx", SysexSequenceFile({kHi}, 40),
-       "song.syx\n"
-       "  junk at byte 0: 30 bytes: 4D 54 68 64 00 00 00 06 00 00 00 01 01 F4 4D 54 ...\n"
-       "  message 1 at byte 30: 13 bytes, valid\n"
-       "    bytes      F0 0B 41 10 16 12 20 00 00 48 49 4F F7\n"
-       "    maker      0Bh\n"
-       "  junk at byte 43: 4 bytes: 00 FF 2F 00\n"
-       "song.syx: 1 message, valid\n",
-       true},
+           "cut.mid: 1 message, valid; the rest cannot be read\n",
+       false, "the file ends inside track 1"},
   };
   return cases;
 }
 
-TEST(ShowReport, SaysWhatEachMessageIs) {
-  for (const ReportCase& c : ReportCases()) {
+void ExpectReports(const std::vector<ReportCase>& cases) {
+  for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Shown shown = Show(c.fileName, c.file);
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.valid, c.valid);
-  }
-}
-
-TEST(ShowReport, PiecesOfAnySizeGiveTheSameText) {
-  for (const ReportCase& c : ReportCases()) {
-    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown.fault, c.fault);
     for (std::size_t split = 0; split <= c.file.size(); ++split) {
-      const Shown shown = Show(c.fileName, {std::span(c.file).first(split), std::span(c.file).subspan(split)});
-      EXPECT_EQ(shown.text, c.text) << "split at " << split;
+      const Shown pieces = Show(c.fileName, {std::span(c.file).first(split), std::span(c.file).subspan(split)});
+      EXPECT_EQ(pieces.text, c.text) << "split at " << split;
+      EXPECT_EQ(pieces.fault, c.fault) << "split at " << split;
     }
   }
 }
 
+TEST(ShowReport, SaysWhatEachMessageIs) { ExpectReports(ReportCases()); }
+
+const Bytes kHiSong = SysexSequenceFile({kHi}, 40);
+std::string HiSongText(const std::string& name) {
+  return name + "\n" +
+         "  message 1 at 0.000 s (track 1, tick 0): 12 bytes, valid\n"
+         "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
+         "    maker      Roland (41h)\n"
+         "    device ID  10h (unit 17)\n"
+         "    model      MT-32 (16h)\n"
+         "    command    DT1 (12h)\n"
+         "    address    20 00 00\n"
+         "    data       2 bytes\n"
+         "    checksum   ok\n"
+         "    display    +--------------------+\n"
+         "               |HI                  |\n"
+         "               +--------------------+\n"
+         "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n" +
+         name + ": 1 message, valid\n";
+}
+
+// A file that starts with MThd is a MIDI file whatever its name; one that
+// does not is raw SysEx, unless its name says MIDI file, which it then is not.
+TEST(ShowReport, FilesAreReadByWhatTheyHold) {
+  ExpectReports({
+      {"a MIDI file named .kar", "song.kar", kHiSong, HiSongText("song.kar"), true},
+      {"a MIDI file without extension", "song", kHiSong, HiSongText("song"), true},
+      {"a MIDI file named .syx", "song.syx", kHiSong, HiSongText("song.syx"), true},
+      {"raw SysEx without extension", "hello", kHello,
+       "hello\n" + kHelloText + "hello: 1 message, valid\n", true},
+      {"raw SysEx named .mid", "hello.mid", kHello, "", false,
+       "not a Standard MIDI File: it does not start with \"MThd\""},
+      {"zeros named .MIDI", "zero.MIDI", Bytes(64, 0), "", false,
+       "not a Standard MIDI File: it does not start with \"MThd\""},
+      {"three bytes named .mid", "short.mid", {'M', 'T', 'h'}, "", false, "not a Standard MIDI File: it is too short"},
+      {"three bytes of MThd named .syx", "short.syx", {'M', 'T', 'h'},
+       "short.syx\n  junk at byte 0: 3 bytes: 4D 54 68\nshort.syx: no System Exclusive message; 3 bytes between "
+       "messages ignored\n",
+       false},
+  });
+}
+
+// A MIDI file that cannot be read whole: the report of what was read, and
+// the fault apart, for standard error; nothing but the fault when not even
+// its header can be read.
+TEST(ShowReport, AFaultIsSaidApartFromTheReport) {
+  ExpectReports({
+      {"cut in its first track", "cut.kar", Join({Header(0, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x00, 0x90}}),
+       "cut.kar\ncut.kar: no System Exclusive message; the rest cannot be read\n", false,
+       "the file ends inside track 1"},
+      {"a fault after a message", "bad.mid",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xF0, 0x0B}, Bytes(kHi.begin() + 1, kHi.end()), {0x00, 0xF1}}))}),
+       HiSongText("bad.mid").substr(0, HiSongText("bad.mid").rfind("bad.mid:")) +
+           "bad.mid: 1 message, valid; the rest cannot be read\n",
+       false, "byte F1h at byte 37 is not an event"},
+      {"format 2", "f2.mid", Join({Header(2, 1, 96), Track(kEndOfTrack)}), "", false,
+       "it is a format 2 file; only formats 0 and 1 are read"},
+      {"a header of 5 bytes", "h5.mid", Chunk("MThd", {0, 0, 0, 1, 0}), "", false,
+       "its header is 5 bytes long, not 6"},
+  });
+}
+
+// The summary counts the bytes that belong to no message.
+TEST(ShowReport, TheSummarySaysWhatWasIgnored) {
+  ExpectReports({
+      {"seven bytes between two messages", "junk.syx", Join({kHello, {1, 2, 3, 4, 5, 6, 7}, kHi}),
+       "junk.syx\n" + kHelloText +
+           "  junk at byte 15: 7 bytes: 01 02 03 04 05 06 07\n"
+           "  message 2 at byte 22: 12 bytes, valid\n"
+           "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h (unit 17)\n"
+           "    model      MT-32 (16h)\n"
+           "    command    DT1 (12h)\n"
+           "    address    20 00 00\n"
+           "    data       2 bytes\n"
+           "    checksum   ok\n"
+           "    display    +--------------------+\n"
+           "               |HI                  |\n"
+           "               +--------------------+\n"
+           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
+           "junk.syx: 2 messages, all valid; 7 bytes between messages ignored\n",
+       true},
+      // FA and FC in two F7 events with a delta time between: two bytes, not
+      // the span from the first to the last.
+      {"junk over two F7 escapes", "rt.mid",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xF7, 0x01, 0xFA}, {0x60, 0xF7, 0x01, 0xFC}, kEndOfTrack}))}),
+       "rt.mid\n  junk at 0.000 s (track 1, tick 0): 2 bytes: FA FC\n"
+       "rt.mid: no System Exclusive message; 2 bytes of F7 escapes outside messages\n",
+       true},
+  });
+}
+
+// Messages that come again are reported as the first time; ones alike in
+// size, device and checksum are still told apart by their bytes.
+TEST(ShowReport, RepeatedMessagesAreReportedInFull) {
+  // OLLEH has the letters of HELLO, so its checksum.
+  const Bytes olleh{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 'O', 'L', 'L', 'E', 'H', 0x6C, 0xF7};
+  // A message's part of a report, as when it is alone in a file.
+  const auto part = [](const Bytes& message, std::size_t number, std::size_t offset) {
+    std::string alone = Show("x.syx", message).text;
+    alone = alone.substr(alone.find('\n') + 1, alone.rfind("x.syx:") - alone.find('\n') - 1);
+    return "  message " + std::to_string(number) + " at byte " + std::to_string(offset) +
+           alone.substr(alone.find(':'));
+  };
+  EXPECT_EQ(Show("again.syx", Join({kHello, olleh, kHello, kHello, olleh})).text,
+            "again.syx\n" + part(kHello, 1, 0) + part(olleh, 2, 15) + part(kHello, 3, 30) + part(kHello, 4, 45) +
+                part(olleh, 5, 60) + "again.syx: 5 messages, all valid\n");
+  EXPECT_NE(part(kHello, 1, 0), part(olleh, 1, 0));
+}
+
+// A MIDI file is read no further than its first fault or its last track.
+TEST(ShowReport, AMidiFileIsReadNoFurtherThanItMustBe) {
+  const struct {
+    const char* name;
+    std::string fileName;
+    Bytes start;
+  } cases[] = {
+      {"zeros named .mid", "zero.mid", Bytes(4, 0)},
+      {"a fault in the header", "f2.mid", Header(2, 1, 96)},
+      {"a fault in a track", "bad.mid", Join({Header(0, 1, 96), Track({0x00, 0xF1})})},
+      {"the last track read", "song.kar", Join({Header(0, 1, 96), Track(kEndOfTrack)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowReport report(c.fileName);
+    ReportText text;
+    report.Feed(std::span(c.start).first(c.start.size() - 1), text);
+    EXPECT_TRUE(report.WantsMore());
+    report.Feed(std::span(c.start).last(1), text);
+    EXPECT_FALSE(report.WantsMore());
+  }
+  ShowReport raw("zero.syx");
+  ReportText text;
+  raw.Feed(Bytes(4096, 0), text);
+  EXPECT_TRUE(raw.WantsMore()) << "a raw file is read to its end";
+}
+
 TEST(ShowReport, FileThatCannotBeReadOnGivesWhatWasRead) {
   ShowReport report("gone.syx");
-  EXPECT_EQ(report.Interrupted(), "");
+  ReportText text;
+  report.Interrupted(text);
+  EXPECT_EQ(text.view(), "");
   EXPECT_FALSE(report.valid());
 
   ShowReport halfway("disk.syx");
-  EXPECT_EQ(halfway.Feed(kHello), std::string("disk.syx\n") + kHelloText);
-  EXPECT_EQ(halfway.Interrupted(), "disk.syx: 1 message, valid\n");
+  halfway.Feed(kHello, text);
+  EXPECT_EQ(text.view(), std::string("disk.syx\n") + kHelloText);
+  text.clear();
+  halfway.Interrupted(text);
+  EXPECT_EQ(text.view(), "disk.syx: 1 message, valid\n");
   EXPECT_FALSE(halfway.valid());
 }
 
