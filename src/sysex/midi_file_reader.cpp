@@ -125,24 +125,20 @@ std::size_t MidiFileReader::SkipWholeEvents(std::span<const std::uint8_t> bytes,
     // Delta times of one and two bytes without a branch; longer ones in a loop.
     const std::uint32_t first = p[i];
     const std::uint32_t second = p[i + 1];
-    const bool twoBytes = first >= 0x80;
-    std::uint32_t delta = twoBytes ? (first & 0x7F) << 7 | (second & 0x7F) : first;
-    i += twoBytes ? 2 : 1;
+    const std::uint32_t twoBytes = first >> 7;
+    const std::uint32_t wide = ((first & 0x7F) << 7 | (second & 0x7F));
+    std::uint32_t delta = (wide & (0u - twoBytes)) | (first & (twoBytes - 1));
+    i += 1 + twoBytes;
     if (twoBytes && second >= 0x80) {
       for (unsigned count = 2; p[i - 1] >= 0x80; ++count) {
         if (count == kLongestVariableLength) return FinishSkipping(at, next, tick, running);
         delta = delta << 7 | (p[i++] & 0x7F);
       }
     }
-    std::uint8_t status = p[i];
-    if (status < 0x80) {
-      if (running == 0) break;
-      status = running;
-    } else {
-      ++i;
-    }
+    // No running status in effect is status 0, which is no channel event.
+    const std::uint8_t status = p[i] >= 0x80 ? p[i++] : running;
     if (!IsChannelStatus(status)) break;
-    const std::size_t count = static_cast<std::size_t>(ChannelDataBytes(status));
+    const std::size_t count = (status & 0xE0) == 0xC0 ? 1 : 2;
     if ((p[i] | p[i + count - 1]) & 0x80) break;
     tick += delta;
     running = status;
