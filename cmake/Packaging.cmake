@@ -40,9 +40,14 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The manual page carries the version in its footer, so it is configured.
-set(GLOWPAD_MAN_PAGE ${CMAKE_BINARY_DIR}/doc/glowpad.1)
-configure_file(${CMAKE_SOURCE_DIR}/doc/glowpad.1 ${GLOWPAD_MAN_PAGE} @ONLY)
+# The manual page is installed as it is in the tree; its footer carries the
+# version, which must be the project's.
+set(GLOWPAD_MAN_PAGE ${CMAKE_SOURCE_DIR}/doc/glowpad.1)
+file(STRINGS ${GLOWPAD_MAN_PAGE} glowpad_man_title REGEX "^\\.TH ")
+if(NOT glowpad_man_title MATCHES "\"glowpad ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/glowpad.1: the .TH line names another version than ${PROJECT_VERSION}: "
+                      "${glowpad_man_title}")
+endif()
 
 # The copyright file in Debian's machine-readable format: the holder and the
 # licence text come from LICENSE, whose first two paragraphs are the title

@@ -59,8 +59,11 @@ expect "glowpad -" "--device-id
 --pad
 --port
 --show
+--unit
 --version
+-V
 -f
+-h
 -i
 -l
 -m
@@ -83,6 +86,7 @@ expect "glowpad --show a.syx --h" "--help
 --hex"
 expect "glowpad -m a" ""
 expect "glowpad --device-id " ""
+expect "glowpad --unit " ""
 expect "glowpad -i 4" ""
 expect "glowpad a" ""
 

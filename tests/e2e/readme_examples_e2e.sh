@@ -2,15 +2,18 @@
 # SPDX-License-Identifier: MIT
 # The examples of the README's "From the command line" section, run exactly
 # as written there: each "$ " line is a command, the lines after it are what
-# it must print. A song.mid made with mido is there first; the files the
-# examples make are checked byte for byte afterwards.
+# it must print, in a directory with the program as ./build/glowpad. A
+# song.mid made with mido is there first; the files the examples make are
+# checked byte for byte afterwards.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init readme_examples "${1:-}"
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
 readme=$tests_dir/../README.md
 cd "$E2E_DIR"
-PATH=$(dirname "$E2E_BINARY"):$PATH
+# The examples run ./build/glowpad, as a build in the source directory leaves it.
+mkdir build
+ln -s "$E2E_BINARY" build/glowpad
 
 python=""
 for candidate in /usr/bin/python3 python3; do
