@@ -140,6 +140,29 @@ run -m HELLO -i 1000 --into song.mid -o -
 "$python" "$tests_dir/e2e/songs.py" compare song.mid out >compared || fail "--into -o -: $(cat compared)"
 pass "--into with -o -: the song on standard output"
 
+# Titled again: the old title makes way, and standard error says so.
+run --pad -m OLD --into song.mid -o once.mid
+run -m AGAIN --into once.mid -o twice.mid
+expect_eq "--into a titled song: status" "0" "$status"
+expect_eq "--into a titled song: the line" "glowpad: replaced 1 display message at the start of once.mid" "$err"
+expect_eq "--into a titled song: one title left" "tick 0 F0 41 10 16 12 20 00 00 41 47 41 49 4E 00 F7" \
+  "$("$python" "$tests_dir/e2e/songs.py" compare song.mid twice.mid 2>&1 | grep '^tick')"
+# A song by what it holds, whatever its name; the result only under a MIDI name.
+cp song.mid song.kar
+run -m HI --into song.kar -o kar.mid
+expect_eq "--into a song named .kar: status" "0" "$status"
+run -m HI --into song.mid -o song.syx
+expect_failure "--into with a raw SysEx name" 2 \
+  "glowpad: --into writes a MIDI file: give -o a name that ends in .mid or .midi (or - for standard output)"
+[[ ! -e song.syx ]] || fail "--into with a raw SysEx name: song.syx was written"
+
+# -o onto what is no regular file is refused; /dev/stdout is standard output.
+mkfifo pipe.syx
+run -m HI -f -o pipe.syx
+expect_failure "-o onto a FIFO" 1 "glowpad: pipe.syx is not a regular file; give -o the name of a file"
+run -m HI -o /dev/stdout
+expect_eq "-o /dev/stdout: the bytes on standard output" "$hi" "$(bytes_of out)"
+
 printf '\xf0\x41\xf7' >notsong.mid
 run -m HI --into notsong.mid -o bad.mid
 expect_failure "--into a file that is no song" 1 \
