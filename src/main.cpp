@@ -11,6 +11,8 @@
 #include "cli/batch_mode.h"
 #include "cli/command_line.h"
 #include "cli/port_opening.h"
+#include "cli/send_files.h"
+#include "midi/display_pacer.h"
 #include "screen/program_driver.h"
 #include "store/host_file.h"
 
@@ -27,6 +29,7 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
     case glowpad::cli::RunMode::kVersion: return glowpad::cli::PrintChecked(stdout, glowpad::cli::VersionText(), stderr);
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
+    case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }
@@ -39,8 +42,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", commandLine.error.c_str());
     return glowpad::cli::kUsageStatus;
   }
-  const glowpad::cli::Options& options = commandLine.options;
-  if (!options.warning.empty()) std::fprintf(stderr, "%s\n", options.warning.c_str());
+  glowpad::cli::Options options = commandLine.options;
+  if (options.inputMessagesAt && glowpad::cli::ReadInputMessages(options, stderr) != 0) return 1;
+  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", warning.c_str());
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
@@ -49,7 +53,10 @@ int main(int argc, char** argv) {
   // be opened leaves as it was.
   std::unique_ptr<glowpad::midi::MidiOutput> port;
   if (!options.port.empty()) {
-    port = glowpad::cli::OpenPortOrSayWhy(options.port, stderr);
+    // The device's display follows the field, and a device that comes back
+    // gets it again.
+    const glowpad::midi::OutputSettings live{.spacing = glowpad::midi::kDisplayMessageSpacing, .followReturn = true};
+    port = glowpad::cli::OpenPortOrSayWhy(options.port, live, stderr);
     if (!port) return 1;
     state.midiOutput = port.get();
   }

@@ -41,7 +41,9 @@ std::string SystemError(int error) { return std::strerror(error); }
 // Closes the descriptor it holds.
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  // "-" is standard input.
+  explicit OpenFile(const std::string& path)
+      : fd_(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
   ~OpenFile() {
     if (fd_ >= 0) close(fd_);
   }
@@ -72,8 +74,9 @@ struct Shown {
 
 // Writes the report on one file, `separator` first once there is text. A file
 // the system cannot open or read on is an error on `errors`.
-Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutput& output,
+Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutput& output,
                std::FILE* errors) {
+  const std::string name = InputName(path);
   sysex::ShowReport report(name);
   Shown shown;
   auto write = [&](const std::string& text) {
@@ -87,7 +90,7 @@ Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutpu
     Fail(errors, "cannot read " + name + ": " + SystemError(error));
     return shown;
   };
-  OpenFile file(name);
+  OpenFile file(path);
   if (!file.IsOpen()) return cannotRead(errno);
   std::vector<std::uint8_t> piece(kReadPiece);
   for (ssize_t n; (n = file.Read(piece)) != 0;) {
@@ -174,12 +177,12 @@ void WriteHex(const std::vector<sysex::Bytes>& messages, CheckedOutput& output) 
 }
 
 // Hands `message` to the output; while its buffer is full, waits for room.
-bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t> message) {
-  const auto until = Clock::now() + kSendPatience;
+bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t> message, const SendClock& clock) {
+  const auto until = clock.now() + kSendPatience;
   while (!output.Send(message)) {
-    if (output.Lost() || Clock::now() > until) return false;
+    if (output.Lost() || clock.now() > until) return false;
     output.WaitUntilSent(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(1));
   }
   return true;
 }
@@ -225,7 +228,7 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   std::unique_ptr<midi::MidiOutput> port;
   if (!options.port.empty()) {
     std::string error;
-    port = midi::OpenMidiOutput(options.port, &error);
+    port = midi::OpenMidiOutput(options.port, {.spacing = std::chrono::milliseconds(options.intervalMs)}, &error);
     if (!port) return Fail(errors, error);
   }
 
@@ -260,16 +263,65 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   return output.Finish(errors) != 0 ? 1 : status;
 }
 
-std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
-                         std::chrono::milliseconds interval) {
-  std::optional<Clock::time_point> lastSent;
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
-    if (!SendWhenThereIsRoom(output, messages[i])) return StopReason(output, i, messages.size());
-    lastSent = Clock::now();
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+std::optional<sysex::Bytes> ReadWholeFile(const std::string& path, std::size_t largest, std::string& error) {
+  const std::string name = InputName(path);
+  OpenFile file(path);
+  if (!file.IsOpen()) {
+    error = "cannot read " + name + ": " + SystemError(errno);
+    return std::nullopt;
   }
-  if (!output.WaitUntilSent(kSendPatience)) return StopReason(output, messages.size(), messages.size());
-  if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
+  sysex::Bytes bytes;
+  std::vector<std::uint8_t> piece(kReadPiece);
+  for (ssize_t n; (n = file.Read(piece)) != 0;) {
+    if (n < 0) {
+      error = "cannot read " + name + ": " + SystemError(errno);
+      return std::nullopt;
+    }
+    if (bytes.size() + static_cast<std::size_t>(n) > largest) {
+      error = name + " is larger than " + std::to_string(largest >> 20) + " MiB";
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + n);
+  }
+  return bytes;
+}
+
+int ReadInputMessages(Options& options, std::FILE* errors) {
+  std::string error;
+  const std::optional<sysex::Bytes> input = ReadWholeFile("-", kLargestInput, error);
+  if (!input) return Fail(errors, error);
+  const std::string problem =
+      TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
+  if (problem.empty()) return 0;
+  std::fprintf(errors, "%s\n", problem.c_str());
+  return 1;
+}
+
+SendClock RealSendClock() {
+  return {[] { return Clock::now(); }, [](Clock::time_point until) { std::this_thread::sleep_until(until); }};
+}
+
+std::chrono::microseconds MessageGap(std::chrono::milliseconds interval, std::size_t size) {
+  return std::max<std::chrono::microseconds>(interval, midi::WireTime(size));
+}
+
+std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
+                         std::chrono::milliseconds interval, const SendClock& clock,
+                         const std::function<void(std::size_t)>& onSent) {
+  std::optional<Clock::time_point> nextAllowed;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (nextAllowed) clock.sleepUntil(*nextAllowed);
+    if (!SendWhenThereIsRoom(output, messages[i], clock)) return StopReason(output, i, messages.size());
+    nextAllowed = clock.now() + MessageGap(interval, messages[i].size());
+    if (onSent) onSent(i + 1);
+  }
+  // Gone, even for a moment: some of the messages may never have arrived.
+  if (!output.WaitUntilSent(kSendPatience) || output.Lost()) {
+    return StopReason(output, messages.size(), messages.size());
+  }
+  if (!messages.empty()) clock.sleepUntil(clock.now() + MessageGap(interval, messages.back().size()));
   return "";
 }
 

@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -13,11 +14,11 @@ namespace glowpad::cli {
 
 namespace {
 
-const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE...]";
+const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]";
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion };
+enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kSend, kHelp, kVersion };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:l";
@@ -31,6 +32,7 @@ const option kLongOptions[] = {
     {"interval", required_argument, nullptr, 'i'},
     {"hex", no_argument, nullptr, 'x'},
     {"show", no_argument, nullptr, kShow},
+    {"send", no_argument, nullptr, kSend},
     {"port", required_argument, nullptr, 'p'},
     {"list-ports", no_argument, nullptr, 'l'},
     {"help", no_argument, nullptr, kHelp},
@@ -42,7 +44,7 @@ const option kLongOptions[] = {
 struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, output = false, force = false, into = false, interval = false;
-  bool hex = false, show = false, port = false, listPorts = false, help = false, version = false;
+  bool hex = false, show = false, send = false, port = false, listPorts = false, help = false, version = false;
 };
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -117,24 +119,6 @@ std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t l
          "h is not an ASCII character";
 }
 
-// Checks a message (trailing blanks already dropped); "" when it can be shown.
-std::string MessageProblem(std::string_view text, std::size_t number) {
-  const std::string which = "message " + std::to_string(number) + ", character ";
-  std::size_t character = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = DecodeUtf8(text.substr(i)).length;
-    if (++character > sysex::kDisplayWidth) {
-      return ErrorLine(which + std::to_string(character) + ": the display has 20 characters; shorten the message");
-    }
-    if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
-      return ErrorLine(which + std::to_string(character) + " " + problem +
-                       "; use the characters from space to ~ (codes 32 to 126)");
-    }
-    i += length;
-  }
-  return "";
-}
-
 std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
   bool backslash = false, tilde = false;
   for (const std::string& text : messages) {
@@ -195,6 +179,7 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         break;
       case 'x': given.hex = true; break;
       case kShow: given.show = true; break;
+      case kSend: given.send = true; break;
       case 'p':
         if (!TakeName(argument, options.port, given.port)) {
           return ErrorLine("-p needs a port; glowpad --list-ports shows them");
@@ -230,11 +215,20 @@ bool AnyMessageOrPortOption(const Given& given) {
          given.interval || given.hex || given.port;
 }
 
+const char kInputOnce[] = "standard input (-) can be read once; give - once";
+
 std::string CheckMessages(const Given& given, Options& options) {
   for (std::size_t i = 0; i < given.texts.size(); ++i) {
     std::string text = given.texts[i];
+    if (text == "-") {
+      if (options.inputMessagesAt) return ErrorLine(kInputOnce);
+      options.inputMessagesAt = options.messages.size();
+      continue;
+    }
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, i + 1); !problem.empty()) return problem;
+    if (std::string problem = MessageProblem(text, "message " + std::to_string(i + 1)); !problem.empty()) {
+      return problem;
+    }
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
@@ -242,7 +236,25 @@ std::string CheckMessages(const Given& given, Options& options) {
   if (given.hex && options.output == "-") {
     return ErrorLine("-x and -o - both write to standard output; give one of them");
   }
-  options.warning = DisplayedSignsWarning(options.messages);
+  return "";
+}
+
+bool ReadsInputTwice(const std::vector<std::string>& files) {
+  return std::count(files.begin(), files.end(), "-") > 1;
+}
+
+// --send FILE... -p PORT, with -i and -f.
+std::string ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
+  if (given.show) return ErrorLine("--show and --send do not go together; give them apart");
+  if (!given.texts.empty() || given.pad || given.deviceId || given.output || given.into || given.hex ||
+      given.listPorts) {
+    return ErrorLine("--send sends files as they are and takes only -p, -i and -f");
+  }
+  if (operands.empty()) return ErrorLine("--send needs the names of the files to send");
+  if (!given.port) return ErrorLine("--send needs -p PORT, the port to send to; glowpad --list-ports shows them");
+  if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
+  options.mode = RunMode::kSend;
+  options.files = operands;
   return "";
 }
 
@@ -252,11 +264,13 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
     return "";
   }
+  if (given.send) return ChooseSend(given, operands, options);
   if (given.show) {
     if (AnyMessageOrPortOption(given) || given.listPorts) {
       return ErrorLine("--show takes only file names; give the other options apart");
     }
     if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
+    if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
     options.mode = RunMode::kShow;
     options.files = operands;
     return "";
@@ -304,6 +318,57 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string MessageProblem(std::string_view text, std::string_view which) {
+  const std::string where = std::string(which) + ", character ";
+  std::size_t character = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = DecodeUtf8(text.substr(i)).length;
+    if (++character > sysex::kDisplayWidth) {
+      return ErrorLine(where + std::to_string(character) + ": the display has 20 characters; shorten the message");
+    }
+    if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
+      return ErrorLine(where + std::to_string(character) + " " + problem +
+                       "; use the characters from space to ~ (codes 32 to 126)");
+    }
+    i += length;
+  }
+  return "";
+}
+
+std::string TakeInputMessages(Options& options, std::string_view input) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, number = 1; start < input.size(); ++number) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    std::string text(input.substr(start, end - start));
+    if (text.ends_with('\r')) text.pop_back();  // a line ended as on DOS
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (std::string problem = MessageProblem(text, "standard input, line " + std::to_string(number));
+        !problem.empty()) {
+      return problem;
+    }
+    lines.push_back(std::move(text));
+    start = end + 1;
+  }
+  const std::size_t at = std::min(options.inputMessagesAt.value_or(options.messages.size()), options.messages.size());
+  options.messages.insert(options.messages.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+  options.inputMessagesAt.reset();
+  return "";
+}
+
+std::vector<std::string> Warnings(const Options& options) {
+  std::vector<std::string> warnings;
+  if (options.mode != RunMode::kMessages && options.mode != RunMode::kSend) return warnings;
+  if (std::string signs = DisplayedSignsWarning(options.messages); !signs.empty()) warnings.push_back(signs);
+  if (options.intervalMs < kDefaultIntervalMs) {
+    warnings.push_back(ErrorLine("warning: first-generation units may lose messages closer than 40 ms"));
+  }
+  const bool empty = std::find(options.messages.begin(), options.messages.end(), "") != options.messages.end();
+  if (empty && !options.display.pad) {
+    warnings.push_back(ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
+  }
+  return warnings;
+}
+
 // The two paragraphs after the usage line are those of the manual page's
 // DESCRIPTION, word for word; the install test checks that they stay so.
 std::string HelpText() {
@@ -331,7 +396,8 @@ std::string HelpText() {
          "Options:\n"
          "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
          "                         20 characters from space to ~); repeat it for a\n"
-         "                         sequence of messages\n"
+         "                         sequence of messages; -m - reads them from\n"
+         "                         standard input, one a line\n"
          "      --pad              pad every message with spaces to 20 characters, so\n"
          "                         every unit shows exactly that text\n"
          "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
@@ -345,21 +411,25 @@ std::string HelpText() {
          "  -x, --hex              print the messages in hexadecimal\n"
          "      --show FILE...     say what the System Exclusive messages in the .syx\n"
          "                         and .mid FILEs are, and whether they are valid\n"
+         "      --send FILE...     send the System Exclusive messages of the FILEs to\n"
+         "                         -p PORT, -i apart, if all are valid (-f: as they are)\n"
          "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
          "                         jack:NAME)\n"
-         "  -l, --list-ports       list the MIDI ports and exit\n"
+         "  -l, --list-ports       list the MIDI ports and exit; the first column is\n"
+         "                         what -p takes\n"
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
          "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
-         "hexadecimal to a terminal, as bytes to a pipe or a file.\n"
+         "hexadecimal to a terminal, as bytes to a pipe or a file. --show - and\n"
+         "--send - read standard input.\n"
          "\n"
-         "Exit status: 0 when all went well, 1 when something failed (for --show: a\n"
-         "message that is not valid, or a file that cannot be read), 2 for a wrong\n"
-         "command line.\n"
+         "Exit status: 0 when all went well, 1 when something failed (for --show and\n"
+         "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
+         "a wrong command line.\n"
          "\n"
-         "Without -m, --show or -l Glowpad runs full screen and needs a terminal of at\n"
-         "least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --show, --send or -l Glowpad runs full screen and needs a\n"
+         "terminal of at least 80x25 (it opens /dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
 }
 

@@ -39,6 +39,14 @@ std::optional<sysex::Bytes> DisplayPacer::RepeatText(std::string_view fieldText,
   return TakeDue(now);
 }
 
+std::optional<sysex::Bytes> DisplayPacer::RestartText(std::string_view fieldText, double now) {
+  lastSent_.reset();
+  lastSentAt_.reset();
+  waiting_ = MessageFor(fieldText);
+  repeatWaiting_ = false;
+  return TakeDue(now);
+}
+
 std::optional<sysex::Bytes> DisplayPacer::TakeDue(double now) {
   const std::optional<double> deadline = Deadline();
   if (!deadline || now < *deadline) return std::nullopt;

@@ -10,6 +10,7 @@
 // tests from a clock they set.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,7 +19,9 @@
 
 namespace glowpad::midi {
 
-inline constexpr double kDisplayMessageInterval = 0.040;  // seconds
+inline constexpr std::chrono::milliseconds kDisplayMessageSpacing{40};
+inline constexpr double kDisplayMessageInterval =
+    std::chrono::duration<double>(kDisplayMessageSpacing).count();  // seconds
 
 class DisplayPacer {
  public:
@@ -36,6 +39,10 @@ class DisplayPacer {
   // The text was accepted: its message goes out once more, even if the device
   // shows it already (after the live one, if that still waits).
   std::optional<sysex::Bytes> RepeatText(std::string_view fieldText, double now);
+
+  // The device came back (restarted, plugged in again) and shows something
+  // else: the text's message goes out at once, whatever was sent before.
+  std::optional<sysex::Bytes> RestartText(std::string_view fieldText, double now);
 
   // The message to send now, if one waits and the interval since the last
   // one has passed. Call it when the deadline comes.

@@ -130,6 +130,11 @@ using MidiItem = std::variant<TrackStart, MidiEvent, MidiSysex, MidiJunk>;
 
 class MidiFileReader {
  public:
+  // Keep every byte of each System Exclusive message, for sending it.
+  void KeepWholeMessages() {
+    continued_.KeepWhole();
+    escapes_.KeepWholeMessages();
+  }
   void Feed(std::span<const std::uint8_t> bytes);
   // The file ended.
   void Finish();

@@ -152,6 +152,17 @@ std::string JunkText(const JunkRun& junk, const std::string& where) {
 
 }  // namespace
 
+std::string InvalidReason(const ParsedMessage& message, bool midi) {
+  if (message.ending != MessageEnd::kEndOfExclusive) return EndingText(message, midi);
+  if (message.highByteOffset) {
+    return "the data byte " + Hex(message.highByte) + " at " + ByteText(*message.highByteOffset) + " is above 7Fh";
+  }
+  if (message.checksum == ChecksumVerdict::kBad || message.checksum == ChecksumVerdict::kMissing) {
+    return "checksum " + ChecksumText(message);
+  }
+  return "";
+}
+
 bool IsMidiFileName(std::string_view name) {
   const auto endsWith = [name](std::string_view suffix) {
     return name.size() >= suffix.size() &&

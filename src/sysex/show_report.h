@@ -18,6 +18,10 @@ namespace glowpad::sysex {
 // Standard MIDI Files are named *.mid or *.midi (in any case).
 bool IsMidiFileName(std::string_view name);
 
+// Why `message` is not valid, as the report says it ("checksum bad (expected
+// 6C)"); "" when it is valid. `midi`: it was read from a MIDI file's events.
+std::string InvalidReason(const ParsedMessage& message, bool midi);
+
 class ShowReport {
  public:
   // `name` as the user typed it; it decides how the bytes are read.

@@ -80,6 +80,7 @@ void MessageBuilder::Begin(std::uint64_t offset) {
 
 void MessageBuilder::Keep(std::uint8_t byte) {
   if (message_.head.size() < kHeadBytes) message_.head.push_back(byte);
+  if (keepWhole_) message_.whole.push_back(byte);
   tail_[message_.size % kTailBytes] = byte;
   ++message_.size;
 }

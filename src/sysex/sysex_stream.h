@@ -44,6 +44,7 @@ struct ParsedMessage {
   std::uint8_t cutBy = 0;  // the byte that cut it (kNextStart, kStatusByte)
   Bytes head;              // its first kHeadBytes bytes
   Bytes tail;              // its last kTailBytes bytes (fewer when it is shorter)
+  Bytes whole;             // all its bytes, when the reader keeps them (see KeepWhole)
   Bytes maker;             // one byte, or three for the extended IDs (00 xx yy)
 
   // Roland messages (maker 41h): the bytes after the maker, where present.
@@ -84,6 +85,8 @@ using StreamItem = std::variant<ParsedMessage, JunkRun>;
 // Collects one message byte by byte and judges it when it ends.
 class MessageBuilder {
  public:
+  // Keep every byte of each message in `whole`, for sending it.
+  void KeepWhole() { keepWhole_ = true; }
   bool active() const { return active_; }
   // The F0 at `offset` starts a message.
   void Begin(std::uint64_t offset);
@@ -97,6 +100,7 @@ class MessageBuilder {
   void Keep(std::uint8_t byte);
 
   bool active_ = false;
+  bool keepWhole_ = false;
   ParsedMessage message_;
   std::array<std::uint8_t, kTailBytes> tail_{};
   // Sum of the bytes from the address on (mod 128) and the last of them,
@@ -110,6 +114,9 @@ class SysexStreamParser {
  public:
   // The first byte fed is at `firstOffset` (for streams inside a container).
   explicit SysexStreamParser(std::uint64_t firstOffset = 0) : offset_(firstOffset) {}
+
+  // Keep every byte of each message, for sending it.
+  void KeepWholeMessages() { message_.KeepWhole(); }
 
   void Feed(std::span<const std::uint8_t> bytes);
   // Jumps to `offset` for the next byte fed (the next piece of a container).

@@ -54,7 +54,7 @@ class MidiJackTest : public JackServerTest {
 
   void Open(const std::string& port) {
     std::string error;
-    output_ = OpenMidiOutput(port, &error);
+    output_ = OpenMidiOutput(port, {}, &error);
     ASSERT_NE(output_, nullptr) << error;
   }
 
@@ -138,7 +138,7 @@ TEST_F(MidiJackTest, DisplayMessagesArriveOneByOne) {
 TEST_F(MidiJackTest, ReceiverGoneIsNoticedWithNothingSentAndSendingGoesOn) {
   Open("jack:midi-monitor");
   LossWatch loss;
-  output_->SetLossHandler(loss.Handler());
+  output_->SetChangeHandler(loss.Handler());
   const Bytes message = sysex::DisplayMessage(sysex::PaddedToDisplay("BYE"));
   ASSERT_TRUE(output_->Send(message));
   ASSERT_EQ(Received(1), std::vector<Bytes>{message});
@@ -157,7 +157,7 @@ TEST_F(MidiJackTest, ReceiverGoneIsNoticedWithNothingSentAndSendingGoesOn) {
 TEST_F(MidiJackTest, ServerGoneIsNoticedAndTheOutputStillCloses) {
   Open("jack:midi-monitor");
   LossWatch loss;
-  output_->SetLossHandler(loss.Handler());
+  output_->SetChangeHandler(loss.Handler());
   const int status = server_->Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   ASSERT_TRUE(loss.AwaitTold()) << "the server's shutdown was not noticed";
@@ -188,10 +188,10 @@ TEST_F(MidiJackTest, PortsAreListedAndMatchedOnTheServer) {
   output_.reset();
 
   std::string error;
-  EXPECT_EQ(OpenMidiOutput("jack:monitor", &error), nullptr);
+  EXPECT_EQ(OpenMidiOutput("jack:monitor", {}, &error), nullptr);
   EXPECT_EQ(error,
             "\"jack:monitor\" matches 2 ports: \"midi-monitor:input\", \"midi-monitor-2:input\"");
-  EXPECT_EQ(OpenMidiOutput("jack:synth", &error), nullptr);
+  EXPECT_EQ(OpenMidiOutput("jack:synth", {}, &error), nullptr);
   EXPECT_EQ(error, "no port matches \"jack:synth\"; glowpad --list-ports shows them");
 }
 

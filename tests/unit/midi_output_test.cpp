@@ -36,9 +36,9 @@ TEST(MidiOutputTest, LossIsToldOnceWhenTheHandlerIsSetBeforeOrAfter) {
     SCOPED_TRACE(handlerFirst ? "handler set before the loss" : "handler set after the loss");
     RecordingOutput output("MT-32");
     int told = 0;
-    if (handlerFirst) output.SetLossHandler([&] { ++told; });
+    if (handlerFirst) output.SetChangeHandler([&] { ++told; });
     output.Disappear();
-    if (!handlerFirst) output.SetLossHandler([&] { ++told; });
+    if (!handlerFirst) output.SetChangeHandler([&] { ++told; });
     output.Disappear();
     EXPECT_EQ(told, 1);
   }
@@ -51,7 +51,7 @@ TEST(MidiOutputTest, LossFromAnotherThreadIsToldExactlyOnce) {
     RecordingOutput output("MT-32");
     std::atomic<int> told{0};
     std::thread library([&] { output.Disappear(); });
-    output.SetLossHandler([&] { ++told; });
+    output.SetChangeHandler([&] { ++told; });
     library.join();
     ASSERT_EQ(told.load(), 1) << "round " << round;
   }
