@@ -67,7 +67,7 @@ std::chrono::microseconds MessageGap(std::chrono::milliseconds interval, std::si
 // that the next run's first message keeps the same distance. A message the
 // output cannot take yet (its buffer is full) is sent again once the buffer
 // has room. `onSent(n)` runs after the n-th message. Returns the reason for
-// stopping early (the port went, even if only for a moment), or "" when all
+// stopping early (the port went), or "" when all
 // were sent.
 std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
                          std::chrono::milliseconds interval, const SendClock& clock = RealSendClock(),

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The bash completion, sourced into this shell and asked as bash asks it: the
 # line up to the cursor in COMP_LINE and COMP_POINT, the offers in COMPREPLY.
-# Options, file names after -o, --into and --show, nothing after -m, and port
-# names from `glowpad --list-ports` after -p.
+# Options, file names after -o, --into, --show and --send, nothing after -m,
+# and port names from `glowpad --list-ports` after -p.
 #
 # usage: completion_test.sh COMPLETION_FILE GLOWPAD
 set -uo pipefail
@@ -58,6 +58,7 @@ expect "glowpad -" "--device-id
 --output
 --pad
 --port
+--send
 --show
 --version
 -f
@@ -79,6 +80,7 @@ album
 b.SYX
 with space.syx"
 expect "glowpad --show a.syx b" "b.SYX"
+expect "glowpad --send a.syx -p 128:0 b" "b.SYX"
 expect "glowpad --show a.syx --h" "--help
 --hex"
 expect "glowpad -m a" ""
@@ -92,12 +94,13 @@ cat >lister <<'LIST'
 #!/bin/sh
 [ "$1" = --list-ports ] || exit 2
 cat <<'PORTS'
- Port    Client name                      Port name
- 14:0    Midi Through                     Midi Through Port-0
-128:0    Munt MT-32                       Standard
-129:0    mt32-pi                          mt32-pi MIDI 1
-jack     midi-monitor                     input
-jack     system                           midi_playback_1
+Port                         Client name     Port name
+14:0                         Midi Through    Midi Through Port-0
+128:0                        Munt MT-32      Standard
+129:0                        mt32-pi         mt32-pi MIDI 1
+jack:midi-monitor:input      midi-monitor    input
+jack:system:midi_playback_1  system          midi_playback_1
+jack:Munt MT-32:in           Munt MT-32      in
 PORTS
 LIST
 chmod +x lister
@@ -106,6 +109,7 @@ expect "glowpad -p " "128:0
 14:0
 Midi\ Through
 Munt\ MT-32
+jack:Munt\ MT-32:in
 jack:midi-monitor:input
 jack:system:midi_playback_1
 mt32-pi" ./lister
@@ -116,6 +120,7 @@ expect "glowpad -p 12" "128:0
 129:0" ./lister
 # bash replaces the text after the last colon: the offers start there.
 expect "glowpad -p jack:m" "midi-monitor:input" ./lister
+expect "glowpad -p jack:Mu" "Munt\\ MT-32:in" ./lister
 expect "glowpad --port=jack:system:m" "midi_playback_1" ./lister
 expect "glowpad -p 128:" "0" ./lister
 
