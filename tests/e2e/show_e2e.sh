@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # --show through the real binary: the verdict and exit status for crafted
-# .syx and .mid files, the program's own files read back as valid, a large
+# .syx and .mid files and standard input, the program's own files read back
+# as valid, a large
 # file read in bounded memory, and standard output that fails or goes away.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -40,6 +41,14 @@ for entry in "${cases[@]}"; do
   expect_eq "$name: the last line" "$last" "$(tail -n 1 out)"
   expect_eq "$name: nothing on standard error" "" "$err"
 done
+
+# - is standard input, named so in the report.
+status=0
+"$E2E_BINARY" --show - good.syx <bad.syx >out 2>err || status=$?
+expect_eq "--show -: status" "1" "$status"
+expect_eq "--show -: standard input reported first" "standard input" "$(head -n 1 out)"
+grep -qxF "standard input: 1 message, not valid" out || fail "--show -: no summary for standard input in:"$'\n'"$(cat out)"
+expect_eq "--show -: the file after it" "good.syx: 1 message, valid" "$(tail -n 1 out)"
 
 run --show good.syx junk.syx
 expect_eq "two valid files: status" "0" "$status"

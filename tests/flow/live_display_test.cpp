@@ -216,6 +216,43 @@ TEST(LiveDisplayFlow, PortLostWhileWaitingForAKeyIsShownAndTheFieldGoesOn) {
   run.ExpectSent({{1.0, "H                   "}, {1.040, "HEL                 "}});
 }
 
+// The port comes back while the program waits: row 24 names it again, and
+// the field's text goes to it at once, without a key; a loss too short to
+// be drawn is followed the same way. Nothing came back before anything was
+// typed: nothing to send.
+TEST(LiveDisplayFlow, PortBackIsShownAndGetsTheFieldsTextAtOnce) {
+  LiveRun run;
+  run.At(0.5, [&] { run.output.Disappear(); });
+  run.At(0.6, [&] { run.output.Reappear(); });
+  run.PressAt(1.0, {"HEL"});
+  run.At(1.5, [&] { run.output.Disappear(); });
+  std::pair<std::string, bool> gone;
+  run.At(1.6, [&] { gone = run.StatusRow(); });
+  run.PressAt(2.0, {"LO"});
+  run.At(2.5, [&] { run.output.Reappear(); });
+  std::pair<std::string, bool> back;
+  int cursorColumn = 0;
+  run.At(2.6, [&] {
+    back = run.StatusRow();
+    cursorColumn = run.console.screen().CursorDisplayColumn();
+  });
+  run.At(3.0, [&] {
+    run.output.Disappear();
+    run.output.Reappear();
+  });
+  run.PressAt(4.0, {kKeyEsc, "y"});
+  EXPECT_EQ(run.Run(), 0);
+
+  EXPECT_EQ(gone, std::make_pair(Padded("MIDI: midi-monitor:input is gone"), true));
+  EXPECT_EQ(back, std::make_pair(Padded("MIDI: midi-monitor:input"), true));
+  EXPECT_EQ(cursorColumn, 33);
+  EXPECT_EQ(run.Row(24), "MIDI: midi-monitor:input" + std::string(56, ' '));
+  run.ExpectSent({{1.0, "H                   "},
+                  {1.040, "HEL                 "},
+                  {2.5, "HELLO               "},
+                  {3.0, "HELLO               "}});
+}
+
 TEST(LiveDisplayStatusLine, NamesThePortInTheScreensCharactersOnEightyColumns) {
   const struct {
     std::string name;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What every MIDI output shares, on the recording output: messages in order,
-// a destination that disappears, the loss told once to the handler from any
-// thread, and the status line's text.
+// a destination that disappears and comes back, each change told once to the
+// handler from any thread, and the status line's text.
 #include "recording_output.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +57,33 @@ TEST(MidiOutputTest, LossFromAnotherThreadIsToldExactlyOnce) {
   }
 }
 
+TEST(MidiOutputTest, EachChangeIsToldOnceAndAReturnedPortTakesMessages) {
+  RecordingOutput output("MT-32");
+  std::vector<bool> told;  // Lost() as the handler saw it
+  output.SetChangeHandler([&] { told.push_back(output.Lost()); });
+  EXPECT_TRUE(told.empty());
+  output.Reappear();
+  output.Disappear();
+  output.Disappear();
+  EXPECT_FALSE(output.Send(Bytes{0xF0, 0xF7}));
+  output.Reappear();
+  output.Reappear();
+  EXPECT_TRUE(output.Send(Bytes{0xF0, 0xF7}));
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_EQ(output.Sent(), (std::vector<Bytes>{{0xF0, 0xF7}}));
+
+  output.SetChangeHandler({});
+  output.Disappear();
+  EXPECT_EQ(told.size(), 2u);
+}
+
 TEST(MidiOutputTest, StatusTextNamesThePortAndItsLoss) {
   RecordingOutput output("Munt MT-32");
   EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32");
   output.Disappear();
   EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32 is gone");
+  output.Reappear();
+  EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32");
 }
 
 }  // namespace
