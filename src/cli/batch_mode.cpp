@@ -12,9 +12,11 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "cli/checked_output.h"
 #include "midi/midi_ports.h"
+#include "sysex/dot_picture.h"
 #include "sysex/midi_file.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
@@ -125,6 +127,39 @@ std::optional<sysex::Bytes> ReadSong(const std::string& path, std::string& error
   return song;
 }
 
+// A picture file is a few hundred bytes; one past this is no picture.
+constexpr std::size_t kLargestPicture = 1 << 20;
+
+// What went wrong with --picture's file, and the exit status it gives.
+struct PictureFailure {
+  std::string what;
+  int status;
+};
+
+// The picture's message, or why there is none: a file that cannot be read
+// (1), or one that is no 16 x 16 picture (2, as for a wrong argument).
+std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& path, std::uint8_t deviceId) {
+  OpenFile file(path);
+  if (!file.IsOpen()) return PictureFailure{"cannot read " + path + ": " + SystemError(errno), 1};
+  sysex::Bytes bytes;
+  std::vector<std::uint8_t> piece(kReadPiece);
+  for (ssize_t n; (n = file.Read(piece)) != 0;) {
+    if (n < 0) return PictureFailure{"cannot read " + path + ": " + SystemError(errno), 1};
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + n);
+    if (bytes.size() > kLargestPicture) {
+      return PictureFailure{path + " is larger than 1 MiB, too large for a 16 x 16 picture", kUsageStatus};
+    }
+  }
+  const sysex::PictureReading reading = sysex::ReadDotPicture(bytes);
+  if (!reading.picture) {
+    const sysex::PictureError& error = reading.error;
+    return PictureFailure{path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+                              ": " + error.what,
+                          kUsageStatus};
+  }
+  return sysex::PictureMessage(*reading.picture, deviceId);
+}
+
 sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
   sysex::Bytes bytes;
   for (const sysex::Bytes& message : messages) bytes.insert(bytes.end(), message.begin(), message.end());
@@ -209,6 +244,14 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   std::vector<sysex::Bytes> messages;
   for (const std::string& text : options.messages) {
     messages.push_back(sysex::Message(text, options.display).bytes());
+  }
+  if (!options.picture.empty()) {
+    auto picture = PictureMessageOf(options.picture, options.display.deviceId);
+    if (const auto* failure = std::get_if<PictureFailure>(&picture)) {
+      Fail(errors, failure->what);
+      return failure->status;
+    }
+    messages.push_back(std::move(std::get<sysex::Bytes>(picture)));
   }
 
   // Everything that can fail before anything is written.

@@ -22,9 +22,10 @@ namespace glowpad::cli {
 // message of every file is valid and every file could be read whole.
 int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* errors);
 
-// -m: the display messages of `options`, written to -o (through `fs`), sent
-// to -p, printed with -x; without any of them, to `out`: in hexadecimal when
-// it is a terminal, as bytes otherwise.
+// -m and --picture: the display messages of `options`, written to -o
+// (through `fs`), sent to -p, printed with -x; without any of them, to `out`:
+// in hexadecimal when it is a terminal, as bytes otherwise. A picture file
+// that is no picture gives kUsageStatus.
 int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, std::FILE* errors);
 
 // --list-ports.

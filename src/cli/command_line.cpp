@@ -17,7 +17,7 @@ const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE...]";
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion };
+enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kHelp, kVersion, kModel, kPicture };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:l";
@@ -25,6 +25,8 @@ const option kLongOptions[] = {
     {"message", required_argument, nullptr, 'm'},
     {"pad", no_argument, nullptr, kPad},
     {"device-id", required_argument, nullptr, kDeviceId},
+    {"model", required_argument, nullptr, kModel},
+    {"picture", required_argument, nullptr, kPicture},
     {"output", required_argument, nullptr, 'o'},
     {"force", no_argument, nullptr, 'f'},
     {"into", required_argument, nullptr, kInto},
@@ -43,6 +45,8 @@ struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, output = false, force = false, into = false, interval = false;
   bool hex = false, show = false, port = false, listPorts = false, help = false, version = false;
+  bool model = false, picture = false;
+  std::string deviceIdTyped;  // checked again once the model is known
 };
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -79,6 +83,7 @@ std::string ArgumentName(int value) {
     case 'i': return "a time MS";
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
+    case kModel: return "a MODEL (mt32, sc55 or xg)";
     default: return "a FILE";
   }
 }
@@ -117,14 +122,16 @@ std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t l
          "h is not an ASCII character";
 }
 
-// Checks a message (trailing blanks already dropped); "" when it can be shown.
-std::string MessageProblem(std::string_view text, std::size_t number) {
+// Checks a message (trailing blanks already dropped) for a display of
+// `width` characters; "" when it can be shown.
+std::string MessageProblem(std::string_view text, std::size_t number, std::size_t width) {
   const std::string which = "message " + std::to_string(number) + ", character ";
   std::size_t character = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = DecodeUtf8(text.substr(i)).length;
-    if (++character > sysex::kDisplayWidth) {
-      return ErrorLine(which + std::to_string(character) + ": the display has 20 characters; shorten the message");
+    if (++character > width) {
+      return ErrorLine(which + std::to_string(character) + ": the display has " + std::to_string(width) +
+                       " characters; shorten the message");
     }
     if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
       return ErrorLine(which + std::to_string(character) + " " + problem +
@@ -174,6 +181,20 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
                            ": a device ID is 0 to 31, in decimal or as 0x00 to 0x1F");
         }
         given.deviceId = true;
+        given.deviceIdTyped = argument;
+        break;
+      case kModel:
+        if (auto model = sysex::ModelNamed(argument)) {
+          options.display.model = *model;
+        } else {
+          return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
+        }
+        given.model = true;
+        break;
+      case kPicture:
+        if (!TakeName(argument, options.picture, given.picture)) {
+          return ErrorLine("--picture needs the name of a picture file");
+        }
         break;
       case 'o':
         if (!TakeName(argument, options.output, given.output)) {
@@ -227,14 +248,31 @@ const char* OptionNeedingMessages(const Given& given) {
 // Options of the messages and of the port, which --show and -l do not take.
 bool AnyMessageOrPortOption(const Given& given) {
   return !given.texts.empty() || given.pad || given.deviceId || given.output || given.force || given.into ||
-         given.interval || given.hex || given.port;
+         given.interval || given.hex || given.port || given.model || given.picture;
+}
+
+// XG takes a device number of 0 to 15 where the Roland units take a device
+// ID; the message's byte is 10h plus the number.
+std::string ApplyModel(const Given& given, Options& options) {
+  if (options.display.model == sysex::Model::kXg && given.deviceId) {
+    if (options.display.deviceId > sysex::kHighestXgDeviceNumber) {
+      return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
+                       ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+    }
+    options.display.deviceId = static_cast<std::uint8_t>(sysex::kXgParameterChange | options.display.deviceId);
+  }
+  if (given.picture && options.display.model != sysex::Model::kSc55) {
+    return ErrorLine("--picture makes the SC-55's dot picture; add --model sc55");
+  }
+  return "";
 }
 
 std::string CheckMessages(const Given& given, Options& options) {
   for (std::size_t i = 0; i < given.texts.size(); ++i) {
     std::string text = given.texts[i];
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, i + 1); !problem.empty()) return problem;
+    const std::size_t width = sysex::TextWidth(options.display.model);
+    if (std::string problem = MessageProblem(text, i + 1, width); !problem.empty()) return problem;
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
@@ -242,7 +280,8 @@ std::string CheckMessages(const Given& given, Options& options) {
   if (given.hex && options.output == "-") {
     return ErrorLine("-x and -o - both write to standard output; give one of them");
   }
-  options.warning = DisplayedSignsWarning(options.messages);
+  // Only the MT-32's character set is known to draw them its own way.
+  if (options.display.model == sysex::Model::kMt32) options.warning = DisplayedSignsWarning(options.messages);
   return "";
 }
 
@@ -270,7 +309,8 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     options.mode = RunMode::kListPorts;
     return "";
   }
-  if (!given.texts.empty()) {
+  if (std::string problem = ApplyModel(given, options); !problem.empty()) return problem;
+  if (!given.texts.empty() || given.picture) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
   }
@@ -330,12 +370,19 @@ std::string HelpText() {
          "\n"
          "Options:\n"
          "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
-         "                         20 characters from space to ~); repeat it for a\n"
-         "                         sequence of messages\n"
-         "      --pad              pad every message with spaces to 20 characters, so\n"
-         "                         every unit shows exactly that text\n"
+         "                         20 characters from space to ~, 32 for sc55 and xg);\n"
+         "                         repeat it for a sequence of messages\n"
+         "      --pad              pad every message with spaces to 20 characters (32\n"
+         "                         for xg), so every unit shows exactly that text\n"
          "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
-         "                         (default 16, that is 0x10)\n"
+         "                         (default 16, that is 0x10); for xg the device\n"
+         "                         number, 0 to 15 (default 0)\n"
+         "      --model MODEL      the display the messages are for: mt32 (default),\n"
+         "                         sc55 (GS display text of 32 characters) or xg (XG\n"
+         "                         display letters); also for the full screen\n"
+         "      --picture FILE     with --model sc55: the 16 x 16 dot picture in FILE\n"
+         "                         (16 lines of 16 # and ., or a PBM), after the -m\n"
+         "                         messages\n"
          "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
          "                         a name ending in .mid or .midi gets a MIDI file\n"
          "  -f, --force            replace FILE if it exists\n"

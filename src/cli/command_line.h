@@ -15,7 +15,7 @@ namespace glowpad::cli {
 
 enum class RunMode {
   kInteractive,  // the full-screen program (no -m, --show, -l)
-  kMessages,     // -m: make the messages without the screen
+  kMessages,     // -m, --picture: make the messages without the screen
   kShow,         // --show FILE...
   kListPorts,    // -l
   kHelp,
@@ -30,8 +30,10 @@ struct Options {
   RunMode mode = RunMode::kInteractive;
   // The texts given, trailing blanks dropped.
   std::vector<std::string> messages;
-  // --device-id and --pad: the unit and the layout of every message.
+  // --model, --device-id and --pad: the display, the unit and the layout of
+  // every message.
   sysex::DisplaySettings display;
+  std::string picture;  // --picture FILE, the dot picture after the texts; empty: none
   std::string output;  // -o FILE; "-" is standard output; empty: none
   bool force = false;
   std::string into;  // --into SONG.MID; empty: none

@@ -231,8 +231,27 @@ TEST(LiveDisplayStatusLine, NamesThePortInTheScreensCharactersOnEightyColumns) {
   for (const auto& c : cases) {
     midi::RecordingOutput output(c.name);
     if (c.lost) output.Disappear();
-    EXPECT_EQ(StatusLine(output), c.line) << c.name;
+    EXPECT_EQ(StatusLine(sysex::Model::kMt32, &output), c.line) << c.name;
   }
+}
+
+// A model other than the MT-32 is named first, with a port or without; the
+// MT-32 without a port leaves the row blank.
+TEST(LiveDisplayStatusLine, NamesTheModelWhenItIsNotTheMt32) {
+  midi::RecordingOutput output("mt32-pi");
+  midi::RecordingOutput longName(std::string(80, 'z'));
+  const struct {
+    sysex::Model model;
+    const midi::MidiOutput* output;
+    std::string line;
+  } cases[] = {
+      {sysex::Model::kMt32, nullptr, std::string(80, ' ')},
+      {sysex::Model::kSc55, nullptr, Padded("Model: sc55")},
+      {sysex::Model::kXg, nullptr, Padded("Model: xg")},
+      {sysex::Model::kSc55, &output, Padded("Model: sc55   MIDI: mt32-pi")},
+      {sysex::Model::kXg, &longName, "Model: xg   MIDI: " + std::string(62, 'z')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusLine(c.model, c.output), c.line) << c.line;
 }
 
 }  // namespace

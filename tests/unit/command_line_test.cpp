@@ -153,7 +153,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"-m", "X", "-qx"}, "glowpad: unknown option '-q'; glowpad --help lists the options"},
       {{"--HELP"}, "glowpad: unknown option '--HELP'; glowpad --help lists the options"},
       {{"--versions"}, "glowpad: unknown option '--versions'; glowpad --help lists the options"},
-      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --port); type more of it"},
+      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --picture, --port); type more of it"},
       {{"--pad=1"}, "glowpad: option --pad takes no value; give it as --pad"},
       {{"--force=yes", "-m", "X"}, "glowpad: option --force takes no value; give it as --force"},
       {{"help"}, "glowpad: unexpected argument 'help'; give a message with -m TEXT, or read files with --show FILE..."},

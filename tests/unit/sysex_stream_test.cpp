@@ -144,7 +144,7 @@ TEST(SysexStream, LongMessageIsJudgedWholeAndKeptShort) {
   EXPECT_EQ(parsed.checksum, ChecksumVerdict::kOk);
   EXPECT_EQ(parsed.size, 110u);
   EXPECT_EQ(parsed.dataSize, 100u);
-  EXPECT_EQ(parsed.head, Bytes(message.begin(), message.begin() + 32));
+  EXPECT_EQ(parsed.head, Bytes(message.begin(), message.begin() + kHeadBytes));
   EXPECT_EQ(parsed.tail, (Bytes{0x01, 0x01, 0x7C, 0xF7}));
 
   message[message.size() - 2] = 0x7B;
