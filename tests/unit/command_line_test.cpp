@@ -23,6 +23,7 @@ std::string Shown(const Arguments& arguments) {
 }
 
 const std::string kTwentyCharacters = "ABCDEFGHIJKLMNOPQRST";
+const std::string kThirtyTwoCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
 Options Messages(std::vector<std::string> texts) {
   Options options;
@@ -109,6 +110,42 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
               o.mode = RunMode::kShow;
               o.files = {"-odd.syx"};
             })},
+      {{"--model", "sc55", "-m", "HI"}, With(Messages({"HI"}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      {{"--model=mt32", "-m", "HI"}, Messages({"HI"})},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters},
+       With(Messages({kThirtyTwoCharacters}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      // XG's device number 0..15 is the low half of the byte 1n.
+      {{"--model", "xg", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.model = sysex::Model::kXg; })},
+      {{"--model=xg", "--device-id", "3", "-m", "X"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.display.deviceId = 0x13;
+            })},
+      {{"--device-id", "0xF", "--pad", "-m", kThirtyTwoCharacters, "--model", "xg"},
+       With(Messages({kThirtyTwoCharacters}),
+            [](Options& o) {
+              o.display = {.deviceId = 0x1F, .pad = true, .model = sysex::Model::kXg};
+            })},
+      {{"--model", "sc55", "--picture", "dots.txt"},
+       With(Messages({}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.txt";
+            })},
+      {{"-m", "TITLE", "--picture=dots.pbm", "--model", "sc55", "-o", "song.mid"},
+       With(Messages({"TITLE"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.pbm";
+              o.output = "song.mid";
+            })},
+      {{"--model", "xg", "-p", "mt32-pi"},
+       With(interactive,
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.port = "mt32-pi";
+            })},
       {{"-l"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
       {{"--list-ports"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
   };
@@ -131,6 +168,8 @@ TEST(CommandLine, WarnsOnceAboutSignsTheDisplayDrawsItsOwnWay) {
       {{"-m", "C:\\", "-m", "D:\\"},
        "glowpad: warning: the display shows a backslash as a yen sign; the bytes are written as typed"},
       {{"-m", "a~b"}, "glowpad: warning: the display shows a tilde as a right arrow; the bytes are written as typed"},
+      {{"--model", "sc55", "-m", "C:\\"}, ""},
+      {{"--model", "xg", "-m", "a~b"}, ""},
       {{"-m", "\\", "-m", "~"},
        "glowpad: warning: the display shows a backslash as a yen sign and a tilde as a right arrow; the bytes "
        "are written as typed"},
@@ -205,6 +244,22 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--show", "a.syx", "-m", "X"}, "glowpad: --show takes only file names; give the other options apart"},
       {{"--show", "a.syx", "--pad"}, "glowpad: --show takes only file names; give the other options apart"},
       {{"-l", "-p", "1:0"}, "glowpad: --list-ports takes no other options"},
+      {{"--model", "gs"}, "glowpad: --model 'gs': the models are mt32, sc55 and xg"},
+      {{"--model=SC55", "-m", "X"}, "glowpad: --model 'SC55': the models are mt32, sc55 and xg"},
+      {{"--model"}, "glowpad: option --model needs a MODEL (mt32, sc55 or xg); glowpad --help lists the options"},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters + "!"},
+       "glowpad: message 1, character 33: the display has 32 characters; shorten the message"},
+      {{"-m", "X", "-m", kThirtyTwoCharacters + "!", "--model", "xg"},
+       "glowpad: message 2, character 33: the display has 32 characters; shorten the message"},
+      {{"--model", "xg", "--device-id", "16", "-m", "X"},
+       "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--device-id", "0x10", "--model", "xg"},
+       "glowpad: --device-id '0x10': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--picture", "dots.txt"}, "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "xg", "-m", "X", "--picture", "dots.txt"},
+       "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "sc55", "--picture", ""}, "glowpad: --picture needs the name of a picture file"},
+      {{"--show", "a.syx", "--model", "sc55"}, "glowpad: --show takes only file names; give the other options apart"},
       {{"-l", "extra"},
        "glowpad: unexpected argument 'extra'; give a message with -m TEXT, or read files with --show FILE..."},
   };
@@ -218,7 +273,8 @@ TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE...]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
-  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "-o, --output FILE", "-f, --force",
+  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--model MODEL", "--picture FILE",
+                             "-o, --output FILE", "-f, --force",
                              "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...", "-p, --port PORT",
                              "-l, --list-ports", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
