@@ -102,7 +102,7 @@ class PbmReader {
     const std::uint8_t kind = file_[1];
     if (kind != '1' && kind != '4') {
       return Fail(0, "P" + std::string(1, static_cast<char>(kind >= 0x21 && kind <= 0x7E ? kind : '?')) +
-                         " is not a PBM picture of dots (P1 or P4); pamthreshold makes one");
+                         " is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one");
     }
     at_ = 2;
     if (at_ < file_.size() && !IsBlank(file_[at_]) && file_[at_] != '#') {
