@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/batch_mode.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +14,11 @@
 #include <variant>
 
 #include "cli/checked_output.h"
+#include "cli/file_reading.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
 #include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
 
@@ -27,8 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Files are read in pieces of this size, so any size takes bounded memory.
-constexpr std::size_t kReadPiece = 64 << 10;
 // How long a port may keep a message waiting (its buffer full) before the
 // run gives up on it.
 constexpr auto kSendPatience = std::chrono::seconds(2);
@@ -39,30 +38,6 @@ int Fail(std::FILE* errors, const std::string& what) {
 }
 
 std::string SystemError(int error) { return std::strerror(error); }
-
-// Closes the descriptor it holds.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-  // The next piece into `buffer`: its size, 0 at the end, -1 with errno set.
-  ssize_t Read(std::vector<std::uint8_t>& buffer) {
-    ssize_t n;
-    do {
-      n = read(fd_, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    return n;
-  }
-
- private:
-  const int fd_;
-};
 
 // --- --show ---
 
@@ -89,14 +64,10 @@ Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutpu
     Fail(errors, "cannot read " + name + ": " + SystemError(error));
     return shown;
   };
-  OpenFile file(name);
-  if (!file.IsOpen()) return cannotRead(errno);
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) return cannotRead(errno);
-    // A reader that went away wants no more: stop reading too.
-    if (!write(report.Feed(std::span(piece).first(static_cast<std::size_t>(n))))) return shown;
-  }
+  // A reader that went away wants no more: stop reading too.
+  const int error = ReadInPieces(name, [&](std::span<const std::uint8_t> piece) { return write(report.Feed(piece)); });
+  if (error != 0) return cannotRead(error);
+  if (output.Failed()) return shown;
   write(report.Finish());
   shown.valid = report.valid();
   return shown;
@@ -106,25 +77,10 @@ Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutpu
 
 // The whole song of --into, or why it cannot be had.
 std::optional<sysex::Bytes> ReadSong(const std::string& path, std::string& error) {
-  OpenFile file(path);
-  if (!file.IsOpen()) {
-    error = "cannot read " + path + ": " + SystemError(errno);
-    return std::nullopt;
-  }
-  sysex::Bytes song;
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) {
-      error = "cannot read " + path + ": " + SystemError(errno);
-      return std::nullopt;
-    }
-    if (song.size() + static_cast<std::size_t>(n) > kLargestSong) {
-      error = path + " is larger than 64 MiB, too large for a MIDI song";
-      return std::nullopt;
-    }
-    song.insert(song.end(), piece.begin(), piece.begin() + n);
-  }
-  return song;
+  WholeFile song = ReadWholeFile(path, kLargestSong);
+  if (song.error != 0) error = "cannot read " + path + ": " + SystemError(song.error);
+  if (song.tooLarge) error = path + " is larger than 64 MiB, too large for a MIDI song";
+  return std::move(song.bytes);
 }
 
 // A picture file is a few hundred bytes; one past this is no picture.
@@ -139,18 +95,12 @@ struct PictureFailure {
 // The picture's message, or why there is none: a file that cannot be read
 // (1), or one that is no 16 x 16 picture (2, as for a wrong argument).
 std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& path, std::uint8_t deviceId) {
-  OpenFile file(path);
-  if (!file.IsOpen()) return PictureFailure{"cannot read " + path + ": " + SystemError(errno), 1};
-  sysex::Bytes bytes;
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) return PictureFailure{"cannot read " + path + ": " + SystemError(errno), 1};
-    bytes.insert(bytes.end(), piece.begin(), piece.begin() + n);
-    if (bytes.size() > kLargestPicture) {
-      return PictureFailure{path + " is larger than 1 MiB, too large for a 16 x 16 picture", kUsageStatus};
-    }
+  const WholeFile file = ReadWholeFile(path, kLargestPicture);
+  if (file.error != 0) return PictureFailure{"cannot read " + path + ": " + SystemError(file.error), 1};
+  if (file.tooLarge) {
+    return PictureFailure{path + " is larger than 1 MiB, too large for a 16 x 16 picture", kUsageStatus};
   }
-  const sysex::PictureReading reading = sysex::ReadDotPicture(bytes);
+  const sysex::PictureReading reading = sysex::ReadDotPicture(*file.bytes);
   if (!reading.picture) {
     const sysex::PictureError& error = reading.error;
     return PictureFailure{path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +

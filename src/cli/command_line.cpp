@@ -118,8 +118,7 @@ std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t l
   if (code >= 32 && code <= 126) return "";
   if (code < 32 || code == 127) return "is a control character (code " + std::to_string(code) + ")";
   if (length > 1) return Quoted(text.substr(i, length)) + " is not an ASCII character";
-  return "byte " + sysex::HexBytes(std::span(reinterpret_cast<const std::uint8_t*>(&text[i]), 1)) +
-         "h is not an ASCII character";
+  return "byte " + sysex::HexByte(code) + " is not an ASCII character";
 }
 
 // Checks a message (trailing blanks already dropped) for a display of

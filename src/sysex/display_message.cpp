@@ -105,4 +105,6 @@ std::string HexBytes(std::span<const std::uint8_t> bytes) {
   return hex;
 }
 
+std::string HexByte(std::uint8_t byte) { return HexBytes(std::span(&byte, 1)) + "h"; }
+
 }  // namespace glowpad::sysex

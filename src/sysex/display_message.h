@@ -106,5 +106,7 @@ std::string PaddedToDisplay(std::string_view text, std::size_t width = kDisplayW
 
 // The bytes as upper-case hexadecimal pairs separated by single spaces.
 std::string HexBytes(std::span<const std::uint8_t> bytes);
+// One byte as a number in a sentence: "6Ch".
+std::string HexByte(std::uint8_t byte);
 
 }  // namespace glowpad::sysex

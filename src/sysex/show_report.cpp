@@ -2,7 +2,6 @@
 #include "sysex/show_report.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
 
@@ -20,8 +19,6 @@ constexpr std::size_t kBodyIndex = 8;
 
 const char kShortTextNote[] = "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
 const char kShortGsTextNote[] = "not every receiver takes fewer than 32 characters; --model sc55 always sends 32";
-
-std::string Hex(std::uint8_t byte) { return HexBytes(std::span(&byte, 1)) + "h"; }
 
 std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -49,7 +46,7 @@ std::string MakerText(const Bytes& maker) {
     case kYamaha: return "Yamaha (43h)";
     case 0x7E: return "universal non-real-time (7Eh)";
     case 0x7F: return "universal real-time (7Fh)";
-    default: return Hex(maker[0]);
+    default: return HexByte(maker[0]);
   }
 }
 
@@ -58,11 +55,11 @@ std::string RolandModelText(std::uint8_t model) {
     case kMt32: return "MT-32 (16h)";
     case 0x42: return "GS (42h)";
     case kSc55Display: return "SC-55 display (45h)";
-    default: return Hex(model);
+    default: return HexByte(model);
   }
 }
 
-std::string YamahaModelText(std::uint8_t model) { return model == kXg ? "XG (4Ch)" : Hex(model); }
+std::string YamahaModelText(std::uint8_t model) { return model == kXg ? "XG (4Ch)" : HexByte(model); }
 
 // The address of a display message, named.
 std::string AddressText(const ParsedMessage& message) {
@@ -80,7 +77,7 @@ std::string CommandText(std::uint8_t command) {
   switch (command) {
     case kDataSet: return "DT1 (12h)";
     case kDataRequest: return "RQ1 (11h)";
-    default: return Hex(command);
+    default: return HexByte(command);
   }
 }
 
@@ -93,7 +90,7 @@ std::string EndingText(const ParsedMessage& message, bool midi) {
   switch (message.ending) {
     case MessageEnd::kNextStart: return "missing F7: the F0 at " + ByteText(message.end) + " starts another message";
     case MessageEnd::kStatusByte:
-      return "missing F7: the status byte " + Hex(message.cutBy) + " at " + ByteText(message.end) +
+      return "missing F7: the status byte " + HexByte(message.cutBy) + " at " + ByteText(message.end) +
              " ends it (data bytes are 00 to 7F)";
     default: return midi ? "missing F7: its events end first" : "missing F7: the file ends first";
   }
@@ -191,7 +188,7 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
 
 std::string RolandText(const ParsedMessage& message) {
   std::string text;
-  if (message.deviceId) text += Line("device ID", Hex(*message.deviceId));
+  if (message.deviceId) text += Line("device ID", HexByte(*message.deviceId));
   if (message.model) text += Line("model", RolandModelText(*message.model));
   if (message.command) text += Line("command", CommandText(*message.command));
   if (message.address) text += Line("address", AddressText(message));
@@ -207,7 +204,7 @@ std::string RolandText(const ParsedMessage& message) {
 std::string YamahaText(const ParsedMessage& message) {
   std::string text;
   if (message.deviceId) {
-    std::string device = Hex(*message.deviceId);
+    std::string device = HexByte(*message.deviceId);
     if ((*message.deviceId & 0xF0) == kXgParameterChange) {
       device += " (parameter change, device number " + std::to_string(*message.deviceId & 0x0F) + ")";
     }
@@ -239,15 +236,6 @@ std::string JunkText(const JunkRun& junk, const std::string& where) {
 
 }  // namespace
 
-bool IsMidiFileName(std::string_view name) {
-  const auto endsWith = [name](std::string_view suffix) {
-    return name.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  };
-  return endsWith(".mid") || endsWith(".midi");
-}
-
 ShowReport::ShowReport(std::string name) : name_(std::move(name)), midi_(IsMidiFileName(name_)) {}
 
 std::string ShowReport::Heading() {
@@ -267,7 +255,7 @@ std::string ShowReport::MessageText(const ParsedMessage& message, const std::str
   if (message.maker == Bytes{kYamaha}) text += YamahaText(message);
   if (message.ending != MessageEnd::kEndOfExclusive) text += Line("problem", EndingText(message, midi_));
   if (message.highByteOffset) {
-    text += Line("problem", "the data byte " + Hex(message.highByte) + " at " + ByteText(*message.highByteOffset) +
+    text += Line("problem", "the data byte " + HexByte(message.highByte) + " at " + ByteText(*message.highByteOffset) +
                                 " is above 7Fh");
   }
   text += ShownText(message);

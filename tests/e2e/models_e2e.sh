@@ -73,6 +73,11 @@ done
 run --model sc55 --picture missing.txt -x
 expect_eq "a missing file: status" "1" "$status"
 expect_eq "a missing file: one line" "glowpad: cannot read missing.txt: No such file or directory" "$err"
+truncate -s 2M big.txt
+run --model sc55 --picture big.txt -x
+expect_eq "a file larger than any picture: status" "2" "$status"
+expect_eq "a file larger than any picture: one line" \
+  "glowpad: big.txt is larger than 1 MiB, too large for a 16 x 16 picture" "$err"
 run --picture letter.txt -x
 expect_eq "--picture without --model sc55: status" "2" "$status"
 expect_eq "--picture without --model sc55: one line" \

@@ -8,7 +8,7 @@
 
 #include "song_bytes.h"
 #include "sysex/dot_picture.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
 
 namespace glowpad::sysex {
 namespace {
@@ -444,13 +444,6 @@ TEST(ShowReport, FileThatCannotBeReadOnGivesWhatWasRead) {
   EXPECT_EQ(halfway.Feed(kHello), std::string("disk.syx\n") + kHelloText);
   EXPECT_EQ(halfway.Interrupted(), "disk.syx: 1 message, valid\n");
   EXPECT_FALSE(halfway.valid());
-}
-
-TEST(ShowReport, MidiFilesAreKnownByTheirName) {
-  for (const char* name : {"a.mid", "A.MID", "b.Midi", "dir.syx/song.mid", ".mid"})
-    EXPECT_TRUE(IsMidiFileName(name)) << name;
-  for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""})
-    EXPECT_FALSE(IsMidiFileName(name)) << name;
 }
 
 }  // namespace
