@@ -402,10 +402,10 @@ std::string HelpText() {
          "\n"
          "Exit status: 0 when all went well, 1 when something failed (for --show: a\n"
          "message that is not valid, or a file that cannot be read), 2 for a wrong\n"
-         "command line.\n"
+         "command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --show or -l Glowpad runs full screen and needs a terminal of at\n"
-         "least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --picture, --show or -l Glowpad runs full screen and needs a\n"
+         "terminal of at least 80x25 (it opens /dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
 }
 
