@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as a Standard MIDI File, through the streaming reader and the
-// --show report. Aborts when an item lies outside the input or out of order,
-// when feeding the file in pieces reads anything else than feeding it whole,
-// or when the report's verdict is not that of the reading.
+// Any bytes as a Standard MIDI File, through the streaming reader, the pull
+// reader and the --show report. Aborts when an item lies outside the input or
+// out of order, when feeding the file in pieces reads anything else than
+// feeding it whole, when the pull reader finds other track starts, events or
+// faults than the streaming reader, or when the report's verdict is not that
+// of the reading.
 //
 // Data: [piece size][the file's bytes].
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
 
 #include "fuzz_checks.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_reader.h"
 #include "sysex/show_report.h"
+#include "sysex/song_reader.h"
 
 namespace {
 
@@ -55,6 +60,37 @@ void CheckOrder(const MidiReading& reading, std::uint64_t size) {
   }
 }
 
+// The pull reader's items in the streaming reader's form, ticks only.
+void CheckPullReader(std::span<const std::uint8_t> file, const MidiReading& whole) {
+  std::vector<MidiItem> streamed;
+  for (const MidiItem& item : whole.items) {
+    if (const auto* event = std::get_if<MidiEvent>(&item)) {
+      MidiEvent ticksOnly = *event;
+      ticksOnly.at.seconds = 0;
+      streamed.push_back(std::move(ticksOnly));
+    } else if (std::holds_alternative<TrackStart>(item)) {
+      streamed.push_back(item);
+    }
+  }
+  std::vector<MidiItem> pulled;
+  SongReader reader(file);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    if (const auto* start = std::get_if<TrackStart>(&*item)) {
+      pulled.push_back(*start);
+      continue;
+    }
+    const auto& event = std::get<SongEvent>(*item);
+    MidiEvent same;
+    static_cast<EventPlace&>(same) = event;
+    same.at.tick = event.tick;
+    same.dataSize = event.data.size();
+    same.data.assign(event.data.begin(), event.data.begin() + std::min(event.data.size(), kEventHeadBytes));
+    pulled.push_back(std::move(same));
+  }
+  Require(pulled == streamed, "the pull reader reads other events than the streaming reader");
+  Require(reader.error() == whole.error, "the pull reader finds another fault than the streaming reader");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file(data + 1, size - 1);
   const MidiReading whole = ReadMidiFile({file});
   CheckOrder(whole, file.size());
+  CheckPullReader(file, whole);
 
   const std::vector<std::span<const std::uint8_t>> pieces = glowpad::fuzz::Pieces(file, data[0]);
   const MidiReading pieced = ReadMidiFile(pieces);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_checks.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_reader.h"
 #include "sysex/song_insertion.h"
 
 namespace {

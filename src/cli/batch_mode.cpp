@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/batch_mode.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +11,14 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "cli/checked_output.h"
+#include "cli/file_reading.h"
 #include "midi/midi_ports.h"
+#include "sysex/dot_picture.h"
 #include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
 
@@ -25,8 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Files are read in pieces of this size, so any size takes bounded memory.
-constexpr std::size_t kReadPiece = 64 << 10;
 // How long a port may keep a message waiting (its buffer full) before the
 // run gives up on it.
 constexpr auto kSendPatience = std::chrono::seconds(2);
@@ -37,32 +38,6 @@ int Fail(std::FILE* errors, const std::string& what) {
 }
 
 std::string SystemError(int error) { return std::strerror(error); }
-
-// Closes the descriptor it holds.
-class OpenFile {
- public:
-  // "-" is standard input.
-  explicit OpenFile(const std::string& path)
-      : fd_(path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-  // The next piece into `buffer`: its size, 0 at the end, -1 with errno set.
-  ssize_t Read(std::vector<std::uint8_t>& buffer) {
-    ssize_t n;
-    do {
-      n = read(fd_, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    return n;
-  }
-
- private:
-  const int fd_;
-};
 
 // --- --show ---
 
@@ -90,14 +65,10 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
     Fail(errors, "cannot read " + name + ": " + SystemError(error));
     return shown;
   };
-  OpenFile file(path);
-  if (!file.IsOpen()) return cannotRead(errno);
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) return cannotRead(errno);
-    // A reader that went away wants no more: stop reading too.
-    if (!write(report.Feed(std::span(piece).first(static_cast<std::size_t>(n))))) return shown;
-  }
+  // A reader that went away wants no more: stop reading too.
+  const int error = ReadInPieces(path, [&](std::span<const std::uint8_t> piece) { return write(report.Feed(piece)); });
+  if (error != 0) return cannotRead(error);
+  if (output.Failed()) return shown;
   write(report.Finish());
   shown.valid = report.valid();
   return shown;
@@ -107,25 +78,37 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
 
 // The whole song of --into, or why it cannot be had.
 std::optional<sysex::Bytes> ReadSong(const std::string& path, std::string& error) {
-  OpenFile file(path);
-  if (!file.IsOpen()) {
-    error = "cannot read " + path + ": " + SystemError(errno);
-    return std::nullopt;
+  WholeFile song = ReadWholeFile(path, kLargestSong);
+  if (song.error != 0) error = "cannot read " + path + ": " + SystemError(song.error);
+  if (song.tooLarge) error = path + " is larger than 64 MiB, too large for a MIDI song";
+  return std::move(song.bytes);
+}
+
+// A picture file is a few hundred bytes; one past this is no picture.
+constexpr std::size_t kLargestPicture = 1 << 20;
+
+// What went wrong with --picture's file, and the exit status it gives.
+struct PictureFailure {
+  std::string what;
+  int status;
+};
+
+// The picture's message, or why there is none: a file that cannot be read
+// (1), or one that is no 16 x 16 picture (2, as for a wrong argument).
+std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& path, std::uint8_t deviceId) {
+  const WholeFile file = ReadWholeFile(path, kLargestPicture);
+  if (file.error != 0) return PictureFailure{"cannot read " + path + ": " + SystemError(file.error), 1};
+  if (file.tooLarge) {
+    return PictureFailure{path + " is larger than 1 MiB, too large for a 16 x 16 picture", kUsageStatus};
   }
-  sysex::Bytes song;
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) {
-      error = "cannot read " + path + ": " + SystemError(errno);
-      return std::nullopt;
-    }
-    if (song.size() + static_cast<std::size_t>(n) > kLargestSong) {
-      error = path + " is larger than 64 MiB, too large for a MIDI song";
-      return std::nullopt;
-    }
-    song.insert(song.end(), piece.begin(), piece.begin() + n);
+  const sysex::PictureReading reading = sysex::ReadDotPicture(*file.bytes);
+  if (!reading.picture) {
+    const sysex::PictureError& error = reading.error;
+    return PictureFailure{path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+                              ": " + error.what,
+                          kUsageStatus};
   }
-  return song;
+  return sysex::PictureMessage(*reading.picture, deviceId);
 }
 
 sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
@@ -213,6 +196,14 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   for (const std::string& text : options.messages) {
     messages.push_back(sysex::Message(text, options.display).bytes());
   }
+  if (!options.picture.empty()) {
+    auto picture = PictureMessageOf(options.picture, options.display.deviceId);
+    if (const auto* failure = std::get_if<PictureFailure>(&picture)) {
+      Fail(errors, failure->what);
+      return failure->status;
+    }
+    messages.push_back(std::move(std::get<sysex::Bytes>(picture)));
+  }
 
   // Everything that can fail before anything is written.
   const bool toFile = !options.output.empty() && options.output != "-";
@@ -265,32 +256,16 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
 
 std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-std::optional<sysex::Bytes> ReadWholeFile(const std::string& path, std::size_t largest, std::string& error) {
-  const std::string name = InputName(path);
-  OpenFile file(path);
-  if (!file.IsOpen()) {
-    error = "cannot read " + name + ": " + SystemError(errno);
-    return std::nullopt;
-  }
-  sysex::Bytes bytes;
-  std::vector<std::uint8_t> piece(kReadPiece);
-  for (ssize_t n; (n = file.Read(piece)) != 0;) {
-    if (n < 0) {
-      error = "cannot read " + name + ": " + SystemError(errno);
-      return std::nullopt;
-    }
-    if (bytes.size() + static_cast<std::size_t>(n) > largest) {
-      error = name + " is larger than " + std::to_string(largest >> 20) + " MiB";
-      return std::nullopt;
-    }
-    bytes.insert(bytes.end(), piece.begin(), piece.begin() + n);
-  }
-  return bytes;
+std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error) {
+  WholeFile file = ReadWholeFile(path, largest);
+  if (file.tooLarge) error = InputName(path) + " is larger than " + std::to_string(largest >> 20) + " MiB";
+  if (file.error != 0) error = "cannot read " + InputName(path) + ": " + SystemError(file.error);
+  return std::move(file.bytes);
 }
 
 int ReadInputMessages(Options& options, std::FILE* errors) {
   std::string error;
-  const std::optional<sysex::Bytes> input = ReadWholeFile("-", kLargestInput, error);
+  const std::optional<sysex::Bytes> input = ReadWholeInput("-", kLargestInput, error);
   if (!input) return Fail(errors, error);
   const std::string problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));

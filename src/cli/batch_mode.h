@@ -26,9 +26,10 @@ namespace glowpad::cli {
 // file could be read whole.
 int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* errors);
 
-// -m: the display messages of `options`, written to -o (through `fs`), sent
-// to -p, printed with -x; without any of them, to `out`: in hexadecimal when
-// it is a terminal, as bytes otherwise.
+// -m and --picture: the display messages of `options`, written to -o
+// (through `fs`), sent to -p, printed with -x; without any of them, to `out`:
+// in hexadecimal when it is a terminal, as bytes otherwise. A picture file
+// that is no picture gives kUsageStatus.
 int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, std::FILE* errors);
 
 // --list-ports.
@@ -44,7 +45,7 @@ std::string InputName(const std::string& path);
 
 // The whole of `path` ("-": standard input), at most `largest` bytes;
 // nullopt and the reason in `error` when it cannot be had.
-std::optional<sysex::Bytes> ReadWholeFile(const std::string& path, std::size_t largest, std::string& error);
+std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error);
 
 // -m -: reads standard input and puts its lines among the messages. 0, or 1
 // after one line on `errors` (a line that is not a message, standard input

@@ -18,7 +18,7 @@ const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE... | --send F
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kSend, kHelp, kVersion };
+enum LongOnly : int { kPad = 256, kDeviceId, kInto, kShow, kSend, kHelp, kVersion, kModel, kPicture };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:l";
@@ -26,6 +26,8 @@ const option kLongOptions[] = {
     {"message", required_argument, nullptr, 'm'},
     {"pad", no_argument, nullptr, kPad},
     {"device-id", required_argument, nullptr, kDeviceId},
+    {"model", required_argument, nullptr, kModel},
+    {"picture", required_argument, nullptr, kPicture},
     {"output", required_argument, nullptr, 'o'},
     {"force", no_argument, nullptr, 'f'},
     {"into", required_argument, nullptr, kInto},
@@ -45,6 +47,8 @@ struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, output = false, force = false, into = false, interval = false;
   bool hex = false, show = false, send = false, port = false, listPorts = false, help = false, version = false;
+  bool model = false, picture = false;
+  std::string deviceIdTyped;  // checked again once the model is known
 };
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -81,6 +85,7 @@ std::string ArgumentName(int value) {
     case 'i': return "a time MS";
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
+    case kModel: return "a MODEL (mt32, sc55 or xg)";
     default: return "a FILE";
   }
 }
@@ -115,8 +120,7 @@ std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t l
   if (code >= 32 && code <= 126) return "";
   if (code < 32 || code == 127) return "is a control character (code " + std::to_string(code) + ")";
   if (length > 1) return Quoted(text.substr(i, length)) + " is not an ASCII character";
-  return "byte " + sysex::HexBytes(std::span(reinterpret_cast<const std::uint8_t*>(&text[i]), 1)) +
-         "h is not an ASCII character";
+  return "byte " + sysex::HexByte(code) + " is not an ASCII character";
 }
 
 std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
@@ -158,6 +162,20 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
                            ": a device ID is 0 to 31, in decimal or as 0x00 to 0x1F");
         }
         given.deviceId = true;
+        given.deviceIdTyped = argument;
+        break;
+      case kModel:
+        if (auto model = sysex::ModelNamed(argument)) {
+          options.display.model = *model;
+        } else {
+          return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
+        }
+        given.model = true;
+        break;
+      case kPicture:
+        if (!TakeName(argument, options.picture, given.picture)) {
+          return ErrorLine("--picture needs the name of a picture file");
+        }
         break;
       case 'o':
         if (!TakeName(argument, options.output, given.output)) {
@@ -212,7 +230,23 @@ const char* OptionNeedingMessages(const Given& given) {
 // Options of the messages and of the port, which --show and -l do not take.
 bool AnyMessageOrPortOption(const Given& given) {
   return !given.texts.empty() || given.pad || given.deviceId || given.output || given.force || given.into ||
-         given.interval || given.hex || given.port;
+         given.interval || given.hex || given.port || given.model || given.picture;
+}
+
+// XG takes a device number of 0 to 15 where the Roland units take a device
+// ID; the message's byte is 10h plus the number.
+std::string ApplyModel(const Given& given, Options& options) {
+  if (options.display.model == sysex::Model::kXg && given.deviceId) {
+    if (options.display.deviceId > sysex::kHighestXgDeviceNumber) {
+      return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
+                       ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+    }
+    options.display.deviceId = static_cast<std::uint8_t>(sysex::kXgParameterChange | options.display.deviceId);
+  }
+  if (given.picture && options.display.model != sysex::Model::kSc55) {
+    return ErrorLine("--picture makes the SC-55's dot picture; add --model sc55");
+  }
+  return "";
 }
 
 const char kInputOnce[] = "standard input (-) can be read once; give - once";
@@ -226,7 +260,8 @@ std::string CheckMessages(const Given& given, Options& options) {
       continue;
     }
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, "message " + std::to_string(i + 1)); !problem.empty()) {
+    const std::size_t width = sysex::TextWidth(options.display.model);
+    if (std::string problem = MessageProblem(text, "message " + std::to_string(i + 1), width); !problem.empty()) {
       return problem;
     }
     options.messages.push_back(text);
@@ -247,7 +282,7 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
 std::string ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (given.show) return ErrorLine("--show and --send do not go together; give them apart");
   if (!given.texts.empty() || given.pad || given.deviceId || given.output || given.into || given.hex ||
-      given.listPorts) {
+      given.listPorts || given.model || given.picture) {
     return ErrorLine("--send sends files as they are and takes only -p, -i and -f");
   }
   if (operands.empty()) return ErrorLine("--send needs the names of the files to send");
@@ -284,7 +319,8 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     options.mode = RunMode::kListPorts;
     return "";
   }
-  if (!given.texts.empty()) {
+  if (std::string problem = ApplyModel(given, options); !problem.empty()) return problem;
+  if (!given.texts.empty() || given.picture) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
   }
@@ -318,13 +354,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
-std::string MessageProblem(std::string_view text, std::string_view which) {
+std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width) {
   const std::string where = std::string(which) + ", character ";
   std::size_t character = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = DecodeUtf8(text.substr(i)).length;
-    if (++character > sysex::kDisplayWidth) {
-      return ErrorLine(where + std::to_string(character) + ": the display has 20 characters; shorten the message");
+    if (++character > width) {
+      return ErrorLine(where + std::to_string(character) + ": the display has " + std::to_string(width) +
+                       " characters; shorten the message");
     }
     if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
       return ErrorLine(where + std::to_string(character) + " " + problem +
@@ -342,7 +379,8 @@ std::string TakeInputMessages(Options& options, std::string_view input) {
     std::string text(input.substr(start, end - start));
     if (text.ends_with('\r')) text.pop_back();  // a line ended as on DOS
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, "standard input, line " + std::to_string(number));
+    if (std::string problem = MessageProblem(text, "standard input, line " + std::to_string(number),
+                                             sysex::TextWidth(options.display.model));
         !problem.empty()) {
       return problem;
     }
@@ -358,6 +396,8 @@ std::string TakeInputMessages(Options& options, std::string_view input) {
 std::vector<std::string> Warnings(const Options& options) {
   std::vector<std::string> warnings;
   if (options.mode != RunMode::kMessages && options.mode != RunMode::kSend) return warnings;
+  // What is known of the MT-32 and its kin only.
+  if (options.display.model != sysex::Model::kMt32) return warnings;
   if (std::string signs = DisplayedSignsWarning(options.messages); !signs.empty()) warnings.push_back(signs);
   if (options.intervalMs < kDefaultIntervalMs) {
     warnings.push_back(ErrorLine("warning: first-generation units may lose messages closer than 40 ms"));
@@ -395,13 +435,20 @@ std::string HelpText() {
          "\n"
          "Options:\n"
          "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
-         "                         20 characters from space to ~); repeat it for a\n"
-         "                         sequence of messages; -m - reads them from\n"
-         "                         standard input, one a line\n"
-         "      --pad              pad every message with spaces to 20 characters, so\n"
-         "                         every unit shows exactly that text\n"
+         "                         20 characters from space to ~, 32 for sc55 and xg);\n"
+         "                         repeat it for a sequence of messages; -m - reads\n"
+         "                         them from standard input, one a line\n"
+         "      --pad              pad every message with spaces to 20 characters (32\n"
+         "                         for xg), so every unit shows exactly that text\n"
          "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
-         "                         (default 16, that is 0x10)\n"
+         "                         (default 16, that is 0x10); for xg the device\n"
+         "                         number, 0 to 15 (default 0)\n"
+         "      --model MODEL      the display the messages are for: mt32 (default),\n"
+         "                         sc55 (GS display text of 32 characters) or xg (XG\n"
+         "                         display letters); also for the full screen\n"
+         "      --picture FILE     with --model sc55: the 16 x 16 dot picture in FILE\n"
+         "                         (16 lines of 16 # and ., or a PBM), after the -m\n"
+         "                         messages\n"
          "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
          "                         a name ending in .mid or .midi gets a MIDI file\n"
          "  -f, --force            replace FILE if it exists\n"
@@ -426,10 +473,10 @@ std::string HelpText() {
          "\n"
          "Exit status: 0 when all went well, 1 when something failed (for --show and\n"
          "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
-         "a wrong command line.\n"
+         "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --show, --send or -l Glowpad runs full screen and needs a\n"
-         "terminal of at least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n"
+         "needs a terminal of at least 80x25 (it opens /dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
 }
 

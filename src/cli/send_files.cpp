@@ -62,7 +62,7 @@ int RunSend(const Options& options, std::FILE* errors) {
   std::vector<sysex::Bytes> messages;
   for (const std::string& path : options.files) {
     std::string error;
-    const std::optional<sysex::Bytes> bytes = ReadWholeFile(path, kLargestInput, error);
+    const std::optional<sysex::Bytes> bytes = ReadWholeInput(path, kLargestInput, error);
     if (!bytes) return Fail(errors, error + "; nothing sent");
     if (std::string refusal = TakeMessagesToSend(InputName(path), *bytes, options.force, messages); !refusal.empty())
       return Fail(errors, refusal);

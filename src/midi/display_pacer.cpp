@@ -8,7 +8,7 @@ namespace glowpad::midi {
 // Always padded: the whole display follows the field, a shortened text
 // included.
 sysex::Bytes DisplayPacer::MessageFor(std::string_view fieldText) const {
-  return sysex::Message(fieldText, {.deviceId = deviceId_, .pad = true}).bytes();
+  return sysex::Message(fieldText, settings_).bytes();
 }
 
 std::optional<sysex::Bytes> DisplayPacer::OfferText(std::string_view fieldText, double now) {

@@ -25,13 +25,16 @@ inline constexpr double kDisplayMessageInterval =
 
 class DisplayPacer {
  public:
-  explicit DisplayPacer(std::uint8_t deviceId = sysex::kFactoryDeviceId,
-                        double interval = kDisplayMessageInterval)
-      : deviceId_(deviceId), interval_(interval) {}
+  // `settings`: the unit and the model of the messages; they are always
+  // padded.
+  explicit DisplayPacer(sysex::DisplaySettings settings = {}, double interval = kDisplayMessageInterval)
+      : settings_(settings), interval_(interval) {
+    settings_.pad = true;
+  }
 
   // The field's text changed (or may have): its display message, padded to
-  // the 20 characters of the display, replaces whatever waits. Returns the
-  // message to send now, if one is due.
+  // the model's width, replaces whatever waits. Returns the message to send
+  // now, if one is due.
   std::optional<sysex::Bytes> OfferText(std::string_view fieldText, double now);
   // The same for a message already built.
   std::optional<sysex::Bytes> Offer(sysex::Bytes message, double now);
@@ -55,7 +58,7 @@ class DisplayPacer {
  private:
   sysex::Bytes MessageFor(std::string_view fieldText) const;
 
-  const std::uint8_t deviceId_;
+  sysex::DisplaySettings settings_;
   const double interval_;
   std::optional<sysex::Bytes> waiting_;   // the state still to send
   bool repeatWaiting_ = false;            // send `waiting_` twice (accepted text)

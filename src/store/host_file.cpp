@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include "system/retry.h"
+
 namespace glowpad::store {
 
 // ---------------------------------------------------------------------------
@@ -123,11 +125,7 @@ bool OnDirectoryPart(FileSystem& fs, int error, const std::string& path) {
 }
 
 int OpenRetrying(FileSystem& fs, const std::string& path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = fs.Open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return host::RetryOnInterrupt([&] { return fs.Open(path.c_str(), flags, mode); });
 }
 
 namespace {
@@ -242,10 +240,8 @@ bool CannotCreateBeside(int error) {
 
 // All the bytes in one write: what fits in less is a full disk.
 SaveResult WriteInOneCall(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
-  ssize_t written;
-  do {
-    written = fs.Write(fd, bytes.data(), bytes.size());
-  } while (written < 0 && errno == EINTR);
+  const ssize_t written =
+      host::RetryOnInterrupt([&] { return fs.Write(fd, bytes.data(), bytes.size()); });
   if (written < 0) return Failed(SaveStep::kWrite);
   if (static_cast<size_t>(written) < bytes.size()) return SaveError{SaveStep::kWrite, ENOSPC};
   return std::nullopt;

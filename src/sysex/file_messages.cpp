@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_reader.h"
 
 namespace glowpad::sysex {
 

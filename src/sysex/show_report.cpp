@@ -2,23 +2,23 @@
 #include "sysex/show_report.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <optional>
+
+#include "sysex/dot_picture.h"
 
 namespace glowpad::sysex {
 
 namespace {
 
 constexpr std::size_t kShortenedHead = 24;
-// What follows the address of a DT1 or RQ1 (a display message's text, a
-// request's size) starts after F0, the four header bytes and the three
-// address bytes.
+// Messages of up to this many bytes are shown whole.
+constexpr std::size_t kShownWhole = 32;
+// A request's size follows its address, as a display message's text does.
 constexpr std::size_t kBodyIndex = 8;
 
 const char kShortTextNote[] = "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
-
-std::string Hex(std::uint8_t byte) { return HexBytes(std::span(&byte, 1)) + "h"; }
+const char kShortGsTextNote[] = "not every receiver takes fewer than 32 characters; --model sc55 always sends 32";
 
 std::string Count(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -43,18 +43,33 @@ std::string MakerText(const Bytes& maker) {
   if (maker.size() > 1) return HexBytes(maker) + "h";
   switch (maker[0]) {
     case kRoland: return "Roland (41h)";
+    case kYamaha: return "Yamaha (43h)";
     case 0x7E: return "universal non-real-time (7Eh)";
     case 0x7F: return "universal real-time (7Fh)";
-    default: return Hex(maker[0]);
+    default: return HexByte(maker[0]);
   }
 }
 
-std::string ModelText(std::uint8_t model) {
+std::string RolandModelText(std::uint8_t model) {
   switch (model) {
     case kMt32: return "MT-32 (16h)";
     case 0x42: return "GS (42h)";
-    case 0x45: return "SC-55 (45h)";
-    default: return Hex(model);
+    case kSc55Display: return "SC-55 display (45h)";
+    default: return HexByte(model);
+  }
+}
+
+std::string YamahaModelText(std::uint8_t model) { return model == kXg ? "XG (4Ch)" : HexByte(model); }
+
+// The address of a display message, named.
+std::string AddressText(const ParsedMessage& message) {
+  const std::string address = HexBytes(*message.address);
+  switch (message.Display()) {
+    case DisplayKind::kMt32Text:
+    case DisplayKind::kGsText: return address + " (display text)";
+    case DisplayKind::kGsPicture: return address + " (dot picture)";
+    case DisplayKind::kXgLetters: return address + " (display letters)";
+    default: return address;
   }
 }
 
@@ -62,12 +77,12 @@ std::string CommandText(std::uint8_t command) {
   switch (command) {
     case kDataSet: return "DT1 (12h)";
     case kDataRequest: return "RQ1 (11h)";
-    default: return Hex(command);
+    default: return HexByte(command);
   }
 }
 
 std::string ShownBytes(const ParsedMessage& message) {
-  if (message.size <= kHeadBytes) return HexBytes(message.head);
+  if (message.size <= kShownWhole) return HexBytes(message.head);
   return HexBytes(std::span(message.head).first(kShortenedHead)) + " ... " + HexBytes(message.tail);
 }
 
@@ -75,10 +90,14 @@ std::string EndingText(const ParsedMessage& message, bool midi) {
   switch (message.ending) {
     case MessageEnd::kNextStart: return "missing F7: the F0 at " + ByteText(message.end) + " starts another message";
     case MessageEnd::kStatusByte:
-      return "missing F7: the status byte " + Hex(message.cutBy) + " at " + ByteText(message.end) +
+      return "missing F7: the status byte " + HexByte(message.cutBy) + " at " + ByteText(message.end) +
              " ends it (data bytes are 00 to 7F)";
     default: return midi ? "missing F7: its events end first" : "missing F7: the file ends first";
   }
+}
+
+std::string HighByteText(const ParsedMessage& message) {
+  return "the data byte " + HexByte(message.highByte) + " at " + ByteText(*message.highByteOffset) + " is above 7Fh";
 }
 
 std::string ChecksumText(const ParsedMessage& message) {
@@ -89,9 +108,9 @@ std::string ChecksumText(const ParsedMessage& message) {
   return "missing (too short for an address and a checksum)";
 }
 
-// A display cell as the unit draws it: ASCII, except where its character
+// A display cell as an MT-32 draws it: ASCII, except where its character
 // set has a sign of its own.
-std::string DisplayCell(std::uint8_t byte) {
+std::string Mt32Cell(std::uint8_t byte) {
   switch (byte) {
     case 0x5C: return "\u00A5";  // yen sign
     case 0x7E: return "\u2192";  // right arrow
@@ -102,20 +121,62 @@ std::string DisplayCell(std::uint8_t byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
+// The other displays' cells: ASCII, anything else a dot.
+std::string AsciiCell(std::uint8_t byte) {
+  if (byte < 0x20 || byte > 0x7E) return "\u00B7";
+  return std::string(1, static_cast<char>(byte));
+}
+
+const std::string kIndent(15, ' ');
+
+// The text in a frame of `width` cells, and what the unit makes of a
+// shorter or longer one.
 std::string DisplayText(const ParsedMessage& message) {
-  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*message.dataSize, kDisplayWidth));
+  const bool mt32 = message.Display() == DisplayKind::kMt32Text;
+  const std::size_t width = mt32 ? kDisplayWidth : kWideDisplayWidth;
+  const std::uint64_t size = *message.dataSize;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, width));
+  const std::size_t first = message.DataIndex();
   std::string cells;
-  for (std::size_t i = 0; i < length; ++i) cells += DisplayCell(message.head[kBodyIndex + i]);
-  cells.append(kDisplayWidth - length, ' ');
-  const std::string rule = "+" + std::string(kDisplayWidth, '-') + "+";
-  const std::string indent(15, ' ');
-  std::string text = Line("display", rule) + indent + "|" + cells + "|\n" + indent + rule + "\n";
-  if (*message.dataSize < kDisplayWidth) text += indent + kShortTextNote + "\n";
-  if (*message.dataSize > kDisplayWidth) {
-    text += indent + "the display has 20 cells; the other " + std::to_string(*message.dataSize - kDisplayWidth) +
-            " characters are not shown\n";
+  for (std::size_t i = 0; i < length; ++i) {
+    cells += mt32 ? Mt32Cell(message.head[first + i]) : AsciiCell(message.head[first + i]);
+  }
+  cells.append(width - length, ' ');
+  const std::string rule = "+" + std::string(width, '-') + "+";
+  std::string text = Line("display", rule) + kIndent + "|" + cells + "|\n" + kIndent + rule + "\n";
+  if (size < width && mt32) text += kIndent + kShortTextNote + "\n";
+  if (size < width && message.Display() == DisplayKind::kGsText) text += kIndent + kShortGsTextNote + "\n";
+  if (size > width) {
+    text += kIndent + "the display has " + std::to_string(width) + " cells; the other " +
+            std::to_string(size - width) + " characters are not shown\n";
   }
   return text;
+}
+
+// Two rows of dots a character cell: the upper one, the lower one, both.
+std::string DotCell(bool upper, bool lower) {
+  if (upper && lower) return "\u2588";
+  if (upper) return "\u2580";
+  if (lower) return "\u2584";
+  return " ";
+}
+
+std::string PictureText(const ParsedMessage& message) {
+  if (*message.dataSize != kPictureBytes) {
+    return Line("picture", "not drawn: a dot picture has 64 bytes of data");
+  }
+  const auto data = std::span(message.head).subspan(message.DataIndex()).first<kPictureBytes>();
+  const DotPicture dots = DotsOf(data);
+  const std::string rule = "+" + std::string(kPictureSide, '-') + "+";
+  std::string text = Line("picture", rule);
+  for (std::size_t row = 0; row < kPictureSide; row += 2) {
+    text += kIndent + "|";
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      text += DotCell(dots[row][column], dots[row + 1][column]);
+    }
+    text += "|\n";
+  }
+  return text + kIndent + rule + "\n";
 }
 
 // An RQ1's three bytes after the address are no data but the size it asks
@@ -131,10 +192,10 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
 
 std::string RolandText(const ParsedMessage& message) {
   std::string text;
-  if (message.deviceId) text += Line("device ID", Hex(*message.deviceId));
-  if (message.model) text += Line("model", ModelText(*message.model));
+  if (message.deviceId) text += Line("device ID", HexByte(*message.deviceId));
+  if (message.model) text += Line("model", RolandModelText(*message.model));
   if (message.command) text += Line("command", CommandText(*message.command));
-  if (message.address) text += Line("address", HexBytes(*message.address));
+  if (message.address) text += Line("address", AddressText(message));
   if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
     text += Line("size", Count(*asked, "byte", "bytes") + " asked for");
   } else if (message.dataSize) {
@@ -142,6 +203,33 @@ std::string RolandText(const ParsedMessage& message) {
   }
   if (message.checksum != ChecksumVerdict::kNotChecked) text += Line("checksum", ChecksumText(message));
   return text;
+}
+
+std::string YamahaText(const ParsedMessage& message) {
+  std::string text;
+  if (message.deviceId) {
+    std::string device = HexByte(*message.deviceId);
+    if ((*message.deviceId & 0xF0) == kXgParameterChange) {
+      device += " (parameter change, device number " + std::to_string(*message.deviceId & 0x0F) + ")";
+    }
+    text += Line("device ID", device);
+  }
+  if (message.model) text += Line("model", YamahaModelText(*message.model));
+  if (message.address) text += Line("address", AddressText(message));
+  if (message.dataSize) text += Line("data", Count(*message.dataSize, "byte", "bytes"));
+  return text;
+}
+
+// What a valid display message shows.
+std::string ShownText(const ParsedMessage& message) {
+  if (!message.Valid()) return "";
+  switch (message.Display()) {
+    case DisplayKind::kMt32Text:
+    case DisplayKind::kGsText:
+    case DisplayKind::kXgLetters: return DisplayText(message);
+    case DisplayKind::kGsPicture: return PictureText(message);
+    default: return "";
+  }
 }
 
 std::string JunkText(const JunkRun& junk, const std::string& where) {
@@ -154,22 +242,11 @@ std::string JunkText(const JunkRun& junk, const std::string& where) {
 
 std::string InvalidReason(const ParsedMessage& message, bool midi) {
   if (message.ending != MessageEnd::kEndOfExclusive) return EndingText(message, midi);
-  if (message.highByteOffset) {
-    return "the data byte " + Hex(message.highByte) + " at " + ByteText(*message.highByteOffset) + " is above 7Fh";
-  }
+  if (message.highByteOffset) return HighByteText(message);
   if (message.checksum == ChecksumVerdict::kBad || message.checksum == ChecksumVerdict::kMissing) {
     return "checksum " + ChecksumText(message);
   }
   return "";
-}
-
-bool IsMidiFileName(std::string_view name) {
-  const auto endsWith = [name](std::string_view suffix) {
-    return name.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  };
-  return endsWith(".mid") || endsWith(".midi");
 }
 
 ShowReport::ShowReport(std::string name) : name_(std::move(name)), midi_(IsMidiFileName(name_)) {}
@@ -188,12 +265,10 @@ std::string ShowReport::MessageText(const ParsedMessage& message, const std::str
                      Line("bytes", ShownBytes(message));
   if (!message.maker.empty()) text += Line("maker", MakerText(message.maker));
   if (message.maker == Bytes{kRoland}) text += RolandText(message);
+  if (message.maker == Bytes{kYamaha}) text += YamahaText(message);
   if (message.ending != MessageEnd::kEndOfExclusive) text += Line("problem", EndingText(message, midi_));
-  if (message.highByteOffset) {
-    text += Line("problem", "the data byte " + Hex(message.highByte) + " at " + ByteText(*message.highByteOffset) +
-                                " is above 7Fh");
-  }
-  if (message.IsDisplayMessage() && message.Valid()) text += DisplayText(message);
+  if (message.highByteOffset) text += Line("problem", HighByteText(message));
+  text += ShownText(message);
   return text;
 }
 

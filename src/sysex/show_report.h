@@ -10,13 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_reader.h"
 #include "sysex/sysex_stream.h"
 
 namespace glowpad::sysex {
-
-// Standard MIDI Files are named *.mid or *.midi (in any case).
-bool IsMidiFileName(std::string_view name);
 
 // Why `message` is not valid, as the report says it ("checksum bad (expected
 // 6C)"); "" when it is valid. `midi`: it was read from a MIDI file's events.

@@ -7,13 +7,14 @@
 #include <variant>
 
 #include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
+#include "sysex/song_clock.h"
+#include "sysex/song_reader.h"
 
 namespace glowpad::sysex {
 
 namespace {
 
-constexpr std::size_t kReadPiece = 4096;
-constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::size_t kChunkLengthOffset = 4;
 constexpr std::uint64_t kLongestDelta = 0x0FFFFFFF;
 
@@ -25,8 +26,8 @@ class Inserter {
   SongInsertion Run();
 
  private:
-  void Handle(const MidiItem& item);
-  void HandleFirstTrackEvent(const MidiEvent& event);
+  void Handle(const SongItem& item);
+  void HandleFirstTrackEvent(const SongEvent& event);
   void CopyUpTo(std::uint64_t offset);
   std::uint64_t NextTick();
   void InsertNext(std::uint64_t tick);
@@ -46,6 +47,20 @@ class Inserter {
   // A new SysEx event cancels running status for the channel event after it.
   bool statusNeeded_ = false;
 };
+
+SongInsertion Inserter::Run() {
+  SongReader reader(song_);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    if (!clock_) clock_.emplace(reader.header()->division);
+    Handle(*item);
+  }
+  if (!reader.error().empty()) return {{}, "it cannot be read: " + reader.error()};
+  if (!firstTrack_) return {{}, "it has no track"};
+  InsertRestAtEndOfFirstTrack();
+  CopyUpTo(song_.size());
+  if (std::string error = PatchTrackLength(); !error.empty()) return {{}, error};
+  return {std::move(out_), ""};
+}
 
 void Inserter::CopyUpTo(std::uint64_t offset) {
   if (offset <= copied_) return;
@@ -68,19 +83,19 @@ void Inserter::InsertNext(std::uint64_t tick) {
   statusNeeded_ = true;
 }
 
-void Inserter::HandleFirstTrackEvent(const MidiEvent& event) {
-  const bool endOfTrack = event.status == kMetaEvent && event.metaType == kMetaEndOfTrack;
+void Inserter::HandleFirstTrackEvent(const SongEvent& event) {
+  const bool endOfTrack = event.IsEndOfTrack();
   bool split = false;
   while (inserted_ < messages_.size()) {
     const std::uint64_t tick = NextTick();
     // Nothing may follow the end of the track: what is left goes before it.
-    if (tick > event.at.tick && !endOfTrack) break;
+    if (tick > event.tick && !endOfTrack) break;
     if (!split) CopyUpTo(event.offset);
     split = true;
     InsertNext(tick);
   }
   if (split) {
-    const std::uint64_t delta = event.at.tick > lastTick_ ? event.at.tick - lastTick_ : 0;
+    const std::uint64_t delta = event.tick > lastTick_ ? event.tick - lastTick_ : 0;
     AppendVariableLength(out_, static_cast<std::uint32_t>(delta));
     copied_ = event.bodyOffset;
   }
@@ -89,10 +104,9 @@ void Inserter::HandleFirstTrackEvent(const MidiEvent& event) {
     out_.push_back(event.status);
   }
   if (event.status != kMetaEvent) statusNeeded_ = false;
-  lastTick_ = std::max(lastTick_, event.at.tick);
-  if (event.status == kMetaEvent && event.metaType == kMetaTempo && event.dataSize == 3) {
-    clock_->SetTempo(event.at.tick,
-                     static_cast<std::uint32_t>(event.data[0] << 16 | event.data[1] << 8 | event.data[2]));
+  lastTick_ = std::max(lastTick_, event.tick);
+  if (const std::optional<std::uint32_t> tempo = TempoOf(event.status, event.metaType, event.data)) {
+    clock_->SetTempo(event.tick, *tempo);
   }
 }
 
@@ -103,14 +117,14 @@ void Inserter::InsertRestAtEndOfFirstTrack() {
   while (inserted_ < messages_.size()) InsertNext(NextTick());
 }
 
-void Inserter::Handle(const MidiItem& item) {
+void Inserter::Handle(const SongItem& item) {
   if (const auto* track = std::get_if<TrackStart>(&item)) {
     if (track->track == 0) {
       firstTrack_ = *track;
     } else {
       InsertRestAtEndOfFirstTrack();
     }
-  } else if (const auto* event = std::get_if<MidiEvent>(&item); event && event->track == 0) {
+  } else if (const auto* event = std::get_if<SongEvent>(&item); event && event->track == 0) {
     HandleFirstTrackEvent(*event);
   }
 }
@@ -124,25 +138,6 @@ std::string Inserter::PatchTrackLength() {
   return "";
 }
 
-SongInsertion Inserter::Run() {
-  MidiFileReader reader;
-  const auto handleItems = [&] {
-    if (!clock_ && reader.header()) clock_.emplace(reader.header()->division);
-    for (const MidiItem& item : reader.TakeItems()) Handle(item);
-  };
-  for (std::size_t at = 0; at < song_.size() && reader.error().empty(); at += kReadPiece) {
-    reader.Feed(song_.subspan(at, std::min(kReadPiece, song_.size() - at)));
-    handleItems();
-  }
-  reader.Finish();
-  handleItems();
-  if (!reader.error().empty()) return {{}, "it cannot be read: " + reader.error()};
-  if (!firstTrack_) return {{}, "it has no track"};
-  InsertRestAtEndOfFirstTrack();
-  CopyUpTo(song_.size());
-  if (std::string error = PatchTrackLength(); !error.empty()) return {{}, error};
-  return {std::move(out_), ""};
-}
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The bash completion, sourced into this shell and asked as bash asks it: the
 # line up to the cursor in COMP_LINE and COMP_POINT, the offers in COMPREPLY.
-# Options, file names after -o, --into, --show and --send, nothing after -m,
-# and port names from `glowpad --list-ports` after -p.
+# Options, file names after -o, --into, --picture, --show and --send, the
+# models after --model, nothing after -m, and port names from
+# `glowpad --list-ports` after -p.
 #
 # usage: completion_test.sh COMPLETION_FILE GLOWPAD
 set -uo pipefail
@@ -46,6 +47,7 @@ mkdir album
 
 expect "glowpad --d" "--device-id"
 expect "glowpad --p" "--pad
+--picture
 --port"
 expect "glowpad -" "--device-id
 --force
@@ -55,8 +57,10 @@ expect "glowpad -" "--device-id
 --into
 --list-ports
 --message
+--model
 --output
 --pad
+--picture
 --port
 --send
 --show
@@ -83,6 +87,15 @@ expect "glowpad --show a.syx b" "b.SYX"
 expect "glowpad --send a.syx -p 128:0 b" "b.SYX"
 expect "glowpad --show a.syx --h" "--help
 --hex"
+expect "glowpad --model " "mt32
+sc55
+xg"
+expect "glowpad --model s" "sc55"
+expect "glowpad --model=x" "xg"
+expect "glowpad --model sc55 --picture a" "a.syx
+ab.mid
+album"
+expect "glowpad --model sc55 --pic" "--picture"
 expect "glowpad -m a" ""
 expect "glowpad --device-id " ""
 expect "glowpad -i 4" ""

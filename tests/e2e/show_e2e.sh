@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # --show through the real binary: the verdict and exit status for crafted
 # .syx and .mid files and standard input, the program's own files read back
-# as valid, a large
-# file read in bounded memory, and standard output that fails or goes away.
+# as valid, a large file read in bounded memory, and standard output that
+# fails or goes away.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init show "${1:-}"

@@ -19,7 +19,7 @@
 #include "jack_server.h"
 #include "midi/display_pacer.h"
 #include "midi/midi_ports.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
 #include "tmux_pane.h"
 
 namespace glowpad::midi {
@@ -387,6 +387,29 @@ TEST_F(CommandLineToJack, APortThatDoesNotMatchIsOneLine) {
   const int status = RunGlowpad({"-m", "HI", "-p", "jack:synth"});
   EXPECT_TRUE(ExitedWith(status, 1)) << status;
   EXPECT_EQ(Errors(), "glowpad: no port matches \"jack:synth\"; glowpad --list-ports shows them\n");
+}
+
+// The other models through the port: the GS text, then the dot picture,
+// each whole.
+TEST_F(CommandLineToJack, GsTextAndDotPictureArriveWhole) {
+  {
+    std::ofstream picture(Log("corners.txt"));
+    picture << "#..............#\n";
+    for (int row = 1; row < 15; ++row) picture << "................\n";
+    picture << "#..............#\n";
+  }
+  const int status = RunGlowpad({"--model", "sc55", "-m", "HI", "--picture", Log("corners.txt").string(), "-p",
+                                 "jack:midi-monitor"});
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
+  Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49};
+  text.insert(text.end(), 30, 0x20);
+  text.insert(text.end(), {0x1F, 0xF7});
+  Bytes picture = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00};
+  Bytes dots(64, 0x00);
+  dots[0] = dots[15] = dots[48] = dots[63] = 0x10;
+  picture.insert(picture.end(), dots.begin(), dots.end());
+  picture.insert(picture.end(), {0x2F, 0xF7});
+  EXPECT_EQ(Received(2), (std::vector<Bytes>{text, picture}));
 }
 
 // --send: files whose messages are checked first, then sent in order.

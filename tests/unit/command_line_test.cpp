@@ -23,6 +23,7 @@ std::string Shown(const Arguments& arguments) {
 }
 
 const std::string kTwentyCharacters = "ABCDEFGHIJKLMNOPQRST";
+const std::string kThirtyTwoCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
 Options Messages(std::vector<std::string> texts) {
   Options options;
@@ -126,6 +127,42 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
             })},
       {{"-m", "A", "-m", "-", "-m", "B"}, With(Messages({"A", "B"}), [](Options& o) { o.inputMessagesAt = 1; })},
       {{"-m", "-"}, With(Messages({}), [](Options& o) { o.inputMessagesAt = 0; })},
+      {{"--model", "sc55", "-m", "HI"}, With(Messages({"HI"}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      {{"--model=mt32", "-m", "HI"}, Messages({"HI"})},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters},
+       With(Messages({kThirtyTwoCharacters}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      // XG's device number 0..15 is the low half of the byte 1n.
+      {{"--model", "xg", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.model = sysex::Model::kXg; })},
+      {{"--model=xg", "--device-id", "3", "-m", "X"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.display.deviceId = 0x13;
+            })},
+      {{"--device-id", "0xF", "--pad", "-m", kThirtyTwoCharacters, "--model", "xg"},
+       With(Messages({kThirtyTwoCharacters}),
+            [](Options& o) {
+              o.display = {.deviceId = 0x1F, .pad = true, .model = sysex::Model::kXg};
+            })},
+      {{"--model", "sc55", "--picture", "dots.txt"},
+       With(Messages({}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.txt";
+            })},
+      {{"-m", "TITLE", "--picture=dots.pbm", "--model", "sc55", "-o", "song.mid"},
+       With(Messages({"TITLE"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.pbm";
+              o.output = "song.mid";
+            })},
+      {{"--model", "xg", "-p", "mt32-pi"},
+       With(interactive,
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.port = "mt32-pi";
+            })},
       {{"-l"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
       {{"--list-ports"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
   };
@@ -162,6 +199,8 @@ TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
       {{"-m", "", "-m", "  "}, {empty}},
       {{"--pad", "-m", ""}, {}},
       {{"-i", "5", "-m", "~", "-m", "", "-o", "a.mid"}, {signs + "a tilde as a right arrow" + asTyped, interval, empty}},
+      {{"--model", "sc55", "-m", "C:\\", "-m", ""}, {}},
+      {{"--model", "xg", "-m", "a~b", "-i", "10", "-o", "a.mid"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
@@ -181,7 +220,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"-m", "X", "-qx"}, "glowpad: unknown option '-q'; glowpad --help lists the options"},
       {{"--HELP"}, "glowpad: unknown option '--HELP'; glowpad --help lists the options"},
       {{"--versions"}, "glowpad: unknown option '--versions'; glowpad --help lists the options"},
-      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --port); type more of it"},
+      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --picture, --port); type more of it"},
       {{"--pad=1"}, "glowpad: option --pad takes no value; give it as --pad"},
       {{"--force=yes", "-m", "X"}, "glowpad: option --force takes no value; give it as --force"},
       {{"help"}, "glowpad: unexpected argument 'help'; give a message with -m TEXT, or read files with --show FILE..."},
@@ -243,6 +282,24 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--send", "-", "-", "-p", "1:0"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"--show", "-", "a.syx", "-"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"-m", "-", "-m", "-"}, "glowpad: standard input (-) can be read once; give - once"},
+      {{"--model", "gs"}, "glowpad: --model 'gs': the models are mt32, sc55 and xg"},
+      {{"--model=SC55", "-m", "X"}, "glowpad: --model 'SC55': the models are mt32, sc55 and xg"},
+      {{"--model"}, "glowpad: option --model needs a MODEL (mt32, sc55 or xg); glowpad --help lists the options"},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters + "!"},
+       "glowpad: message 1, character 33: the display has 32 characters; shorten the message"},
+      {{"-m", "X", "-m", kThirtyTwoCharacters + "!", "--model", "xg"},
+       "glowpad: message 2, character 33: the display has 32 characters; shorten the message"},
+      {{"--model", "xg", "--device-id", "16", "-m", "X"},
+       "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--device-id", "0x10", "--model", "xg"},
+       "glowpad: --device-id '0x10': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--picture", "dots.txt"}, "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "xg", "-m", "X", "--picture", "dots.txt"},
+       "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "sc55", "--picture", ""}, "glowpad: --picture needs the name of a picture file"},
+      {{"--show", "a.syx", "--model", "sc55"}, "glowpad: --show takes only file names; give the other options apart"},
+      {{"--send", "a.syx", "-p", "1:0", "--model", "sc55"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"-l", "extra"},
        "glowpad: unexpected argument 'extra'; give a message with -m TEXT, or read files with --show FILE..."},
   };
@@ -285,9 +342,9 @@ TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
-  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "-o, --output FILE", "-f, --force",
-                             "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...", "--send FILE...",
-                             "-p, --port PORT",
+  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--model MODEL", "--picture FILE",
+                             "-o, --output FILE", "-f, --force", "--into SONG.MID", "-i, --interval MS", "-x, --hex",
+                             "--show FILE...", "--send FILE...", "-p, --port PORT",
                              "-l, --list-ports", "--help", "--version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
   }

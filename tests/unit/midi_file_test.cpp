@@ -9,6 +9,9 @@
 
 #include "mido_dump.h"
 #include "song_bytes.h"
+#include "sysex/midi_file_reader.h"
+#include "sysex/midi_file_writer.h"
+#include "sysex/song_reader.h"
 
 namespace glowpad::sysex {
 namespace {
@@ -84,6 +87,11 @@ TEST(MidiFile, VariableLengthQuantities) {
     AppendVariableLength(out, c.value);
     EXPECT_EQ(out, c.bytes) << c.value;
   }
+}
+
+TEST(MidiFileDeathTest, VariableLengthQuantityPastFourBytesIsACallersError) {
+  Bytes out;
+  EXPECT_DEBUG_DEATH(AppendVariableLength(out, 0x10000000), "28 bits");
 }
 
 TEST(MidiFile, SequenceFileHoldsATempoTheMessagesAndTheEnd) {
@@ -235,6 +243,18 @@ const std::vector<FileCase>& FileCases() {
        {"track 1 at 14, 15 bytes", "1: tick 0 0.000000 s 90 at 22..26 [3C 40]",
         "1: tick 0 0.000000 s sysex 27..30 F7 not checked valid", "1: tick 0 0.000000 s F0 at 26..30 [F7]"},
        "a data byte has no status byte before it at byte 31"},
+      {"a meta event longer than its track",
+       Join({Header(0, 1, 96), Track({0x00, 0xFF, 0x01, 0x05, 'a', 'b'}), {'c', 'd', 'e'}, kEndOfTrack}),
+       {"track 1 at 14, 6 bytes"},
+       "an event runs past the end of track 1"},
+      {"the file ends inside a SysEx event",
+       Join({Header(0, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 20, 0x00, 0xF0, 0x0E, 0x41, 0x10}}),
+       {"track 1 at 14, 20 bytes", "1: tick 0 0.000000 s sysex 23..27 end of input not checked not valid"},
+       "the file ends inside track 1"},
+      {"the end of a track whose chunk runs past the file",
+       Join({Header(0, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 10}, kEndOfTrack}),
+       {"track 1 at 14, 10 bytes", "1: tick 0 0.000000 s FF 2F at 22..26 []"},
+       "the file ends inside track 1"},
       {"an event past the end of its chunk",
        Join({Header(0, 1, 96), Track({0x00, 0x90, 0x3C})}),
        {"track 1 at 14, 3 bytes"},
@@ -274,6 +294,50 @@ TEST(MidiFile, ChunkingDoesNotChangeTheReading) {
       EXPECT_EQ(pieces.error, whole.error) << "split at " << split;
     }
   }
+}
+
+// The track starts and events of the streaming reader, song time in seconds
+// left out (the pull reader keeps only ticks).
+std::vector<MidiItem> StreamedEvents(const Bytes& file) {
+  std::vector<MidiItem> items;
+  for (MidiItem& item : ReadMidiFile({std::span(file)}).items) {
+    if (auto* event = std::get_if<MidiEvent>(&item)) event->at.seconds = 0;
+    if (std::holds_alternative<TrackStart>(item) || std::holds_alternative<MidiEvent>(item)) items.push_back(item);
+  }
+  return items;
+}
+
+MidiItem AsStreamed(const SongEvent& event) {
+  MidiEvent streamed;
+  static_cast<EventPlace&>(streamed) = event;
+  streamed.at.tick = event.tick;
+  streamed.dataSize = event.data.size();
+  streamed.data.assign(event.data.begin(), event.data.begin() + std::min(event.data.size(), kEventHeadBytes));
+  return streamed;
+}
+
+// The pull reader of --into finds the events and faults of the streaming
+// reader of --show, at the same offsets and ticks, in the same words.
+TEST(SongReader, ReadsWhatTheStreamingReaderReads) {
+  for (const FileCase& c : FileCases()) {
+    SCOPED_TRACE(c.name);
+    SongReader reader(c.file);
+    std::vector<MidiItem> pulled;
+    while (const std::optional<SongItem> item = reader.Next()) {
+      if (const auto* start = std::get_if<TrackStart>(&*item)) pulled.push_back(*start);
+      if (const auto* event = std::get_if<SongEvent>(&*item)) pulled.push_back(AsStreamed(*event));
+    }
+    EXPECT_EQ(pulled, StreamedEvents(c.file));
+    EXPECT_EQ(reader.error(), c.error);
+    EXPECT_FALSE(reader.Next()) << "nothing after the end or a fault";
+  }
+}
+
+TEST(MidiFile, MidiFilesAreKnownByTheirName) {
+  for (const char* name : {"a.mid", "A.MID", "b.Midi", "dir.syx/song.mid", ".mid"})
+    EXPECT_TRUE(IsMidiFileName(name)) << name;
+  for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""})
+    EXPECT_FALSE(IsMidiFileName(name)) << name;
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(MidiPacerTest, LiveMessageIsTheDisplayMessageOfThePaddedText) {
 }
 
 TEST(MidiPacerTest, OtherDeviceIdsAndBuiltMessagesArePacedAlike) {
-  DisplayPacer pacer(0x11);
+  DisplayPacer pacer({.deviceId = 0x11});
   const std::optional<Bytes> first = pacer.OfferText("A", 0.0);
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)[2], 0x11);

@@ -16,7 +16,7 @@
 #include "recording_output.h"
 #include "song_bytes.h"
 #include "sysex/file_messages.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_writer.h"
 
 namespace glowpad::cli {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "mido_dump.h"
 #include "song_bytes.h"
-#include "sysex/midi_file.h"
+#include "sysex/midi_file_reader.h"
 
 namespace glowpad::sysex {
 namespace {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "system/retry.h"
+
 namespace glowpad::midi {
 
 namespace {
@@ -86,8 +88,7 @@ class AlsaSeqOutput final : public MidiOutput {
 
   ~AlsaSeqOutput() override {
     const char stop = 0;
-    while (write(stopWrite_, &stop, 1) < 0 && errno == EINTR) {
-    }
+    host::RetryOnInterrupt([&] { return write(stopWrite_, &stop, 1); });
     watcher_.join();
     close(stopRead_);
     close(stopWrite_);

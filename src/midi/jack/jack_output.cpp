@@ -35,6 +35,8 @@ struct MessageHeader {
 // How long opening waits for the server to open a client and to run the
 // connection, and how long a reconnection may take.
 constexpr auto kOpenPatience = 2s;
+constexpr int kOpenTries = 3;
+constexpr auto kOpenRetryPause = 50ms;
 constexpr auto kConnectionPatience = 2s;
 // A server that runs no period for this long while a message waits does not
 // answer.
@@ -81,7 +83,14 @@ jack_client_t* OpenClient(const JackApi& api, PortError* error) {
   const bool finished = RunBounded(
       [attempt, library] {
         jack_status_t status{};
-        jack_client_t* client = library->client_open(kClientName, JackNoStartServer, &status);
+        jack_client_t* client = nullptr;
+        // A server busy dropping a client that has just left may fail the
+        // next one once: ask again.
+        for (int tries = 1; !client; ++tries) {
+          client = library->client_open(kClientName, JackNoStartServer, &status);
+          if (client || !(status & JackServerError) || tries == kOpenTries) break;
+          std::this_thread::sleep_for(kOpenRetryPause);
+        }
         std::lock_guard lock(attempt->mutex);
         if (attempt->abandoned) {
           if (client) library->client_close(client);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The README opens with the two commands a new user pastes, and CI runs the
+# second one: .ci/readme_command.sh finds them, refuses a README where they
+# are not where it looks, and .ci/run takes its test command from it.
+#
+# usage: readme_commands_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+finder=$source_dir/.ci/readme_command.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+start=$(bash "$finder" 1 "$source_dir/README.md") || fail "no first command"
+tests=$(bash "$finder" 2 "$source_dir/README.md") || fail "no second command"
+[[ $start == *"&& ./build/glowpad" ]] || fail "the first command does not start the program: $start"
+[[ $tests == *"&& ctest --test-dir build"* ]] || fail "the second command does not run the tests: $tests"
+echo "ok: the README's commands: '$start' and '$tests'"
+
+if grep -q 'readme_command.sh 2' "$source_dir/.ci/run"; then
+  echo "ok: .ci/run runs the second command"
+else
+  fail ".ci/run does not take its test command from readme_command.sh"
+fi
+
+good='cmake -S . -B build && cmake --build build -j && ctest --test-dir build'
+# name | README text | the command it must give, or "refused"
+cases=(
+  "as written|# T\n\n\`\`\`\n$good -j1\n$good -j2\n\`\`\`\n|$good -j2"
+  "a third command|# T\n\n\`\`\`\n$good -j1\n$good -j2\n$good -j3\n\`\`\`\n|refused"
+  "one command|# T\n\n\`\`\`\n$good -j1\n\`\`\`\n|refused"
+  "text before the block|# T\n\nIntro.\n\`\`\`\n$good -j1\n$good -j2\n\`\`\`\n|refused"
+  "a command that does not build|# T\n\n\`\`\`\n$good -j1\nctest --test-dir build\n\`\`\`\n|refused"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name text expected <<<"$c"
+  printf '%b' "$text" >"$work/README.md"
+  if got=$(bash "$finder" 2 "$work/README.md" 2>/dev/null); then :; else got=refused; fi
+  [[ $got == "$expected" ]] || fail "$name: got '$got', expected '$expected'"
+done
+echo "ok: ${#cases[@]} README layouts"
+exit $failed
