@@ -81,6 +81,9 @@ bytes_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 spaces="20 20 20 20 20 20 20 20 20 20 20 20 20 20 20"
 expect_eq "hello.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7" "$(bytes_of hello.syx)"
 expect_eq "hello-padded.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces 0c f7" "$(bytes_of hello-padded.syx)"
+expect_eq "lines.syx: the lines of standard input" \
+  "f0 41 10 16 12 20 00 00 4f 4e 45 $spaces 20 20 5e f7 f0 41 10 16 12 20 00 00 54 57 4f $spaces 20 20 46 f7" \
+  "$(bytes_of lines.syx)"
 expect_eq "count.mid as mido plays it" "play 0.0000 s F0 41 10 16 12 20 00 00 4F 4E 45 7E F7
 play 0.0400 s F0 41 10 16 12 20 00 00 54 57 4F 66 F7
 play 0.0800 s F0 41 10 16 12 20 00 00 54 48 52 45 45 68 F7" \
