@@ -5,6 +5,8 @@
 # speaker drivers, runs the checks of guest/ in it against the built program,
 # then measures what they recorded (tones, screendumps) here.
 #   vm_test.sh SOURCE_DIR BUILD_DIR GLOWPAD
+# GLOWPAD_VM_ONLY="ports tones" runs only those checks of guest/checks.sh
+# (the others then count as failed).
 # Exit 77 (skipped) where qemu, busybox-static, the kernel package or the
 # tools used inside are missing; with GLOWPAD_VM_REQUIRED=1 (CI) that fails.
 set -euo pipefail
@@ -49,6 +51,7 @@ RUN_DIR=$run_dir
 GUEST_SCRIPT=$here/guest/checks.sh
 GLOWPAD=$glowpad
 E2E_LIB=$source_dir/tests/e2e/lib.sh
+ONLY="${GLOWPAD_VM_ONLY:-}"
 SETTINGS
 "$here/make_initramfs.sh" "$kernel_tree" "$run_dir/settings" "$run_dir/initramfs.gz"
 echo "kernel: $(basename "$kernel_tree"); run directory: $run_dir"

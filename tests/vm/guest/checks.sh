@@ -22,6 +22,8 @@ checks=(ports:ports_check.py lost_port:lost_port_check.py live_display:live_disp
 failed=0
 for entry in "${checks[@]}"; do
   name=${entry%%:*} script=$here/${entry#*:}
+  # ONLY (a debugging aid): the names of the checks to run, the others are left out.
+  if [[ -n ${ONLY:-} && " $ONLY " != *" $name "* ]]; then continue; fi
   started=$(date +%s.%N)
   case $script in
     *.py) runner=python3 ;;
