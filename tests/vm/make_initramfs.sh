@@ -27,7 +27,8 @@ fi
 modules_dir=$(echo "$tree"/lib/modules/*)
 declare -A path_of=() params_of=() loaded=()
 while IFS= read -r file; do
-  name=$(basename "$file" .ko)
+  name=${file##*/}
+  name=${name%.ko}
   path_of[${name//-/_}]=$file
 done < <(find "$modules_dir/kernel" -name '*.ko')
 

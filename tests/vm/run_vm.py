@@ -143,11 +143,17 @@ def main():
             while b"\n" in pending:
                 raw, pending = pending.split(b"\n", 1)
                 line = raw.decode("utf-8", "replace").rstrip("\r")
-                print(line, flush=True)
+                # The harness's own lines with the time since qemu started.
+                shown = f"{line}  [{time.monotonic() - started:.1f} s]" if line.startswith("@@vm ") else line
+                print(shown, flush=True)
                 if line.startswith("@@vm end "):
                     status = int(line.split()[2])
                 elif line.startswith("@@vm screendump ") or line.startswith("@@vm keys "):
-                    serve(line[len("@@vm "):], qmp, args.run_dir)
+                    try:
+                        serve(line[len("@@vm "):], qmp, args.run_dir)
+                    except (OSError, RuntimeError) as error:
+                        # The guest waits for what it asked for, and its check fails.
+                        print(f"run_vm: {line[len('@@vm '):]} failed: {error}", flush=True)
     finally:
         if qemu.poll() is None:
             try:

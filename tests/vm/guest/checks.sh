@@ -30,7 +30,7 @@ for entry in "${checks[@]}"; do
     *) runner=bash ;;
   esac
   # A check that hangs is ended, and the next one still runs.
-  if timeout -k 2 "${CHECK_LIMIT:-40}" "$runner" "$script" 2>&1 | sed "s/^/[$name] /"; then
+  if timeout -k 2 "${CHECK_LIMIT:-30}" "$runner" "$script" 2>&1 | sed "s/^/[$name] /"; then
     result=pass
   else
     result=fail

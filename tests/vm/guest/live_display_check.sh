@@ -15,7 +15,7 @@ trap 'kill $dump_pid 2>/dev/null || true; e2e_cleanup' EXIT
 aseqdump_ready() { grep -q 'Waiting for data' "$log"; }
 wait_until "aseqdump to start" 10 aseqdump_ready
 
-texts() { python3 "$GUEST_DIR/midi_check.py" texts "$log"; }
+texts() { awk -f "$GUEST_DIR/display_texts.awk" "$log"; }
 field() { capture | sed -n 12p | cut -c28-47; }
 field_is() { [[ $(field) == "$1" ]]; }
 padded() { printf '%-20s' "$1"; }

@@ -126,23 +126,3 @@ class SeqDump:
 def run_glowpad(args, timeout=20, **kwargs):
     return subprocess.run([GLOWPAD] + args, capture_output=True, timeout=timeout, **kwargs)
 
-
-def displayed_text(message):
-    """The 20 characters a whole, padded display message for device 10h
-    shows, or None for anything else (a wrong checksum too)."""
-    if len(message) != 30 or message[:8] != bytes([0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0, 0]):
-        return None
-    if message[-1] != 0xF7 or sum(message[5:29]) % 128 != 0:
-        return None
-    return message[8:28].decode("ascii")
-
-
-if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "texts":
-    # Each message in an aseqdump log, one a line: "|TEXT|" for a valid display
-    # message, "invalid HEX" for anything else (the exit status then is 1).
-    invalid = False
-    for message in SeqDump.parse(open(sys.argv[2], errors="replace").read()):
-        text = displayed_text(message)
-        print(f"|{text}|" if text is not None else f"invalid {hex_bytes(message)}")
-        invalid = invalid or text is None
-    sys.exit(1 if invalid else 0)
