@@ -79,6 +79,8 @@ def qemu_command(args, qmp_path):
         "-append", "console=ttyS0 panic=-1 loglevel=4",
         "-fsdev", f"local,id=hostroot,path=/,readonly=on,{share}",
         "-device", "virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot",
+        "-fsdev", f"local,id=sourcetree,path={args.source_dir},readonly=on,{share}",
+        "-device", "virtio-9p-pci,fsdev=sourcetree,mount_tag=sourcetree",
         "-fsdev", f"local,id=buildtree,path={args.build_dir},{share}",
         "-device", "virtio-9p-pci,fsdev=buildtree,mount_tag=buildtree",
     ]
@@ -105,6 +107,7 @@ def main():
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     parser.add_argument("--kernel", required=True)
     parser.add_argument("--initrd", required=True)
+    parser.add_argument("--source-dir", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--run-dir", required=True)
     parser.add_argument("--deadline", type=float, required=True, help="seconds")

@@ -46,6 +46,7 @@ kernel_tree=$("$here/fetch_kernel.sh" "$cache") || status=$?
 rm -rf "$run_dir"
 mkdir -p "$run_dir"
 cat >"$run_dir/settings" <<SETTINGS
+SOURCE_DIR=$source_dir
 BUILD_DIR=$build_dir
 RUN_DIR=$run_dir
 GUEST_SCRIPT=$here/guest/checks.sh
@@ -58,7 +59,7 @@ echo "kernel: $(basename "$kernel_tree"); run directory: $run_dir"
 
 vm_status=0
 python3 "$here/run_vm.py" --kernel "$(echo "$kernel_tree"/boot/vmlinuz-*)" \
-  --initrd "$run_dir/initramfs.gz" --build-dir "$build_dir" --run-dir "$run_dir" \
+  --initrd "$run_dir/initramfs.gz" --source-dir "$source_dir" --build-dir "$build_dir" --run-dir "$run_dir" \
   --deadline "$deadline" >"$run_dir/vm.log" 2>&1 || vm_status=$?
 # The guest's part, less the kernel's own messages.
 grep -v '^\[ *[0-9.]*\] ' "$run_dir/vm.log" || true
