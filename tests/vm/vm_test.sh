@@ -96,8 +96,9 @@ for dump in "console-message --grey 12,28,47" "console-name --grey 12,28,47 --gr
   fi
 done
 
-# The PC speaker as qemu recorded it: measured and shown, not asserted (its
-# tones of a few milliseconds can fall between qemu's audio periods).
+# The PC speaker as qemu recorded it: measured and shown, not checked. qemu
+# writes only the stretches while its speaker sounds, without the silences
+# between them, so bursts and their order cannot be told from it.
 echo "-- the PC speaker as qemu recorded it (shown, not checked)"
 python3 "$here/tones.py" "$run_dir/pcspk.wav" || true
 

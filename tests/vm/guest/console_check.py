@@ -192,8 +192,7 @@ print("as set (strace's clock):", ", ".join(
     for i, (t, d) in enumerate(calls[:-1])))
 
 # The same tones as the speaker driver got them: the kernel hands on PIT_HZ / divisor.
-hz = events
-print("PC speaker driver events (Hz):", hz)
+print("PC speaker driver events (Hz):", events)
 check_eq("the speaker driver got 1000, 800, 1000, 800, 1000 and 300 Hz",
-         [1000, 800, 1000, 800, 1000, 300], [v for v in hz if v])
+         [1000, 800, 1000, 800, 1000, 300], [v for v in events if v])
 finish()
