@@ -138,8 +138,8 @@ def main():
         ok = False
     for i, burst in enumerate(bursts, 1):
         pitches = [hz for hz, _ in burst["parts"] if hz != "gap"]
-        # Within 2 %: the recording's sample grid rounds each half-period.
-        same = len(pitches) == len(expected) and all(abs(p - e) <= 0.02 * e for p, e in zip(pitches, expected))
+        # Within 1 %: the half-periods between the first and the last, on average.
+        same = len(pitches) == len(expected) and all(abs(p - e) <= 0.01 * e for p, e in zip(pitches, expected))
         if not same:
             print(f"FAIL: burst {i} has the pitches {[round(p) for p in pitches]}, expected {expected}")
             ok = False
