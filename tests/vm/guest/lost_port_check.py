@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """A destination that goes away while messages are sent: aseqdump, the
-receiver, is ended midway through 60 messages. The run ends with one line
-naming the port and how many were sent, exit status 1."""
+receiver, is ended midway through 60 messages, and a new one started under
+the same name. The run ends with one line naming the port and how many were
+sent, exit status 1, and sends nothing to the new one."""
 import os
 import re
 import signal
@@ -25,6 +26,7 @@ check("the receiver gets the first 10 messages",
 receiver.process.send_signal(signal.SIGTERM)
 receiver.process.wait(5)
 received = receiver.messages()
+again = SeqDump(os.path.join(RUN_DIR, "lost-port-again.log"))
 try:
     out, err = sender.communicate(timeout=10)
 except subprocess.TimeoutExpired:
@@ -32,8 +34,10 @@ except subprocess.TimeoutExpired:
     out, err = sender.communicate()
     check("the sender ends once the port is gone", False)
 receiver.stop()
+again.stop()
 
 check_eq("exit status", 1, sender.returncode)
+check_eq("nothing for the receiver started again", [], again.messages())
 check_eq("nothing on stdout", b"", out)
 lines = err.decode().splitlines()
 check_eq("one line on stderr", 1, len(lines))
