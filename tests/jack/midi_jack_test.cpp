@@ -207,27 +207,34 @@ TEST_F(MidiJackTest, ServerGoneIsNoticedAndTheOutputStillCloses) {
 }
 
 // A server stopped with SIGSTOP answers nothing: a message no period takes
-// marks the port lost, and the output closes all the same (after a bounded
-// wait), as does one that was never sent to.
+// marks the port lost, until the server runs again; an output that was
+// never sent to closes all the same, after a bounded wait.
 TEST_F(MidiJackTest, AServerThatStopsAnsweringHoldsNothingUp) {
-  for (const bool sendFirst : {true, false}) {
-    SCOPED_TRACE(sendFirst ? "a message sent to the stopped server" : "nothing sent");
-    Open("jack:midi-monitor");
-    ChangeWatch change;
-    output_->SetChangeHandler(change.Handler());
-    StopServer();
-    if (sendFirst) {
-      ASSERT_TRUE(output_->Send(sysex::DisplayMessage(sysex::PaddedToDisplay("HELLO?"))));
-      ASSERT_TRUE(change.AwaitTold()) << "the stalled server was not noticed";
-      EXPECT_TRUE(output_->Lost());
-      EXPECT_FALSE(output_->WaitUntilSent(std::chrono::milliseconds(10)));
-    }
-    const auto closing = Clock::now();
-    output_.reset();
-    EXPECT_LT(Clock::now() - closing, kPatience) << "closing waited for the server";
-    server_->Signal(SIGCONT);
-    serverStopped_ = false;
-  }
+  Open("jack:midi-monitor", {.followReturn = true});
+  ChangeWatch change;
+  output_->SetChangeHandler(change.Handler());
+  StopServer();
+  const Bytes message = sysex::DisplayMessage(sysex::PaddedToDisplay("HELLO?"));
+  ASSERT_TRUE(output_->Send(message));
+  ASSERT_TRUE(change.AwaitTold(1)) << "the stalled server was not noticed";
+  EXPECT_TRUE(output_->Lost());
+  EXPECT_FALSE(output_->WaitUntilSent(std::chrono::milliseconds(10)));
+  server_->Signal(SIGCONT);
+  serverStopped_ = false;
+  ASSERT_TRUE(change.AwaitTold(2)) << "the server running again was not noticed";
+  EXPECT_FALSE(output_->Lost());
+  const Bytes again = sysex::DisplayMessage(sysex::PaddedToDisplay("AGAIN"));
+  ASSERT_TRUE(output_->Send(again));
+  const std::vector<Bytes> received = Received(2);
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back(), again);
+  output_.reset();
+
+  Open("jack:midi-monitor");
+  StopServer();
+  const auto closing = Clock::now();
+  output_.reset();
+  EXPECT_LT(Clock::now() - closing, kPatience) << "closing waited for the server";
 }
 
 TEST_F(MidiJackTest, PortsAreListedAsPortTakesThemAndMatchedOnTheServer) {

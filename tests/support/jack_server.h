@@ -222,9 +222,11 @@ class JackServerTest : public ::testing::Test {
     // the error instead of dying of it and leaving its shared memory behind.
     // Synchronous mode: the server waits for a late client (this machine
     // may be busy, and the clients do not run in real time) rather than
-    // dropping the events of the period it missed.
+    // dropping the events of the period it missed. Its timeout, half a
+    // second, is what a client opening on a busy machine is given; a client
+    // that ended while the server was stopped is dropped after ten of it.
     server_.emplace(std::vector<std::string>{"sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
-                                             "jackd", "--no-realtime", "--sync", "-t", "200",
+                                             "jackd", "--no-realtime", "--sync", "-t", "500",
                                              "-n", serverName_, "-d", "dummy", "-r",
                                              std::to_string(kSampleRate), "-p",
                                              std::to_string(framesPerPeriod_)},

@@ -205,6 +205,7 @@ class JackLink {
     if (owner_ && gone_.load()) owner_(true);
   }
 
+  // The server has stopped running periods.
   bool Unresponsive() const { return unresponsive_.load(); }
 
   // Stops the keeper, then the callbacks, and closes the client. Blocks
@@ -241,8 +242,9 @@ class JackLink {
   }
 
   // The keeper thread: connects again to a destination that has come back,
-  // and tells when the server stops taking messages. It sleeps while there
-  // is nothing to do.
+  // and tells when the server stops taking messages (and, to an output that
+  // follows the destination's return, when it runs again). It sleeps while
+  // there is nothing to do.
   void Keep() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -258,15 +260,24 @@ class JackLink {
         }
         continue;
       }
-      if (!watching_) {
+      if (!watching_ && !unresponsive_.load()) {
         changed_.wait(lock, [&] { return stopping_ || appeared_ || watching_; });
         continue;
       }
       const std::uint64_t seen = periods_.load();
       if (changed_.wait_for(lock, kStallPatience, [&] { return stopping_ || appeared_; })) continue;
-      if (periods_.load() == seen) {
+      const bool stalled = periods_.load() == seen;
+      if (unresponsive_.load()) {
+        // Waiting for a stalled server to run again.
+        if (stalled) continue;
+        unresponsive_.store(false);
+        if (settings_.followReturn && !disconnected_ && !final_.load()) {
+          lock.unlock();
+          Tell(false);
+          lock.lock();
+        }
+      } else if (stalled) {
         // A message has waited through a second without a period.
-        final_.store(true);
         unresponsive_.store(true);
         watching_ = false;
         lock.unlock();
@@ -363,8 +374,8 @@ class JackLink {
   std::thread keeper_;
   std::atomic<std::uint64_t> periods_{0};  // process callbacks that have ended
   std::atomic<bool> gone_{false};          // the destination is gone now
-  std::atomic<bool> final_{false};         // the server shut down or stalled: for good
-  std::atomic<bool> unresponsive_{false};  // the server stalled
+  std::atomic<bool> final_{false};         // the server shut down: for good
+  std::atomic<bool> unresponsive_{false};  // the server runs no periods
 
   std::mutex mutex_;
   std::condition_variable changed_;

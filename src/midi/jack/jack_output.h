@@ -11,8 +11,9 @@
 //
 // A server that stops answering (stopped with SIGSTOP, say) never holds the
 // program: opening gives up after a while, a message that no period takes
-// for a second marks the destination lost, and closing waits a bounded time
-// (none once the server is known not to answer).
+// for a second marks the destination lost (until the server runs again, for
+// an output that follows the destination's return), and closing waits a
+// bounded time (none while the server is known not to answer).
 //
 // The server is never started: with none running, there is no JACK.
 #pragma once
