@@ -13,10 +13,17 @@
 #if GLOWPAD_HAVE_JACK
 #include "midi/jack/jack_output.h"
 #endif
+#if GLOWPAD_HAVE_WINMM
+#include "midi/winmm/winmm_output.h"
+#include "midi/winmm/winmm_port_table.h"
+#endif
 
 namespace glowpad::midi {
 
 std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, std::string* error) {
+#if GLOWPAD_HAVE_WINMM
+  return OpenWinmmOutput(port, error);
+#endif
   if (NamesJackPort(port)) {
 #if GLOWPAD_HAVE_JACK
     return OpenJackOutput(port, error);
@@ -34,6 +41,15 @@ std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, std::string* e
 }
 
 int ListMidiPorts(std::ostream& out, std::ostream& err) {
+#if GLOWPAD_HAVE_WINMM
+  const std::vector<std::string> devices = ListWinmmOutputs();
+  if (devices.empty()) {
+    err << "glowpad: no MIDI output device on this machine\n";
+    return 1;
+  }
+  out << FormatWinmmPortList(devices);
+  return 0;
+#endif
   std::optional<std::vector<AlsaPort>> alsaPorts;
   std::optional<std::vector<std::string>> jackPorts;
 #if GLOWPAD_HAVE_ALSA_SEQ
