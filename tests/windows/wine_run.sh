@@ -10,4 +10,8 @@ if [[ ! -s $record ]]; then
   echo "no wine prefix: $record is missing (wine_prefix.sh setup makes it)" >&2
   exit 1
 fi
-WINEPREFIX=$(cat "$record") WINEDEBUG=-all exec wine "$@"
+# No sound driver: wine's ALSA driver would print libasound's complaints about
+# a machine without a sound card onto the terminal; without one, waveOut and
+# the MIDI calls find no device, as on a Windows without sound hardware.
+WINEPREFIX=$(cat "$record") WINEDEBUG=-all WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d \
+  exec wine "$@"

@@ -25,7 +25,8 @@ wine_e2e_init() {
   WINE_WRAPPER_DIR=$(mktemp -d)
   {
     echo '#!/bin/sh'
-    echo "WINEPREFIX=$(printf '%q' "$WINE_PREFIX") WINEDEBUG=-all exec wine $(printf '%q' "$WINE_PROGRAM") \"\$@\""
+    # No sound driver, as in wine_run.sh.
+    echo "WINEPREFIX=$(printf '%q' "$WINE_PREFIX") WINEDEBUG=-all WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d exec wine $(printf '%q' "$WINE_PROGRAM") \"\$@\""
   } >"$WINE_WRAPPER_DIR/glowpad"
   chmod +x "$WINE_WRAPPER_DIR/glowpad"
   e2e_init "win-$name" "$WINE_WRAPPER_DIR/glowpad"
