@@ -9,6 +9,7 @@ set(CPACK_PACKAGE_NAME glowpad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_SYSTEM_NAME windows-x86_64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)  # the debug information stays in the build's glowpad.exe
 include(CPack)
 
 add_custom_target(glowpad_zip

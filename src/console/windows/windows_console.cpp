@@ -2,6 +2,7 @@
 #include "console/windows/windows_console.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,9 @@ std::unique_ptr<WindowsConsole> WindowsConsole::Open(std::string* error) {
 
 WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleSession> session)
     : HostConsole(nullptr), session_(std::move(session)), renderer_(session_->QuerySize()) {
+  // Waits end on the millisecond, not on the default 15.6 ms timer tick: the
+  // wait before a tone is queued is a few milliseconds long.
+  timeBeginPeriod(1);
   SetWaker([session = session_.get()] { session->Wake(); });
   // The wave output's thread hands its work to this thread through Post: the
   // bell rings with the next frame.
@@ -63,6 +67,7 @@ WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleSession> session)
 WindowsConsole::~WindowsConsole() {
   Restore();
   SetWaker({});
+  timeEndPeriod(1);
 }
 
 // The last frame, the cursor on the line below the program's, the console's

@@ -51,3 +51,17 @@ expect_eq "exit status after the control event" 58 "$(app_status)"
 expect_eq "terminal modes after the control event" "$(stty_before)" "$(stty_after)"
 expect_eq "the screen stays" "                        Glowpad" "$(row 2)"
 pass "a control event ends the run with the console handed back"
+
+# A window smaller than the screen: the notice, and Esc then Y still quits.
+# (wine's console keeps the size it started with when the pane is resized, so
+# the way back to the screen is tested on the renderer alone.)
+start_app -x 60 -y 20
+wait_for_row 1 "Glowpad needs a terminal of at least 80 x 25 characters;"
+expect_eq "the notice's size" "this one is 60 x 20." "$(row 2)"
+send_text "abc"
+send Escape
+sleep 0.3  # wine reads Esc with a key right after it as Alt and that key
+send_text "y"
+wait_for_exit
+expect_eq "exit status from the notice" 0 "$(app_status)"
+pass "the size notice, and Esc then Y from it"
