@@ -107,14 +107,14 @@ void WindowsConsole::ThrowIfTerminated() {
   }
 }
 
-std::string WindowsConsole::TakeKey() {
+KeyCode WindowsConsole::TakeKey() {
   ReadInput();
   while (!keys_.empty()) {
     const KeyCode key = keys_.front();
     keys_.pop_front();
-    if (!renderer_.TooSmall() || AnswersSizeNotice(key)) return KeyText(key);
+    if (!renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
   }
-  return {};
+  return kNoKey;
 }
 
 void WindowsConsole::WaitForInput() {
@@ -163,14 +163,6 @@ void WindowsConsole::DropTypeahead() {
 double WindowsConsole::Now() {
   const auto since = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration<double>(since).count();
-}
-
-float WindowsConsole::ClockSecondsSinceMidnight() {
-  SYSTEMTIME local{};
-  GetLocalTime(&local);
-  const double sinceMidnight = local.wHour * 3600.0 + local.wMinute * 60.0 + local.wSecond +
-                               local.wMilliseconds / 1000.0;
-  return ClockReading(sinceMidnight);
 }
 
 void WindowsConsole::WriteRedirectedOutput(std::string_view text) {

@@ -31,12 +31,11 @@ class WindowsConsole : public HostConsole {
   void Present() override;
 
  protected:
-  std::string TakeKey() override;
+  KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
   double Now() override;
   void WaitUntil(double monotonic) override;
-  float ClockSecondsSinceMidnight() override;
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:
