@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # From the Linux build's tests: cross-builds the Windows program and its
 # tests with mingw-w64 in BUILD_DIR and runs them under wine (ctest there).
-# Skipped (exit 77) when mingw-w64, wine or tmux is missing.
+# Skipped (exit 77) when mingw-w64, wine or tmux is missing; a failure then
+# with GLOWPAD_WINDOWS_REQUIRED=1 (CI, which installs them).
 #   cross_test.sh SOURCE_DIR BUILD_DIR CMAKE CTEST
 set -euo pipefail
 source_dir=$1
@@ -16,6 +17,7 @@ command -v wine >/dev/null || missing+=(wine wine64)
 command -v tmux >/dev/null || missing+=(tmux)
 if ((${#missing[@]})); then
   echo "skipped: the Windows build needs ${missing[*]} (apt-get install ${missing[*]})"
+  [[ ${GLOWPAD_WINDOWS_REQUIRED:-0} == 1 ]] && exit 1
   exit 77
 fi
 
