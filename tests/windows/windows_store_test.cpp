@@ -61,6 +61,16 @@ TEST_F(WindowsStore, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"SONG.SYX"});
 }
 
+TEST_F(WindowsStore, ReplacedFileKeepsItsHiddenAttribute) {
+  WriteWideFile("SECRET.SYX", "old");
+  ASSERT_TRUE(SetFileAttributesW(L"SECRET.SYX", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "SECRET.SYX", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("SECRET.SYX"), Text(kHello));
+  EXPECT_NE(GetFileAttributesW(L"SECRET.SYX") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "PLAIN.SYX", kHello), std::nullopt);
+  EXPECT_EQ(GetFileAttributesW(L"PLAIN.SYX") & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 // CRLF translation or a Ctrl-Z end would change these bytes.
 TEST_F(WindowsStore, BytesAreWrittenAndReadAsTheyAre) {
   const std::vector<std::uint8_t> bytes = {0x0A, 0x0D, 0x1A, 0x0A, 0x00, 0xFF};

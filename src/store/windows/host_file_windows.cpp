@@ -63,12 +63,21 @@ int FileSystem::Fsync(int fd) {
   return 0;
 }
 
+// The attributes a replaced file keeps: the move gives it the new file's.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 int FileSystem::Rename(const char* from, const char* to) {
   const std::optional<std::wstring> wideFrom = WidePath(from);
   const std::optional<std::wstring> wideTo = WidePath(to);
   if (!wideFrom || !wideTo) return -1;
+  const DWORD old = GetFileAttributesW(wideTo->c_str());
   if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return FailedWithLastError();
+  }
+  if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
+    const DWORD now = GetFileAttributesW(wideTo->c_str());
+    if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wideTo->c_str(), (now & ~kKeptAttributes) | (old & kKeptAttributes));
   }
   return 0;
 }
