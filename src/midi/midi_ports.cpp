@@ -13,6 +13,10 @@
 #if GLOWPAD_HAVE_JACK
 #include "midi/jack/jack_output.h"
 #endif
+#if GLOWPAD_HAVE_WINMM
+#include "midi/winmm/winmm_output.h"
+#include "midi/winmm/winmm_port_table.h"
+#endif
 
 namespace glowpad::midi {
 
@@ -38,6 +42,14 @@ std::optional<std::vector<std::string>> JackPorts(PortError* why) {
 }
 
 std::unique_ptr<MidiOutput> OpenOn(std::string_view port, const OutputSettings& settings, PortError* error) {
+#if GLOWPAD_HAVE_WINMM
+  // Each message goes to the driver at once: the program's pacing is what
+  // the device sees.
+  (void)settings;
+  std::unique_ptr<MidiOutput> output = OpenWinmmOutput(port, &error->text);
+  if (!output) error->problem = PortProblem::kRefused;
+  return output;
+#endif
   if (NamesJackPort(port)) {
 #if GLOWPAD_HAVE_JACK
     return OpenJackOutput(port, settings, error);
@@ -90,6 +102,15 @@ std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSe
 }
 
 int ListMidiPorts(std::ostream& out, std::ostream& err) {
+#if GLOWPAD_HAVE_WINMM
+  const std::vector<std::string> devices = ListWinmmOutputs();
+  if (devices.empty()) {
+    err << "glowpad: no MIDI output device on this machine\n";
+    return 1;
+  }
+  out << FormatWinmmPortList(devices);
+  return 0;
+#endif
   PortError alsaProblem;
   PortError jackProblem;
   const std::optional<std::vector<AlsaPort>> alsaPorts = AlsaPorts(&alsaProblem);
