@@ -3,7 +3,10 @@
 # programs the way Debian does (debug symbols and the compiler's .comment
 # section do not belong in a package) and gives every entry Debian's
 # permissions: 0755 for directories and executables, 0644 for other files.
-file(GLOB_RECURSE entries LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
+# Every entry below the staging directory, walked with find.
+execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -mindepth 1
+                OUTPUT_VARIABLE entries OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "\n" ";" entries "${entries}")
 if(NOT entries)
   message(FATAL_ERROR "nothing staged under ${CPACK_TEMPORARY_DIRECTORY}")
 endif()

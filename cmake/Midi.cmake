@@ -7,6 +7,11 @@
 # the library (libjack-jackd2-0 on Debian).
 # The sequencer output links libasound, which the sound output loads anyway;
 # a build without ALSA sound leaves it out too unless asked for.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsMidi.cmake)
+  return()
+endif()
+
 if(DEFINED GLOWPAD_ALSA AND NOT GLOWPAD_ALSA)
   set(alsa_seq_default OFF)
 else()

@@ -14,14 +14,6 @@ include(GNUInstallDirs)
 
 # --- The program as it is shipped. ---
 
-# Debug information names files relative to the source and build trees, so two
-# builds of one tree in different directories link byte-identical programs
-# (with the same build ID). The build tree's map comes last so that it wins
-# for a build directory inside the source tree. Set on CMAKE_CXX_FLAGS, which
-# reaches every target of the project, including those defined later.
-string(APPEND CMAKE_CXX_FLAGS
-       " \"-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.\" \"-ffile-prefix-map=${CMAKE_BINARY_DIR}=.\"")
-
 # Debian's hardening: checked libc calls where sizes are known (needs an
 # optimised build), and relocations made read-only before main() runs.
 if(NOT GLOWPAD_SANITIZE)

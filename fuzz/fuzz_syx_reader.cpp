@@ -40,7 +40,10 @@ void CheckMessage(const ParsedMessage& m, std::span<const std::uint8_t> input) {
               (m.end < input.size() && input[m.end] == m.cutBy),
           "cut by a byte that is not there");
   Require(!m.highByteOffset, "a byte stream message kept a byte above 7Fh");
-  Require(!m.dataSize || *m.dataSize + 10 == m.size, "data size does not fit the message");
+  // Roland: F0, four header bytes, address, checksum, F7; Yamaha: no command, no checksum.
+  const std::uint64_t overhead = m.maker == Bytes{kYamaha} ? 8 : 10;
+  Require(!m.dataSize || *m.dataSize + overhead == m.size, "data size does not fit the message");
+  Require(m.Display() == DisplayKind::kNone || m.address, "a display message without an address");
   Require(m.checksum != ChecksumVerdict::kOk || m.expectedChecksum == m.tail[m.tail.size() - 2],
           "checksum ok but not the expected one");
 }

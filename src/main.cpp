@@ -1,32 +1,31 @@
 // SPDX-License-Identifier: MIT
 // Glowpad: type a message, get the MIDI System Exclusive file that shows it on
 // an MT-32's display.
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/terminal/terminal_console.h"
 #include "cli/batch_mode.h"
 #include "cli/command_line.h"
+#include "cli/host_process.h"
 #include "cli/port_opening.h"
+#include "cli/send_files.h"
+#include "console/host_console.h"
+#include "midi/display_pacer.h"
 #include "screen/program_driver.h"
 #include "store/host_file.h"
 
 namespace {
 
-// The runs without the screen write to pipes and files: a reader that goes
-// away (EPIPE) and a file-size limit (EFBIG) are failed writes they report
-// as such, not signals that kill them halfway.
 int RunWithoutScreen(const glowpad::cli::Options& options) {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  glowpad::cli::PrepareStandardStreams();
   switch (options.mode) {
     case glowpad::cli::RunMode::kHelp: return glowpad::cli::PrintChecked(stdout, glowpad::cli::HelpText(), stderr);
     case glowpad::cli::RunMode::kVersion: return glowpad::cli::PrintChecked(stdout, glowpad::cli::VersionText(), stderr);
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
+    case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }
@@ -34,13 +33,15 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const glowpad::cli::CommandLine commandLine = glowpad::cli::ParseCommandLine({argv + 1, argv + argc});
+  const glowpad::cli::CommandLine commandLine =
+      glowpad::cli::ParseCommandLine(glowpad::cli::ProgramArguments(argc, argv));
   if (!commandLine.error.empty()) {
     std::fprintf(stderr, "%s\n", commandLine.error.c_str());
     return glowpad::cli::kUsageStatus;
   }
-  const glowpad::cli::Options& options = commandLine.options;
-  if (!options.warning.empty()) std::fprintf(stderr, "%s\n", options.warning.c_str());
+  glowpad::cli::Options options = commandLine.options;
+  if (options.inputMessagesAt && glowpad::cli::ReadInputMessages(options, stderr) != 0) return 1;
+  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", warning.c_str());
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
@@ -49,24 +50,26 @@ int main(int argc, char** argv) {
   // be opened leaves as it was.
   std::unique_ptr<glowpad::midi::MidiOutput> port;
   if (!options.port.empty()) {
-    port = glowpad::cli::OpenPortOrSayWhy(options.port, stderr);
+    // The device's display follows the field, and a device that comes back
+    // gets it again.
+    const glowpad::midi::OutputSettings live{.spacing = glowpad::midi::kDisplayMessageSpacing, .followReturn = true};
+    port = glowpad::cli::OpenPortOrSayWhy(options.port, live, stderr);
     if (!port) return 1;
     state.midiOutput = port.get();
   }
 
   std::string error;
-  auto console = glowpad::TerminalConsole::Open(&error);
+  std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
   if (!console) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
   const int status = glowpad::screen::RunProgram(*console, state);
   console->Restore();
-  port.reset();  // closed before a terminating signal is raised again
+  port.reset();  // closed before the run ends by a termination
   if (const int signal = console->TerminationSignal()) {
     console.reset();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    glowpad::EndByTermination(signal);
   }
   return status;
 }

@@ -146,7 +146,7 @@ fi
 help=$("$binary" --help </dev/null 2>"$work/help.err")
 status=$?
 usage=$(head -n 1 <<<"$help")
-if [[ $status -eq 0 && ! -s $work/help.err && $usage == "usage: glowpad [OPTION]... [--show FILE...]" ]]; then
+if [[ $status -eq 0 && ! -s $work/help.err && $usage == "usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]" ]]; then
   pass "--help starts with the usage line"
 else
   fail "--help: status $status, first line '$usage', stderr '$(cat "$work/help.err")'"

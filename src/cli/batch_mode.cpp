@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "cli/checked_output.h"
 #include "cli/file_reading.h"
 #include "cli/save_signals.h"
 #include "midi/midi_ports.h"
+#include "sysex/dot_picture.h"
 #include "sysex/midi_file.h"
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
@@ -49,8 +51,9 @@ struct Shown {
 // Writes the report on one file, `separator` first once there is text. A file
 // the system cannot open or read on, or one that cannot be read as what it
 // is, is an error on `errors` after what was read of it.
-Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutput& output,
+Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutput& output,
                std::FILE* errors) {
+  const std::string name = InputName(path);
   sysex::ShowReport report(name);
   Shown shown;
   sysex::ReportText text;  // the report's text not yet written
@@ -64,7 +67,7 @@ Shown ShowFile(const std::string& name, std::string_view separator, CheckedOutpu
   };
   // A reader that went away wants no more, and a report may have all it needs:
   // either stops the reading.
-  const int error = ReadInPieces(name, [&](std::span<const std::uint8_t> piece) {
+  const int error = ReadInPieces(path, [&](std::span<const std::uint8_t> piece) {
     report.Feed(piece, text);
     return write() && report.WantsMore();
   });
@@ -94,6 +97,33 @@ std::optional<sysex::Bytes> ReadSong(const std::string& path, std::string& error
   if (song.error != 0) error = "cannot read " + path + ": " + SystemError(song.error);
   if (song.tooLarge) error = path + " is larger than 64 MiB, too large for a MIDI song";
   return std::move(song.bytes);
+}
+
+// A picture file is a few hundred bytes; one past this is no picture.
+constexpr std::size_t kLargestPicture = 1 << 20;
+
+// What went wrong with --picture's file, and the exit status it gives.
+struct PictureFailure {
+  std::string what;
+  int status;
+};
+
+// The picture's message, or why there is none: a file that cannot be read
+// (1), or one that is no 16 x 16 picture (2, as for a wrong argument).
+std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& path, std::uint8_t deviceId) {
+  const WholeFile file = ReadWholeFile(path, kLargestPicture);
+  if (file.error != 0) return PictureFailure{"cannot read " + path + ": " + SystemError(file.error), 1};
+  if (file.tooLarge) {
+    return PictureFailure{path + " is larger than 1 MiB, too large for a 16 x 16 picture", kUsageStatus};
+  }
+  const sysex::PictureReading reading = sysex::ReadDotPicture(*file.bytes);
+  if (!reading.picture) {
+    const sysex::PictureError& error = reading.error;
+    return PictureFailure{path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+                              ": " + error.what,
+                          kUsageStatus};
+  }
+  return sysex::PictureMessage(*reading.picture, deviceId);
 }
 
 sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
@@ -160,12 +190,12 @@ void WriteHex(const std::vector<sysex::Bytes>& messages, CheckedOutput& output) 
 }
 
 // Hands `message` to the output; while its buffer is full, waits for room.
-bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t> message) {
-  const auto until = Clock::now() + kSendPatience;
+bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t> message, const SendClock& clock) {
+  const auto until = clock.now() + kSendPatience;
   while (!output.Send(message)) {
-    if (output.Lost() || Clock::now() > until) return false;
+    if (output.Lost() || clock.now() > until) return false;
     output.WaitUntilSent(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(1));
   }
   return true;
 }
@@ -196,6 +226,14 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   for (const std::string& text : options.messages) {
     messages.push_back(sysex::Message(text, options.display).bytes());
   }
+  if (!options.picture.empty()) {
+    auto picture = PictureMessageOf(options.picture, options.display.deviceId);
+    if (const auto* failure = std::get_if<PictureFailure>(&picture)) {
+      Fail(errors, failure->what);
+      return failure->status;
+    }
+    messages.push_back(std::move(std::get<sysex::Bytes>(picture)));
+  }
 
   // Everything that can fail before anything is written.
   const bool toFile = !options.output.empty() && options.output != "-";
@@ -212,7 +250,7 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   std::unique_ptr<midi::MidiOutput> port;
   if (!options.port.empty()) {
     std::string error;
-    port = midi::OpenMidiOutput(options.port, &error);
+    port = midi::OpenMidiOutput(options.port, {.spacing = std::chrono::milliseconds(options.intervalMs)}, &error);
     if (!port) return Fail(errors, error);
   }
 
@@ -251,16 +289,49 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   return output.Finish(errors) != 0 ? 1 : status;
 }
 
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error) {
+  WholeFile file = ReadWholeFile(path, largest);
+  if (file.tooLarge) error = InputName(path) + " is larger than " + std::to_string(largest >> 20) + " MiB";
+  if (file.error != 0) error = "cannot read " + InputName(path) + ": " + SystemError(file.error);
+  return std::move(file.bytes);
+}
+
+int ReadInputMessages(Options& options, std::FILE* errors) {
+  std::string error;
+  const std::optional<sysex::Bytes> input = ReadWholeInput("-", kLargestInput, error);
+  if (!input) return Fail(errors, error);
+  const std::string problem =
+      TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
+  if (problem.empty()) return 0;
+  std::fprintf(errors, "%s\n", problem.c_str());
+  return 1;
+}
+
+SendClock RealSendClock() {
+  return {[] { return Clock::now(); }, [](Clock::time_point until) { std::this_thread::sleep_until(until); }};
+}
+
+std::chrono::microseconds MessageGap(std::chrono::milliseconds interval, std::size_t size) {
+  return std::max<std::chrono::microseconds>(interval, midi::WireTime(size));
+}
+
 std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
-                         std::chrono::milliseconds interval) {
-  std::optional<Clock::time_point> lastSent;
+                         std::chrono::milliseconds interval, const SendClock& clock,
+                         const std::function<void(std::size_t)>& onSent) {
+  std::optional<Clock::time_point> nextAllowed;
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
-    if (!SendWhenThereIsRoom(output, messages[i])) return StopReason(output, i, messages.size());
-    lastSent = Clock::now();
+    if (nextAllowed) clock.sleepUntil(*nextAllowed);
+    if (!SendWhenThereIsRoom(output, messages[i], clock)) return StopReason(output, i, messages.size());
+    nextAllowed = clock.now() + MessageGap(interval, messages[i].size());
+    if (onSent) onSent(i + 1);
   }
-  if (!output.WaitUntilSent(kSendPatience)) return StopReason(output, messages.size(), messages.size());
-  if (lastSent) std::this_thread::sleep_until(*lastSent + interval);
+  // Gone, even for a moment: some of the messages may never have arrived.
+  if (!output.WaitUntilSent(kSendPatience) || output.Lost()) {
+    return StopReason(output, messages.size(), messages.size());
+  }
+  if (!messages.empty()) clock.sleepUntil(clock.now() + MessageGap(interval, messages.back().size()));
   return "";
 }
 

@@ -15,11 +15,11 @@ namespace glowpad::cli {
 
 namespace {
 
-const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE...]";
+const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]";
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow };
+enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow, kSend, kModel, kPicture };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:lhV";
@@ -28,12 +28,15 @@ const option kLongOptions[] = {
     {"pad", no_argument, nullptr, kPad},
     {"device-id", required_argument, nullptr, kDeviceId},
     {"unit", required_argument, nullptr, kUnit},
+    {"model", required_argument, nullptr, kModel},
+    {"picture", required_argument, nullptr, kPicture},
     {"output", required_argument, nullptr, 'o'},
     {"force", no_argument, nullptr, 'f'},
     {"into", required_argument, nullptr, kInto},
     {"interval", required_argument, nullptr, 'i'},
     {"hex", no_argument, nullptr, 'x'},
     {"show", no_argument, nullptr, kShow},
+    {"send", no_argument, nullptr, kSend},
     {"port", required_argument, nullptr, 'p'},
     {"list-ports", no_argument, nullptr, 'l'},
     {"help", no_argument, nullptr, 'h'},
@@ -45,9 +48,10 @@ const option kLongOptions[] = {
 struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
-  bool interval = false, hex = false, show = false, port = false, listPorts = false, help = false;
-  bool version = false;
-  std::vector<int> order;  // the options, as they came
+  bool interval = false, hex = false, show = false, send = false, port = false, listPorts = false;
+  bool help = false, version = false, model = false, picture = false;
+  std::string deviceIdTyped;  // checked again once the model is known
+  std::vector<int> order;     // the options, as they came
 };
 
 // An option as the messages name it.
@@ -58,6 +62,9 @@ std::string OptionName(int value) {
     case kUnit: return "--unit";
     case kInto: return "--into";
     case kShow: return "--show";
+    case kSend: return "--send";
+    case kModel: return "--model";
+    case kPicture: return "--picture";
     case 'l': return "--list-ports";
     default: return "-" + std::string(1, static_cast<char>(value));
   }
@@ -65,7 +72,8 @@ std::string OptionName(int value) {
 
 // Options that take one value, which a second one would silently replace.
 bool TakesOneValue(int value) {
-  return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p';
+  return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p' ||
+         value == kModel || value == kPicture;
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -103,6 +111,7 @@ std::string ArgumentName(int value) {
     case 'i': return "a time MS";
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
+    case kModel: return "a MODEL (mt32, sc55 or xg)";
     default: return "a FILE";
   }
 }
@@ -138,24 +147,6 @@ std::string CharacterProblem(std::string_view text, std::size_t i, std::size_t l
   if (code < 32 || code == 127) return "is a control character (code " + std::to_string(code) + ")";
   if (length > 1) return Quoted(text.substr(i, length)) + " is not an ASCII character";
   return "byte " + sysex::HexByte(code) + " is not an ASCII character";
-}
-
-// Checks a message (trailing blanks already dropped); "" when it can be shown.
-std::string MessageProblem(std::string_view text, std::size_t number) {
-  const std::string which = "message " + std::to_string(number) + ", character ";
-  std::size_t character = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = DecodeUtf8(text.substr(i)).length;
-    if (++character > sysex::kDisplayWidth) {
-      return ErrorLine(which + std::to_string(character) + ": the display has 20 characters; shorten the message");
-    }
-    if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
-      return ErrorLine(which + std::to_string(character) + " " + problem +
-                       "; use the characters from space to ~ (codes 32 to 126)");
-    }
-    i += length;
-  }
-  return "";
 }
 
 std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
@@ -201,6 +192,20 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
                            ": a device ID is 0 to 31, in decimal or as 0x00 to 0x1F");
         }
         given.deviceId = true;
+        given.deviceIdTyped = argument;
+        break;
+      case kModel:
+        if (auto model = sysex::ModelNamed(argument)) {
+          options.display.model = *model;
+        } else {
+          return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
+        }
+        given.model = true;
+        break;
+      case kPicture:
+        if (!TakeName(argument, options.picture, given.picture)) {
+          return ErrorLine("--picture needs the name of a picture file");
+        }
         break;
       case kUnit:
         if (auto unit = ParseNumber(argument, sysex::kHighestDeviceId + 1, false); unit && *unit > 0) {
@@ -232,6 +237,7 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         break;
       case 'x': given.hex = true; break;
       case kShow: given.show = true; break;
+      case kSend: given.send = true; break;
       case 'p':
         if (!TakeName(argument, options.port, given.port)) {
           return ErrorLine("-p needs a port; glowpad --list-ports shows them");
@@ -264,7 +270,7 @@ const char* OptionNeedingMessages(const Given& given) {
 // Options of the messages and of the port, which --show and -l do not take.
 bool AnyMessageOrPortOption(const Given& given) {
   return !given.texts.empty() || given.pad || given.deviceId || given.unit || given.output || given.force ||
-         given.into || given.interval || given.hex || given.port;
+         given.into || given.interval || given.hex || given.port || given.model || given.picture;
 }
 
 // Why an option does not go with --show, or "" when it does.
@@ -285,11 +291,37 @@ std::string NotWithShow(int value) {
   }
 }
 
+// XG takes a device number of 0 to 15 where the Roland units take a device
+// ID; the message's byte is 10h plus the number.
+std::string ApplyModel(const Given& given, Options& options) {
+  if (options.display.model == sysex::Model::kXg && given.deviceId) {
+    if (options.display.deviceId > sysex::kHighestXgDeviceNumber) {
+      return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
+                       ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+    }
+    options.display.deviceId = static_cast<std::uint8_t>(sysex::kXgParameterChange | options.display.deviceId);
+  }
+  if (given.picture && options.display.model != sysex::Model::kSc55) {
+    return ErrorLine("--picture makes the SC-55's dot picture; add --model sc55");
+  }
+  return "";
+}
+
+const char kInputOnce[] = "standard input (-) can be read once; give - once";
+
 std::string CheckMessages(const Given& given, Options& options) {
   for (std::size_t i = 0; i < given.texts.size(); ++i) {
     std::string text = given.texts[i];
+    if (text == "-") {
+      if (options.inputMessagesAt) return ErrorLine(kInputOnce);
+      options.inputMessagesAt = options.messages.size();
+      continue;
+    }
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, i + 1); !problem.empty()) return problem;
+    const std::size_t width = sysex::TextWidth(options.display.model);
+    if (std::string problem = MessageProblem(text, "message " + std::to_string(i + 1), width); !problem.empty()) {
+      return problem;
+    }
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
@@ -301,7 +333,25 @@ std::string CheckMessages(const Given& given, Options& options) {
   if (given.hex && options.output == "-") {
     return ErrorLine("-x and -o - both write to standard output; give one of them");
   }
-  options.warning = DisplayedSignsWarning(options.messages);
+  return "";
+}
+
+bool ReadsInputTwice(const std::vector<std::string>& files) {
+  return std::count(files.begin(), files.end(), "-") > 1;
+}
+
+// --send FILE... -p PORT, with -i and -f.
+std::string ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
+  if (given.show) return ErrorLine("--show and --send do not go together; give them apart");
+  if (!given.texts.empty() || given.pad || given.deviceId || given.output || given.into || given.hex ||
+      given.listPorts || given.model || given.picture) {
+    return ErrorLine("--send sends files as they are and takes only -p, -i and -f");
+  }
+  if (operands.empty()) return ErrorLine("--send needs the names of the files to send");
+  if (!given.port) return ErrorLine("--send needs -p PORT, the port to send to; glowpad --list-ports shows them");
+  if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
+  options.mode = RunMode::kSend;
+  options.files = operands;
   return "";
 }
 
@@ -311,11 +361,13 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
     return "";
   }
+  if (given.send) return ChooseSend(given, operands, options);
   if (given.show) {
     for (int value : given.order) {
       if (std::string problem = NotWithShow(value); !problem.empty()) return ErrorLine(problem);
     }
     if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
+    if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
     options.mode = RunMode::kShow;
     options.files = operands;
     return "";
@@ -330,7 +382,11 @@ std::string ChooseMode(const Given& given, const std::vector<std::string>& opera
     return "";
   }
   if (given.unit && given.deviceId) return ErrorLine("--unit and --device-id both choose the unit; give one of them");
-  if (!given.texts.empty()) {
+  if (given.unit && options.display.model == sysex::Model::kXg) {
+    return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
+  }
+  if (std::string problem = ApplyModel(given, options); !problem.empty()) return problem;
+  if (!given.texts.empty() || given.picture) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
   }
@@ -364,6 +420,61 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width) {
+  const std::string where = std::string(which) + ", character ";
+  std::size_t character = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = DecodeUtf8(text.substr(i)).length;
+    if (++character > width) {
+      return ErrorLine(where + std::to_string(character) + ": the display has " + std::to_string(width) +
+                       " characters; shorten the message");
+    }
+    if (std::string problem = CharacterProblem(text, i, length); !problem.empty()) {
+      return ErrorLine(where + std::to_string(character) + " " + problem +
+                       "; use the characters from space to ~ (codes 32 to 126)");
+    }
+    i += length;
+  }
+  return "";
+}
+
+std::string TakeInputMessages(Options& options, std::string_view input) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, number = 1; start < input.size(); ++number) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    std::string text(input.substr(start, end - start));
+    if (text.ends_with('\r')) text.pop_back();  // a line ended as on DOS
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (std::string problem = MessageProblem(text, "standard input, line " + std::to_string(number),
+                                             sysex::TextWidth(options.display.model));
+        !problem.empty()) {
+      return problem;
+    }
+    lines.push_back(std::move(text));
+    start = end + 1;
+  }
+  const std::size_t at = std::min(options.inputMessagesAt.value_or(options.messages.size()), options.messages.size());
+  options.messages.insert(options.messages.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+  options.inputMessagesAt.reset();
+  return "";
+}
+
+std::vector<std::string> Warnings(const Options& options) {
+  std::vector<std::string> warnings;
+  if (options.mode != RunMode::kMessages && options.mode != RunMode::kSend) return warnings;
+  // What is known of the MT-32 and its kin only.
+  if (options.display.model != sysex::Model::kMt32) return warnings;
+  if (std::string signs = DisplayedSignsWarning(options.messages); !signs.empty()) warnings.push_back(signs);
+  if (options.intervalMs < kDefaultIntervalMs) {
+    warnings.push_back(ErrorLine("warning: first-generation units may lose messages closer than 40 ms"));
+  }
+  const bool empty = std::find(options.messages.begin(), options.messages.end(), "") != options.messages.end();
+  if (empty && !options.display.pad) {
+    warnings.push_back(ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
+  }
+  return warnings;
+}
+
 // The two paragraphs after the usage line are those of the manual page's
 // DESCRIPTION, word for word; the install test checks that they stay so.
 std::string HelpText() {
@@ -390,13 +501,21 @@ std::string HelpText() {
          "\n"
          "Options:\n"
          "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
-         "                         20 characters from space to ~); repeat it for a\n"
-         "                         sequence of messages\n"
-         "      --pad              pad every message with spaces to 20 characters, so\n"
-         "                         every unit shows exactly that text\n"
+         "                         20 characters from space to ~, 32 for sc55 and xg);\n"
+         "                         repeat it for a sequence of messages; -m - reads\n"
+         "                         them from standard input, one a line\n"
+         "      --pad              pad every message with spaces to 20 characters (32\n"
+         "                         for xg), so every unit shows exactly that text\n"
          "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
-         "                         (default 16, that is 0x10): the unit number less 1\n"
+         "                         (default 16, that is 0x10): the unit number less 1;\n"
+         "                         for xg the device number, 0 to 15 (default 0)\n"
          "      --unit N           the unit by the number it shows, 1 to 32 (default 17)\n"
+         "      --model MODEL      the display the messages are for: mt32 (default),\n"
+         "                         sc55 (GS display text of 32 characters) or xg (XG\n"
+         "                         display letters); also for the full screen\n"
+         "      --picture FILE     with --model sc55: the 16 x 16 dot picture in FILE\n"
+         "                         (16 lines of 16 # and ., or a PBM), after the -m\n"
+         "                         messages\n"
          "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
          "                         a name ending in .mid or .midi gets a MIDI file\n"
          "  -f, --force            replace FILE if it exists\n"
@@ -408,21 +527,25 @@ std::string HelpText() {
          "      --show FILE...     say what the System Exclusive messages in FILEs are,\n"
          "                         and whether they are valid (a file that starts\n"
          "                         with MThd is read as a MIDI file, any other as .syx)\n"
+         "      --send FILE...     send the System Exclusive messages of the FILEs to\n"
+         "                         -p PORT, -i apart, if all are valid (-f: as they are)\n"
          "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
          "                         jack:NAME)\n"
-         "  -l, --list-ports       list the MIDI ports and exit\n"
+         "  -l, --list-ports       list the MIDI ports and exit; the first column is\n"
+         "                         what -p takes\n"
          "  -h, --help             show this help and exit\n"
          "  -V, --version          show the version and exit\n"
          "\n"
          "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
-         "hexadecimal to a terminal, as bytes to a pipe or a file.\n"
+         "hexadecimal to a terminal, as bytes to a pipe or a file. --show - and\n"
+         "--send - read standard input.\n"
          "\n"
-         "Exit status: 0 when all went well, 1 when something failed (for --show: a\n"
-         "message that is not valid, or a file that cannot be read), 2 for a wrong\n"
-         "command line.\n"
+         "Exit status: 0 when all went well, 1 when something failed (for --show and\n"
+         "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
+         "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --show or -l Glowpad runs full screen and needs a terminal of at\n"
-         "least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n"
+         "needs a terminal of at least 80x25 (it opens /dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,9 @@ namespace glowpad::cli {
 
 enum class RunMode {
   kInteractive,  // the full-screen program (no -m, --show, -l)
-  kMessages,     // -m: make the messages without the screen
+  kMessages,     // -m, --picture: make the messages without the screen
   kShow,         // --show FILE...
+  kSend,         // --send FILE... -p PORT
   kListPorts,    // -l
   kHelp,
   kVersion,
@@ -30,17 +32,19 @@ struct Options {
   RunMode mode = RunMode::kInteractive;
   // The texts given, trailing blanks dropped.
   std::vector<std::string> messages;
-  // --device-id and --pad: the unit and the layout of every message.
+  // -m -: where among them the lines of standard input go, once read.
+  std::optional<std::size_t> inputMessagesAt;
+  // --model, --device-id and --pad: the display, the unit and the layout of
+  // every message.
   sysex::DisplaySettings display;
+  std::string picture;  // --picture FILE, the dot picture after the texts; empty: none
   std::string output;  // -o FILE; "-" is standard output; empty: none
-  bool force = false;
+  bool force = false;  // -f: replace FILE; with --send, send messages that are not valid
   std::string into;  // --into SONG.MID; empty: none
   unsigned intervalMs = kDefaultIntervalMs;
   bool hex = false;
-  std::vector<std::string> files;  // --show
+  std::vector<std::string> files;  // --show, --send; "-" is standard input
   std::string port;                // -p PORT; empty: none
-  // A line for standard error (no newline) to give once before the run, or empty.
-  std::string warning;
 
   bool operator==(const Options&) const = default;
 };
@@ -53,6 +57,23 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// What `text` (a message, trailing blanks dropped) has that a display of
+// `width` characters cannot show, as one line for standard error naming
+// `which` ("message 2", "standard input, line 3") and the character; "" when
+// it can be shown.
+std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width);
+
+// -m -: puts the lines of `input` (one message a line) among the messages.
+// When a line is not a message, returns the line for standard error naming
+// its number, and the options are as they were.
+std::string TakeInputMessages(Options& options, std::string_view input);
+
+// The lines for standard error (no newline) to give once before the run, for
+// the MT-32: characters its display shows otherwise, an interval shorter
+// than the first-generation units take, an empty message that some units
+// ignore.
+std::vector<std::string> Warnings(const Options& options);
 
 std::string HelpText();
 std::string VersionText();

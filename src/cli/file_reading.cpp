@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cli/file_reading.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
+#include "store/host_file.h"
 #include "system/retry.h"
 
 namespace glowpad::cli {
@@ -19,7 +17,12 @@ constexpr std::size_t kReadPiece = 64 << 10;
 }  // namespace
 
 int ReadInPieces(const std::string& path, const std::function<bool(std::span<const std::uint8_t>)>& take) {
-  const int fd = host::RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+  // Through the host's file calls, which read the bytes as they are and take
+  // the path in UTF-8 on every host; "-" is standard input, read through a
+  // descriptor of its own.
+  store::FileSystem& fs = store::HostFileSystem();
+  const int fd = path == "-" ? dup(STDIN_FILENO)
+                             : host::RetryOnInterrupt([&] { return fs.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
   if (fd < 0) return errno;
   std::vector<std::uint8_t> piece(kReadPiece);
   int error = 0;
@@ -28,7 +31,7 @@ int ReadInPieces(const std::string& path, const std::function<bool(std::span<con
     if (n < 0) error = errno;
     if (n <= 0 || !take(std::span(piece).first(static_cast<std::size_t>(n)))) break;
   }
-  close(fd);
+  fs.Close(fd);
   return error;
 }
 

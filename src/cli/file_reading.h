@@ -14,7 +14,7 @@
 
 namespace glowpad::cli {
 
-// Hands the file's bytes to `take` piece by piece, until the end of the file
+// Hands the file's bytes ("-": standard input's) to `take` piece by piece, until the end of the file
 // or until `take` returns false. Returns 0, or the errno of the open or read
 // that failed.
 int ReadInPieces(const std::string& path, const std::function<bool(std::span<const std::uint8_t>)>& take);

@@ -7,9 +7,10 @@
 
 namespace glowpad::cli {
 
-std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, std::FILE* errors) {
+std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const midi::OutputSettings& settings,
+                                                   std::FILE* errors) {
   std::string error;
-  std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, &error);
+  std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, settings, &error);
   if (!output) std::fprintf(errors, "glowpad: %s\n", error.c_str());
   return output;
 }

@@ -13,6 +13,7 @@ namespace glowpad::cli {
 
 // The output to PORT, or nullptr after one line on `errors`, "glowpad: " and
 // the reason.
-std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, std::FILE* errors);
+std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const midi::OutputSettings& settings,
+                                                   std::FILE* errors);
 
 }  // namespace glowpad::cli

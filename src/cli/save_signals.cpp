@@ -8,16 +8,21 @@ namespace glowpad::cli {
 
 namespace {
 
-// The signals that end the program, as its README lists them.
-constexpr int kTerminating[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
-                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+// The signals that end the program, as its README lists them (a Windows
+// host has only the first two).
+constexpr int kTerminating[] = {
+    SIGTERM, SIGINT,
+#ifdef SIGHUP
+    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#endif
+};
 constexpr int kCount = sizeof(kTerminating) / sizeof(kTerminating[0]);
 
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler needs a lock-free atomic");
 // Set by the handler, reset by each SaveSignals: the first signal that came.
 std::atomic<int> gCaught{0};
-struct sigaction gPrevious[kCount];
-bool gInstalled[kCount];
+using Handler = void (*)(int);
+Handler gPrevious[kCount];
 
 void OnSignal(int signal) {
   int none = 0;
@@ -29,21 +34,15 @@ void OnSignal(int signal) {
 SaveSignals::SaveSignals() {
   gCaught = 0;
   for (int i = 0; i < kCount; ++i) {
-    struct sigaction previous {};
-    sigaction(kTerminating[i], nullptr, &previous);
-    gInstalled[i] = previous.sa_handler != SIG_IGN;
-    if (!gInstalled[i]) continue;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(kTerminating[i], &action, &gPrevious[i]);
+    gPrevious[i] = std::signal(kTerminating[i], OnSignal);
+    // An ignored signal stays ignored (as under nohup).
+    if (gPrevious[i] == SIG_IGN) std::signal(kTerminating[i], SIG_IGN);
   }
 }
 
 SaveSignals::~SaveSignals() {
   for (int i = 0; i < kCount; ++i) {
-    if (gInstalled[i]) sigaction(kTerminating[i], &gPrevious[i], nullptr);
+    if (gPrevious[i] != SIG_ERR) std::signal(kTerminating[i], gPrevious[i]);
   }
 }
 

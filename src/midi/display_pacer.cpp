@@ -8,7 +8,7 @@ namespace glowpad::midi {
 // Always padded: the whole display follows the field, a shortened text
 // included.
 sysex::Bytes DisplayPacer::MessageFor(std::string_view fieldText) const {
-  return sysex::Message(fieldText, {.deviceId = deviceId_, .pad = true}).bytes();
+  return sysex::Message(fieldText, settings_).bytes();
 }
 
 std::optional<sysex::Bytes> DisplayPacer::OfferText(std::string_view fieldText, double now) {
@@ -36,6 +36,14 @@ std::optional<sysex::Bytes> DisplayPacer::RepeatText(std::string_view fieldText,
     waiting_ = std::move(message);
     repeatWaiting_ = false;
   }
+  return TakeDue(now);
+}
+
+std::optional<sysex::Bytes> DisplayPacer::RestartText(std::string_view fieldText, double now) {
+  lastSent_.reset();
+  lastSentAt_.reset();
+  waiting_ = MessageFor(fieldText);
+  repeatWaiting_ = false;
   return TakeDue(now);
 }
 

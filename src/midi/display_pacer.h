@@ -10,6 +10,7 @@
 // tests from a clock they set.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -18,17 +19,22 @@
 
 namespace glowpad::midi {
 
-inline constexpr double kDisplayMessageInterval = 0.040;  // seconds
+inline constexpr std::chrono::milliseconds kDisplayMessageSpacing{40};
+inline constexpr double kDisplayMessageInterval =
+    std::chrono::duration<double>(kDisplayMessageSpacing).count();  // seconds
 
 class DisplayPacer {
  public:
-  explicit DisplayPacer(std::uint8_t deviceId = sysex::kFactoryDeviceId,
-                        double interval = kDisplayMessageInterval)
-      : deviceId_(deviceId), interval_(interval) {}
+  // `settings`: the unit and the model of the messages; they are always
+  // padded.
+  explicit DisplayPacer(sysex::DisplaySettings settings = {}, double interval = kDisplayMessageInterval)
+      : settings_(settings), interval_(interval) {
+    settings_.pad = true;
+  }
 
   // The field's text changed (or may have): its display message, padded to
-  // the 20 characters of the display, replaces whatever waits. Returns the
-  // message to send now, if one is due.
+  // the model's width, replaces whatever waits. Returns the message to send
+  // now, if one is due.
   std::optional<sysex::Bytes> OfferText(std::string_view fieldText, double now);
   // The same for a message already built.
   std::optional<sysex::Bytes> Offer(sysex::Bytes message, double now);
@@ -36,6 +42,10 @@ class DisplayPacer {
   // The text was accepted: its message goes out once more, even if the device
   // shows it already (after the live one, if that still waits).
   std::optional<sysex::Bytes> RepeatText(std::string_view fieldText, double now);
+
+  // The device came back (restarted, plugged in again) and shows something
+  // else: the text's message goes out at once, whatever was sent before.
+  std::optional<sysex::Bytes> RestartText(std::string_view fieldText, double now);
 
   // The message to send now, if one waits and the interval since the last
   // one has passed. Call it when the deadline comes.
@@ -48,7 +58,7 @@ class DisplayPacer {
  private:
   sysex::Bytes MessageFor(std::string_view fieldText) const;
 
-  const std::uint8_t deviceId_;
+  sysex::DisplaySettings settings_;
   const double interval_;
   std::optional<sysex::Bytes> waiting_;   // the state still to send
   bool repeatWaiting_ = false;            // send `waiting_` twice (accepted text)

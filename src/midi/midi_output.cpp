@@ -3,22 +3,24 @@
 
 namespace glowpad::midi {
 
-void MidiOutput::SetLossHandler(std::function<void()> onLost) {
+void MidiOutput::SetChangeHandler(std::function<void()> onChange) {
   std::lock_guard lock(handlerMutex_);
-  onLost_ = std::move(onLost);
-  if (lost_.load() && !told_ && onLost_) {
-    told_ = true;
-    onLost_();
-  }
+  onChange_ = std::move(onChange);
+  toldLost_ = false;
+  TellLocked();
 }
 
-void MidiOutput::MarkLost() {
-  if (lost_.exchange(true)) return;
+void MidiOutput::SetLost(bool lost) {
+  if (lost_.exchange(lost) == lost) return;
   std::lock_guard lock(handlerMutex_);
-  if (!told_ && onLost_) {
-    told_ = true;
-    onLost_();
-  }
+  TellLocked();
+}
+
+void MidiOutput::TellLocked() {
+  const bool lost = lost_.load();
+  if (!onChange_ || lost == toldLost_) return;
+  toldLost_ = lost;
+  onChange_();
 }
 
 }  // namespace glowpad::midi

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <vector>
 
 namespace glowpad::midi {
@@ -107,7 +106,7 @@ std::vector<AlsaPort> PortsWhere(std::span<const AlsaPort> ports, Keep keep) {
 bool NamesJackPort(std::string_view argument) { return argument.starts_with(kJackPrefix); }
 
 std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
-                                      std::string* error) {
+                                      std::string* error, PortProblem* problem) {
   const TypedAddress address = SplitAddress(argument);
   auto atPort = [&](const AlsaPort& p) { return !address.port || p.port == *address.port; };
 
@@ -127,6 +126,7 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const
 
   const std::vector<AlsaPort> chosen = FirstPortOfEachClient(candidates);
   if (chosen.size() == 1) return chosen.front();
+  if (problem) *problem = chosen.empty() ? PortProblem::kNoMatch : PortProblem::kSeveral;
   if (chosen.empty()) {
     *error = NoMatch(argument);
   } else {
@@ -140,7 +140,8 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const
 }
 
 std::optional<std::string> MatchJackPort(std::string_view argument,
-                                         std::span<const std::string> ports, std::string* error) {
+                                         std::span<const std::string> ports, std::string* error,
+                                         PortProblem* problem) {
   const std::string_view name = argument.substr(std::min(argument.size(), kJackPrefix.size()));
   auto clientOf = [](std::string_view full) { return full.substr(0, full.find(':')); };
   auto first = [&](auto matches) -> std::optional<std::string> {
@@ -150,6 +151,7 @@ std::optional<std::string> MatchJackPort(std::string_view argument,
   };
 
   if (name.empty()) {
+    if (problem) *problem = PortProblem::kNoMatch;
     *error = NoMatch(argument);
     return std::nullopt;
   }
@@ -163,6 +165,7 @@ std::optional<std::string> MatchJackPort(std::string_view argument,
   std::copy_if(ports.begin(), ports.end(), std::back_inserter(parts),
                [&](const std::string& p) { return ContainsIgnoringCase(p, name); });
   if (parts.size() == 1) return parts.front();
+  if (problem) *problem = parts.empty() ? PortProblem::kNoMatch : PortProblem::kSeveral;
   if (parts.empty()) {
     *error = NoMatch(argument);
   } else {
@@ -172,21 +175,64 @@ std::optional<std::string> MatchJackPort(std::string_view argument,
   return std::nullopt;
 }
 
+std::optional<AlsaPort> FindReturnedPort(const AlsaPort& gone, std::span<const AlsaPort> ports) {
+  auto same = std::find_if(ports.begin(), ports.end(), [&](const AlsaPort& p) {
+    return p.clientName == gone.clientName && p.portName == gone.portName;
+  });
+  if (same == ports.end()) return std::nullopt;
+  return *same;
+}
+
+std::string JackPortHint(std::string_view argument, std::span<const std::string> jackPorts) {
+  const std::string asJack = std::string(kJackPrefix) + std::string(argument);
+  std::string ignored;
+  if (argument.empty() || !MatchJackPort(asJack, jackPorts, &ignored)) return "";
+  return "did you mean -p " + asJack + "?";
+}
+
+std::string PortArgument(const AlsaPort& port) {
+  return std::to_string(port.client) + ":" + std::to_string(port.port);
+}
+
+std::string PortArgument(std::string_view jackPort) {
+  return std::string(kJackPrefix) + std::string(jackPort);
+}
+
+namespace {
+
+struct ListedPort {
+  std::string argument;
+  std::string client;
+  std::string port;
+};
+
+std::string PaddedTo(std::string text, std::size_t width) {
+  text.resize(std::max(width, text.size()), ' ');
+  return text;
+}
+
+}  // namespace
+
 std::string FormatPortList(std::span<const AlsaPort> alsaPorts,
                            std::span<const std::string> jackPorts) {
-  std::string list = " Port    Client name                      Port name\n";
-  char line[512];
-  for (const AlsaPort& p : alsaPorts) {
-    std::snprintf(line, sizeof line, "%3d:%-3d  %-32.32s %s\n", p.client, p.port,
-                  p.clientName.c_str(), p.portName.c_str());
-    list += line;
-  }
+  std::vector<ListedPort> rows = {{"Port", "Client name", "Port name"}};
+  for (const AlsaPort& p : alsaPorts) rows.push_back({PortArgument(p), p.clientName, p.portName});
   for (const std::string& full : jackPorts) {
     const std::size_t colon = full.find(':');
-    const std::string client = full.substr(0, colon);
-    const std::string port = colon == std::string::npos ? "" : full.substr(colon + 1);
-    std::snprintf(line, sizeof line, "jack     %-32.32s %s\n", client.c_str(), port.c_str());
-    list += line;
+    rows.push_back({PortArgument(full), full.substr(0, colon),
+                    colon == std::string::npos ? "" : full.substr(colon + 1)});
+  }
+  std::size_t argumentWidth = 0;
+  std::size_t clientWidth = 0;
+  for (const ListedPort& row : rows) {
+    argumentWidth = std::max(argumentWidth, row.argument.size());
+    clientWidth = std::max(clientWidth, row.client.size());
+  }
+  std::string list;
+  for (const ListedPort& row : rows) {
+    list += PaddedTo(row.argument, argumentWidth + 2) + PaddedTo(row.client, clientWidth + 2) + row.port;
+    list.erase(list.find_last_not_of(' ') + 1);
+    list += "\n";
   }
   return list;
 }

@@ -51,7 +51,7 @@ bool RunNamePhase(Console& console, ProgramState& state, const sysex::Message& m
     if (store::FileExists(*state.fileSystem, state.trap, state.fileName) && !AskOverwrite(console)) {
       console.SetTextRegion(19, 25);
       console.ConsoleClear();
-      RedrawStatusLine(state);
+      RedrawStatusLine(console, state);
       Pause(console, kDeclinedPauseSeconds);
       continue;
     }

@@ -36,7 +36,7 @@ void ClearWorkArea(Console& console, const ProgramState& state) {
   console.SetTextRegion(14, 24);
   console.ConsoleClear();
   console.ResetTextRegion();
-  RedrawStatusLine(state);
+  RedrawStatusLine(console, state);
 }
 
 constexpr PromptLine kMessagePrompts[] = {
@@ -77,7 +77,7 @@ bool RunPass(Console& console, ProgramState& state) {
 // open. It ends with them: a failure report never sees it.
 void RunPasses(Console& console, ProgramState& state) {
   std::optional<LiveDisplay> live;
-  if (state.midiOutput != nullptr) live.emplace(console, *state.midiOutput, state.display.deviceId);
+  if (state.midiOutput != nullptr) live.emplace(console, *state.midiOutput, state.display);
   struct Forget {
     ProgramState& state;
     ~Forget() { state.liveDisplay = nullptr; }

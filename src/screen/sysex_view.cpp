@@ -9,7 +9,8 @@ namespace glowpad::screen {
 
 namespace {
 
-// The first view line holds exactly 16 bytes, so no byte is split.
+// A view line holds exactly 16 bytes, so no byte is split. The MT-32's
+// message takes two lines at most; the longer ones take a third.
 constexpr std::size_t kViewLineLength = 48;
 constexpr int kViewColumn = 7;
 
@@ -18,17 +19,17 @@ constexpr int kViewColumn = 7;
 void ShowSysexView(Console& console, const ProgramState& state, const sysex::Message& message) {
   console.SetTextRegion(14, 24);
   console.ConsoleClear();
-  RedrawStatusLine(state);
+  RedrawStatusLine(console, state);
   console.MoveCursor(std::nullopt, kViewColumn);
   console.WriteLine("The SYSX message is:");
   console.WriteLine("");
   const std::string_view view = message.hex();
-  console.MoveCursor(std::nullopt, kViewColumn);
-  console.WriteLine(view.substr(0, kViewLineLength));
-  if (view.size() > kViewLineLength) {
+  std::size_t at = 0;
+  do {
     console.MoveCursor(std::nullopt, kViewColumn);
-    console.WriteLine(view.substr(kViewLineLength));
-  }
+    console.WriteLine(view.substr(at, kViewLineLength));
+    at += kViewLineLength;
+  } while (at < view.size());
 }
 
 }  // namespace glowpad::screen

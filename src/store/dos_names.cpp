@@ -105,23 +105,26 @@ NameCheck CheckName(std::string_view name, bool forSave) {
       break;
   }
   std::string_view path = name;
-  // The host has one drive, C:.
+  std::string drive;
   if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
-    if (ToUpper(path[0]) != 'C') return Refused(kDeviceUnavailable);
+    const std::optional<std::string> hostDrive = HostDrive(path[0]);
+    if (!hostDrive) return Refused(kDeviceUnavailable);
+    drive = *hostDrive;
     path.remove_prefix(2);
   }
   if (std::any_of(path.begin(), path.end(), IsForbidden)) return Refused(kBadFileName);
 
   NameCheck check;
+  check.drive = drive;
   check.absolute = !path.empty() && IsSeparator(path.front());
   if (check.absolute) path.remove_prefix(1);
   const std::vector<std::string_view> parts = SplitParts(path);
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string fitted = FitToEightDotThree(parts[i], i + 1 == parts.size());
-    if (fitted.empty()) return Refused(kBadFileName);
+    if (fitted.empty() || HostReservesName(fitted)) return Refused(kBadFileName);
     check.parts.push_back(Cp437ToUtf8(UpperCase(fitted)));
   }
-  check.hostPath = JoinParts(check.absolute, check.parts);
+  check.hostPath = drive + JoinParts(check.absolute, check.parts);
   return check;
 }
 
@@ -178,7 +181,7 @@ std::string MatchEntry(FileSystem& fs, const std::string& directory, const std::
 }  // namespace
 
 std::string MatchCase(FileSystem& fs, const NameCheck& check) {
-  std::string path = check.absolute ? "/" : "";
+  std::string path = check.drive + (check.absolute ? "/" : "");
   for (const std::string& part : check.parts) {
     const bool reference = part == "." || part == "..";
     path = JoinPath(path, reference ? part : MatchEntry(fs, path, part));

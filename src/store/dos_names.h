@@ -31,9 +31,10 @@ inline constexpr int kPathNotFound = 76;
 struct NameCheck {
   int failure = 0;        // 0 when the name is usable
   bool keyboard = false;  // KYBD: reads from the keyboard; names no file
-  bool absolute = false;  // starts at the root of drive C:
+  bool absolute = false;  // starts at the root of the drive
+  std::string drive;      // what the host path begins with for a typed drive (HostDrive)
   std::vector<std::string> parts;  // fitted 8.3 parts, upper case, UTF-8
-  std::string hostPath;            // the parts joined with "/", before case matching
+  std::string hostPath;            // the drive, then the parts joined with "/", before case matching
 };
 
 // The name checks alone. `forSave` tells the save (KYBD: cannot be written)

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "store/host_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -14,88 +10,6 @@
 #include "system/retry.h"
 
 namespace glowpad::store {
-
-// ---------------------------------------------------------------------------
-// The host seam.
-
-FileSystem::~FileSystem() = default;
-
-int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-
-ssize_t FileSystem::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
-
-int FileSystem::Fsync(int fd) { return ::fsync(fd); }
-
-int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
-
-int FileSystem::RenameNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (::link(from, to) != 0) return -1;
-  ::unlink(from);
-  return 0;
-}
-
-int FileSystem::Close(int fd) { return ::close(fd); }
-
-int FileSystem::Unlink(const char* path) { return ::unlink(path); }
-
-int FileSystem::Stat(const char* path, struct stat* st) { return ::stat(path, st); }
-
-int FileSystem::Lstat(const char* path, struct stat* st) { return ::lstat(path, st); }
-
-int FileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-
-int FileSystem::Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-
-int FileSystem::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-
-int FileSystem::Fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-
-int FileSystem::SyncDirectory(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return result;
-}
-
-int FileSystem::Access(const char* path, int mode) {
-  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
-}
-
-int FileSystem::ReadLink(const char* path, std::string* target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink(path, buffer.data(), buffer.size());
-    if (length < 0) return -1;
-    if (static_cast<size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(length));
-      *target = std::move(buffer);
-      return 0;
-    }
-    buffer.resize(buffer.size() * 2);  // the text may have been cut: try a larger buffer
-  }
-}
-
-int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path), ::closedir);
-  if (!directory) return -1;
-  names->clear();
-  errno = 0;
-  while (const dirent* entry = ::readdir(directory.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names->emplace_back(name);
-  }
-  return errno == 0 ? 0 : -1;
-}
-
-FileSystem& HostFileSystem() {
-  static FileSystem host;  // stateless: every call goes straight to the host
-  return host;
-}
 
 // ---------------------------------------------------------------------------
 // Host paths.
@@ -108,23 +22,6 @@ bool IsDirectory(FileSystem& fs, const std::string& directory) {
 }
 
 }  // namespace
-
-std::string JoinPath(const std::string& directory, std::string_view name) {
-  if (directory.empty()) return std::string(name);
-  if (directory.back() == '/') return directory + std::string(name);
-  return directory + "/" + std::string(name);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string HostDirectory(const std::string& directory) {
-  return directory.empty() ? "." : directory;
-}
 
 // An ENOENT names the file itself only when the directory it should be in is
 // there.
@@ -140,11 +37,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Saving bytes to a host path.
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 constexpr int kMaxLinkHops = 40;  // the host's own limit
 constexpr int kTempNameAttempts = 100;

@@ -3,8 +3,7 @@
 // and without throwing, through a seam over the host's file calls.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "host_platform.h"  // the host's spelling: src/store/posix or src/store/windows
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +17,7 @@ namespace glowpad::store {
 
 // Host file-system calls of the save and the probe: a seam for fault
 // injection. Each returns -1 and sets errno like its POSIX namesake; the
-// defaults forward to POSIX.
+// defaults forward to the host (host_file_posix.cpp, host_file_windows.cpp).
 class FileSystem {
  public:
   virtual ~FileSystem();
@@ -106,11 +105,23 @@ std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath
 // the host cannot tell (ReplaceFile then reports why).
 bool HostFileExists(FileSystem& fs, const std::string& hostPath);
 
-// Paths on the host; "" stands for the current directory.
+// Paths on the host; "" stands for the current directory. Each host spells
+// them its own way (host_paths_posix.cpp, host_paths_windows.cpp).
 std::string JoinPath(const std::string& directory, std::string_view name);
 std::string DirectoryOf(const std::string& path);
+// The last part of the path, after its directory.
+std::string BaseOf(const std::string& path);
 // The directory as the host takes it: "." for "".
 std::string HostDirectory(const std::string& directory);
+
+// What a host path begins with for the drive letter of a typed name: "" for
+// C: on Linux, whose one drive is the file system; "D:" on Windows for a
+// drive that is there. nullopt when the host has no such drive.
+std::optional<std::string> HostDrive(char letter);
+
+// True when the host takes the fitted part `part` (any case, "NUL.SYX") for a
+// device rather than a file: Windows' CON, PRN, AUX, NUL, COM1..9, LPT1..9.
+bool HostReservesName(std::string_view part);
 
 // An ENOENT names the file itself only when the directory it should be in is
 // there; every other error concerns a directory of the path.

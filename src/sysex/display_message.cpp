@@ -3,10 +3,76 @@
 
 namespace glowpad::sysex {
 
+namespace {
+
+std::span<const std::uint8_t> TextBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// XG display letters: a parameter change to 06 00 00, without a checksum.
+Bytes XgLettersMessage(std::string_view text, std::uint8_t deviceId) {
+  const std::uint8_t device = kXgParameterChange | (deviceId & 0x0F);
+  Bytes message{kStartOfExclusive, kYamaha, device, kXg};
+  message.insert(message.end(), kXgLettersAddress.begin(), kXgLettersAddress.end());
+  message.insert(message.end(), text.begin(), text.end());
+  message.push_back(kEndOfExclusive);
+  return message;
+}
+
+// The text as the model's message holds it: a GS display text always has
+// its 32 characters (receivers that read a fixed 32 fail on fewer).
+std::string LaidOut(std::string_view text, const DisplaySettings& settings) {
+  if (settings.model == Model::kSc55) {
+    std::string exact(text.substr(0, kWideDisplayWidth));
+    exact.resize(kWideDisplayWidth, ' ');
+    return exact;
+  }
+  return settings.pad ? PaddedToDisplay(text, TextWidth(settings.model)) : std::string(text);
+}
+
+Bytes TextMessage(std::string_view text, const DisplaySettings& settings) {
+  switch (settings.model) {
+    case Model::kSc55: return RolandDataSet(settings.deviceId, kSc55Display, kGsTextAddress, TextBytes(text));
+    case Model::kXg: return XgLettersMessage(text, settings.deviceId);
+    default: return DisplayMessage(text, settings.deviceId);
+  }
+}
+
+}  // namespace
+
+std::string_view ModelName(Model model) {
+  switch (model) {
+    case Model::kSc55: return "sc55";
+    case Model::kXg: return "xg";
+    default: return "mt32";
+  }
+}
+
+std::optional<Model> ModelNamed(std::string_view name) {
+  for (Model model : {Model::kMt32, Model::kSc55, Model::kXg}) {
+    if (ModelName(model) == name) return model;
+  }
+  return std::nullopt;
+}
+
+std::size_t TextWidth(Model model) { return model == Model::kMt32 ? kDisplayWidth : kWideDisplayWidth; }
+
 std::uint8_t RolandChecksum(std::span<const std::uint8_t> addressAndData) {
   unsigned sum = 0;
   for (std::uint8_t byte : addressAndData) sum += byte;
   return static_cast<std::uint8_t>((128 - sum % 128) % 128);
+}
+
+Bytes RolandDataSet(std::uint8_t deviceId, std::uint8_t model, const Address& address,
+                    std::span<const std::uint8_t> data) {
+  Bytes message{kStartOfExclusive, kRoland, deviceId, model, kDataSet};
+  message.reserve(data.size() + kFrameBytes);
+  message.insert(message.end(), address.begin(), address.end());
+  message.insert(message.end(), data.begin(), data.end());
+  constexpr std::size_t kAddressOffset = 5;  // address and data follow F0 41 dev model cmd
+  message.push_back(RolandChecksum(std::span(message).subspan(kAddressOffset)));
+  message.push_back(kEndOfExclusive);
+  return message;
 }
 
 std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId) {
@@ -15,25 +81,15 @@ std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId) {
 }
 
 Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId) {
-  const std::array<std::uint8_t, 9> frame = DisplayFrame(deviceId);
-  Bytes message;
-  message.reserve(text.size() + kFrameBytes);
-  for (std::size_t i = 0; i < 8; ++i) message.push_back(frame[i]);
-  for (char c : text) message.push_back(static_cast<std::uint8_t>(c));
-  constexpr std::size_t kAddressOffset = 5;  // address and data follow F0 41 dev model cmd
-  message.push_back(RolandChecksum(std::span(message).subspan(kAddressOffset)));
-  message.push_back(frame[8]);
-  return message;
+  return RolandDataSet(deviceId, kMt32, kDisplayAddress, TextBytes(text));
 }
 
 Message::Message(std::string_view text, DisplaySettings settings)
-    : text_(settings.pad ? PaddedToDisplay(text) : std::string(text)),
-      bytes_(DisplayMessage(text_, settings.deviceId)),
-      hex_(HexBytes(bytes_)) {}
+    : text_(LaidOut(text, settings)), bytes_(TextMessage(text_, settings)), hex_(HexBytes(bytes_)) {}
 
-std::string PaddedToDisplay(std::string_view text) {
+std::string PaddedToDisplay(std::string_view text, std::size_t width) {
   std::string padded(text);
-  if (padded.size() < kDisplayWidth) padded.resize(kDisplayWidth, ' ');
+  if (padded.size() < width) padded.resize(width, ' ');
   return padded;
 }
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The MT-32 display message: a Roland data-set (DT1) System Exclusive message
-// that writes a text to the display address 20 00 00. Pure: bytes in, bytes out.
+// The display messages: the System Exclusive message that writes a text to
+// the display of an MT-32 (a Roland data set to 20 00 00), of a GS module of
+// the SC-55 family (a data set to 10 00 00) or of an XG module (a parameter
+// change to 06 00 00). Pure: bytes in, bytes out.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,34 +16,64 @@
 namespace glowpad::sysex {
 
 using Bytes = std::vector<std::uint8_t>;
+using Address = std::array<std::uint8_t, 3>;
 
 inline constexpr std::uint8_t kStartOfExclusive = 0xF0;
 inline constexpr std::uint8_t kEndOfExclusive = 0xF7;
 inline constexpr std::uint8_t kRoland = 0x41;
+inline constexpr std::uint8_t kYamaha = 0x43;
 inline constexpr std::uint8_t kMt32 = 0x16;
+inline constexpr std::uint8_t kSc55Display = 0x45;  // the SC-55 family's display
+inline constexpr std::uint8_t kXg = 0x4C;
 inline constexpr std::uint8_t kDataSet = 0x12;      // DT1
 inline constexpr std::uint8_t kDataRequest = 0x11;  // RQ1
-// The device ID a unit has from the factory (unit 17 on its panel).
+// Yamaha: the high four bits of the device byte say what the message is.
+inline constexpr std::uint8_t kXgParameterChange = 0x10;
+// The device ID a unit has from the factory (unit 17 on an MT-32's panel).
+// For XG it is the parameter-change byte for device number 0.
 inline constexpr std::uint8_t kFactoryDeviceId = 0x10;
 inline constexpr std::uint8_t kHighestDeviceId = 31;
-inline constexpr std::array<std::uint8_t, 3> kDisplayAddress{0x20, 0x00, 0x00};
-// Characters the display shows at once.
+inline constexpr std::uint8_t kHighestXgDeviceNumber = 15;
+inline constexpr Address kDisplayAddress{0x20, 0x00, 0x00};
+inline constexpr Address kGsTextAddress{0x10, 0x00, 0x00};
+inline constexpr Address kGsPictureAddress{0x10, 0x01, 0x00};
+inline constexpr Address kXgLettersAddress{0x06, 0x00, 0x00};
+// Characters the MT-32's display shows at once.
 inline constexpr std::size_t kDisplayWidth = 20;
-// Bytes of a display message besides its text.
+// Characters of a GS display text (always this many) and of XG's display
+// letters (at most this many: 2 lines of 16).
+inline constexpr std::size_t kWideDisplayWidth = 32;
+// Bytes of an MT-32 display message besides its text.
 inline constexpr std::size_t kFrameBytes = 10;
+
+// The units whose display a message is for.
+enum class Model : std::uint8_t { kMt32, kSc55, kXg };
+
+// The name --model takes for the model, and the model a name stands for.
+std::string_view ModelName(Model model);
+std::optional<Model> ModelNamed(std::string_view name);
+// The characters a model's text message holds at most, and --pad pads to.
+std::size_t TextWidth(Model model);
 
 // The Roland checksum over address and data: the value that brings their sum
 // to a multiple of 128.
 std::uint8_t RolandChecksum(std::span<const std::uint8_t> addressAndData);
 
-// The nine frame bytes of a display message, in order: the eight before the
-// text, then the one after the checksum.
+// A Roland data set (DT1): F0 41 device model 12, address, data, checksum, F7.
+Bytes RolandDataSet(std::uint8_t deviceId, std::uint8_t model, const Address& address,
+                    std::span<const std::uint8_t> data);
+
+// The nine frame bytes of an MT-32 display message, in order: the eight
+// before the text, then the one after the checksum.
 std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId = kFactoryDeviceId);
 
 // Who a display message is for and how its text is laid out.
 struct DisplaySettings {
-  std::uint8_t deviceId = kFactoryDeviceId;  // the unit the message is for
-  bool pad = false;  // the text padded with spaces to the display's width
+  // The unit the message is for: the device byte of the message. For XG its
+  // low four bits are the device number (10h is device 0).
+  std::uint8_t deviceId = kFactoryDeviceId;
+  bool pad = false;  // the text padded with spaces to the model's TextWidth
+  Model model = Model::kMt32;
 
   bool operator==(const DisplaySettings&) const = default;
 };
@@ -63,13 +96,13 @@ class Message {
   std::string hex_;
 };
 
-// The whole display message for `text` (its character codes unchanged):
-// frame, text, checksum, end of exclusive; text.size() + 10 bytes.
+// The whole MT-32 display message for `text` (its character codes
+// unchanged): frame, text, checksum, end of exclusive; text.size() + 10 bytes.
 Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId = kFactoryDeviceId);
 
-// `text` padded with spaces to the display's 20 characters (a longer text is
-// kept as it is), so that every unit shows exactly this text.
-std::string PaddedToDisplay(std::string_view text);
+// `text` padded with spaces to `width` characters (a longer text is kept as
+// it is), so that every unit shows exactly this text.
+std::string PaddedToDisplay(std::string_view text, std::size_t width = kDisplayWidth);
 
 // The bytes as upper-case hexadecimal pairs separated by single spaces.
 std::string HexBytes(std::span<const std::uint8_t> bytes);

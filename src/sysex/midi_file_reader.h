@@ -66,6 +66,11 @@ class MidiFileReader {
   enum class Events { kGiven, kLeftOut };
   explicit MidiFileReader(Events events = Events::kGiven) : events_(events) {}
 
+  // Keep every byte of each System Exclusive message, for sending it.
+  void KeepWholeMessages() {
+    continued_.KeepWhole();
+    escapes_.KeepWholeMessages();
+  }
   void Feed(std::span<const std::uint8_t> bytes);
   // The file ended.
   void Finish();

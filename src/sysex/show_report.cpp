@@ -9,14 +9,16 @@
 #include <cstdio>
 #include <optional>
 
+#include "sysex/dot_picture.h"
+
 namespace glowpad::sysex {
 
 namespace {
 
 constexpr std::size_t kShortenedHead = 24;
-// What follows the address of a DT1 or RQ1 (a display message's text, a
-// request's size) starts after F0, the four header bytes and the three
-// address bytes.
+// Messages of up to this many bytes are shown whole.
+constexpr std::size_t kShownWhole = 32;
+// A request's size follows its address, as a display message's text does.
 constexpr std::size_t kBodyIndex = 8;
 constexpr std::array<std::uint8_t, 4> kMidiStart{'M', 'T', 'h', 'd'};
 
@@ -34,12 +36,15 @@ constexpr std::string_view kProblemLabel = "    problem    ";
 constexpr std::string_view kDisplayLabel = "    display    ";
 constexpr std::string_view kIndent = "               ";
 constexpr std::string_view kRule = "+--------------------+";
+constexpr std::string_view kPictureLabel = "    picture    ";
 constexpr std::string_view kShortTextNote =
     "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
+constexpr std::string_view kShortGsTextNote =
+    "not every receiver takes fewer than 32 characters; --model sc55 always sends 32";
 
 // The most any message's text takes (its lines, the display with cells of
 // three bytes, two problems); a junk run's takes less.
-constexpr std::size_t kMostMessageText = 2048;
+constexpr std::size_t kMostMessageText = 4096;
 
 // A known message's place: by its size, its third byte (a device ID) and its
 // last but one (a checksum), which tell most messages of a file apart.
@@ -136,6 +141,7 @@ void PutMaker(char*& p, const Bytes& maker) {
   }
   switch (maker[0]) {
     case kRoland: Put(p, "Roland (41h)"); break;
+    case kYamaha: Put(p, "Yamaha (43h)"); break;
     case 0x7E: Put(p, "universal non-real-time (7Eh)"); break;
     case 0x7F: Put(p, "universal real-time (7Fh)"); break;
     default: PutHexByte(p, maker[0]); break;
@@ -151,12 +157,29 @@ void PutDeviceId(char*& p, std::uint8_t id) {
   Put(p, ')');
 }
 
-void PutModel(char*& p, std::uint8_t model) {
+void PutRolandModel(char*& p, std::uint8_t model) {
   switch (model) {
     case kMt32: Put(p, "MT-32 (16h)"); break;
     case 0x42: Put(p, "GS (42h)"); break;
-    case 0x45: Put(p, "SC-55 (45h)"); break;
+    case kSc55Display: Put(p, "SC-55 display (45h)"); break;
     default: PutHexByte(p, model); break;
+  }
+}
+
+void PutYamahaModel(char*& p, std::uint8_t model) {
+  if (model == kXg) return Put(p, "XG (4Ch)");
+  PutHexByte(p, model);
+}
+
+// The address of a display message, named.
+void PutAddress(char*& p, const ParsedMessage& message) {
+  PutHex(p, *message.address);
+  switch (message.Display()) {
+    case DisplayKind::kMt32Text:
+    case DisplayKind::kGsText: return Put(p, " (display text)");
+    case DisplayKind::kGsPicture: return Put(p, " (dot picture)");
+    case DisplayKind::kXgLetters: return Put(p, " (display letters)");
+    default: return;
   }
 }
 
@@ -169,7 +192,7 @@ void PutCommand(char*& p, std::uint8_t command) {
 }
 
 void PutShownBytes(char*& p, const ParsedMessage& message) {
-  if (message.size <= kHeadBytes) return PutHex(p, message.head);
+  if (message.size <= kShownWhole) return PutHex(p, message.head);
   PutHex(p, std::span(message.head).first(kShortenedHead));
   Put(p, " ... ");
   PutHex(p, message.tail);
@@ -193,6 +216,14 @@ void PutEnding(char*& p, const ParsedMessage& message, bool midi) {
   }
 }
 
+void PutHighByte(char*& p, const ParsedMessage& message) {
+  Put(p, "the data byte ");
+  PutHexByte(p, message.highByte);
+  Put(p, " at ");
+  PutByteOffset(p, *message.highByteOffset);
+  Put(p, " is above 7Fh");
+}
+
 void PutChecksum(char*& p, const ParsedMessage& message) {
   switch (message.checksum) {
     case ChecksumVerdict::kOk: Put(p, "ok"); break;
@@ -205,9 +236,9 @@ void PutChecksum(char*& p, const ParsedMessage& message) {
   }
 }
 
-// A display cell as the unit draws it: ASCII, except where its character
+// A display cell as an MT-32 draws it: ASCII, except where its character
 // set has a sign of its own.
-void PutDisplayCell(char*& p, std::uint8_t byte) {
+void PutMt32Cell(char*& p, std::uint8_t byte) {
   switch (byte) {
     case 0x5C: return Put(p, "\u00A5");  // yen sign
     case 0x7C: return Put(p, "\u00A6");  // broken bar
@@ -219,30 +250,92 @@ void PutDisplayCell(char*& p, std::uint8_t byte) {
   Put(p, static_cast<char>(byte));
 }
 
+// The other displays' cells: ASCII, anything else a dot.
+void PutAsciiCell(char*& p, std::uint8_t byte) {
+  if (byte < 0x20 || byte > 0x7E) return Put(p, "\u00B7");
+  Put(p, static_cast<char>(byte));
+}
+
+void PutRule(char*& p, std::size_t width) {
+  Put(p, '+');
+  std::memset(p, '-', width);
+  p += width;
+  Put(p, "+\n");
+}
+
+// The text in a frame of as many cells as the display has, and what the
+// unit makes of a shorter or longer one.
 void PutDisplay(char*& p, const ParsedMessage& message) {
-  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(*message.dataSize, kDisplayWidth));
+  const bool mt32 = message.Display() == DisplayKind::kMt32Text;
+  const std::size_t width = mt32 ? kDisplayWidth : kWideDisplayWidth;
+  const std::uint64_t size = *message.dataSize;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, width));
+  const std::size_t first = message.DataIndex();
   Put(p, kDisplayLabel);
-  Put(p, kRule);
-  Put(p, '\n');
+  PutRule(p, width);
   Put(p, kIndent);
   Put(p, '|');
-  for (std::size_t i = 0; i < length; ++i) PutDisplayCell(p, message.head[kBodyIndex + i]);
-  std::memset(p, ' ', kDisplayWidth - length);
-  p += kDisplayWidth - length;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (mt32) {
+      PutMt32Cell(p, message.head[first + i]);
+    } else {
+      PutAsciiCell(p, message.head[first + i]);
+    }
+  }
+  std::memset(p, ' ', width - length);
+  p += width - length;
   Put(p, "|\n");
   Put(p, kIndent);
-  Put(p, kRule);
-  Put(p, '\n');
-  if (*message.dataSize < kDisplayWidth) {
+  PutRule(p, width);
+  if (size < width && (mt32 || message.Display() == DisplayKind::kGsText)) {
     Put(p, kIndent);
-    Put(p, kShortTextNote);
+    Put(p, mt32 ? kShortTextNote : kShortGsTextNote);
     Put(p, '\n');
   }
-  if (*message.dataSize > kDisplayWidth) {
+  if (size > width) {
     Put(p, kIndent);
-    Put(p, "the display has 20 cells; the other ");
-    PutNumber(p, *message.dataSize - kDisplayWidth);
+    Put(p, "the display has ");
+    PutNumber(p, width);
+    Put(p, " cells; the other ");
+    PutNumber(p, size - width);
     Put(p, " characters are not shown\n");
+  }
+}
+
+// Two rows of dots a character cell: the upper one, the lower one, both.
+void PutDotCell(char*& p, bool upper, bool lower) {
+  if (upper && lower) return Put(p, "\u2588");
+  if (upper) return Put(p, "\u2580");
+  if (lower) return Put(p, "\u2584");
+  Put(p, ' ');
+}
+
+void PutPicture(char*& p, const ParsedMessage& message) {
+  Put(p, kPictureLabel);
+  if (*message.dataSize != kPictureBytes) return Put(p, "not drawn: a dot picture has 64 bytes of data\n");
+  const auto data = std::span(message.head).subspan(message.DataIndex()).first<kPictureBytes>();
+  const DotPicture dots = DotsOf(data);
+  PutRule(p, kPictureSide);
+  for (std::size_t row = 0; row < kPictureSide; row += 2) {
+    Put(p, kIndent);
+    Put(p, '|');
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      PutDotCell(p, dots[row][column], dots[row + 1][column]);
+    }
+    Put(p, "|\n");
+  }
+  Put(p, kIndent);
+  PutRule(p, kPictureSide);
+}
+
+// What a valid display message shows.
+void PutShown(char*& p, const ParsedMessage& message) {
+  switch (message.Display()) {
+    case DisplayKind::kMt32Text:
+    case DisplayKind::kGsText:
+    case DisplayKind::kXgLetters: return PutDisplay(p, message);
+    case DisplayKind::kGsPicture: return PutPicture(p, message);
+    default: return;
   }
 }
 
@@ -265,7 +358,7 @@ void PutRoland(char*& p, const ParsedMessage& message) {
   }
   if (message.model) {
     Put(p, kModelLabel);
-    PutModel(p, *message.model);
+    PutRolandModel(p, *message.model);
     Put(p, '\n');
   }
   if (message.command) {
@@ -275,7 +368,7 @@ void PutRoland(char*& p, const ParsedMessage& message) {
   }
   if (message.address) {
     Put(p, kAddressLabel);
-    PutHex(p, *message.address);
+    PutAddress(p, message);
     Put(p, '\n');
   }
   if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
@@ -294,7 +387,49 @@ void PutRoland(char*& p, const ParsedMessage& message) {
   }
 }
 
+void PutYamaha(char*& p, const ParsedMessage& message) {
+  if (message.deviceId) {
+    Put(p, kDeviceLabel);
+    PutHexByte(p, *message.deviceId);
+    if ((*message.deviceId & 0xF0) == kXgParameterChange) {
+      Put(p, " (parameter change, device number ");
+      PutNumber(p, *message.deviceId & 0x0Fu);
+      Put(p, ')');
+    }
+    Put(p, '\n');
+  }
+  if (message.model) {
+    Put(p, kModelLabel);
+    PutYamahaModel(p, *message.model);
+    Put(p, '\n');
+  }
+  if (message.address) {
+    Put(p, kAddressLabel);
+    PutAddress(p, message);
+    Put(p, '\n');
+  }
+  if (message.dataSize) {
+    Put(p, kDataLabel);
+    PutCount(p, *message.dataSize, "byte", "bytes");
+    Put(p, '\n');
+  }
+}
+
 }  // namespace
+
+std::string InvalidReason(const ParsedMessage& message, bool midi) {
+  char reason[256];
+  char* p = reason;
+  if (message.ending != MessageEnd::kEndOfExclusive) {
+    PutEnding(p, message, midi);
+  } else if (message.highByteOffset) {
+    PutHighByte(p, message);
+  } else if (message.checksum == ChecksumVerdict::kBad || message.checksum == ChecksumVerdict::kMissing) {
+    Put(p, "checksum ");
+    PutChecksum(p, message);
+  }
+  return std::string(reason, p);
+}
 
 ShowReport::ShowReport(std::string name) : name_(std::move(name)), namedMidi_(IsMidiFileName(name_)) {}
 
@@ -428,7 +563,8 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
     Put(p, kMakerLabel);
     PutMaker(p, message.maker);
     Put(p, '\n');
-    if (message.maker.size() == 1 && message.maker[0] == kRoland) PutRoland(p, message);
+    if (message.MakerIs(kRoland)) PutRoland(p, message);
+    if (message.MakerIs(kYamaha)) PutYamaha(p, message);
   }
   if (message.ending != MessageEnd::kEndOfExclusive) {
     Put(p, kProblemLabel);
@@ -437,13 +573,10 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
   }
   if (message.highByteOffset) {
     Put(p, kProblemLabel);
-    Put(p, "the data byte ");
-    PutHexByte(p, message.highByte);
-    Put(p, " at ");
-    PutByteOffset(p, *message.highByteOffset);
-    Put(p, " is above 7Fh\n");
+    PutHighByte(p, message);
+    Put(p, '\n');
   }
-  if (valid && message.IsDisplayMessage()) PutDisplay(p, message);
+  if (valid) PutShown(p, message);
   assert(static_cast<std::size_t>(p - room) <= kMostMessageText);
   if (bytesTellAll) {
     known.bytes = message.head;

@@ -18,6 +18,10 @@
 
 namespace glowpad::sysex {
 
+// Why `message` is not valid, as the report says it ("checksum bad (expected
+// 6C)"); "" when it is valid. `midi`: it was read from a MIDI file's events.
+std::string InvalidReason(const ParsedMessage& message, bool midi);
+
 // The text of a report, written at its end. Its room grows and is kept:
 // cleared after each piece is written, it is not allocated again.
 class ReportText {

@@ -18,6 +18,9 @@ constexpr std::size_t kAddressIndex = 5;
 constexpr std::size_t kAddressSize = 3;
 // F0 and the four header bytes, the address and the checksum.
 constexpr std::size_t kRolandOverhead = kAddressIndex + kAddressSize + 1;
+// Yamaha: F0, maker, device, model, then the address of a parameter change.
+constexpr std::size_t kYamahaAddressIndex = 4;
+constexpr std::size_t kYamahaOverhead = kYamahaAddressIndex + kAddressSize;
 
 constexpr std::uint8_t kExtendedMaker = 0x00;
 constexpr std::size_t kExtendedMakerSize = 3;
@@ -49,8 +52,7 @@ void DecodeRoland(ParsedMessage& message, std::uint64_t contentSize) {
   const bool complete = message.ending == MessageEnd::kEndOfExclusive;
   const bool roomForAddress = contentSize >= kAddressIndex + kAddressSize + (complete ? 1 : 0);
   if (roomForAddress) {
-    message.address =
-        std::array<std::uint8_t, 3>{head[kAddressIndex], head[kAddressIndex + 1], head[kAddressIndex + 2]};
+    message.address = Address{head[kAddressIndex], head[kAddressIndex + 1], head[kAddressIndex + 2]};
   }
   if (!complete) return;
   if (!roomForAddress) {
@@ -58,6 +60,17 @@ void DecodeRoland(ParsedMessage& message, std::uint64_t contentSize) {
     return;
   }
   message.dataSize = contentSize - kRolandOverhead;
+}
+
+void DecodeYamaha(ParsedMessage& message, std::uint64_t contentSize) {
+  const Bytes& head = message.head;
+  if (contentSize > kDeviceIndex) message.deviceId = head[kDeviceIndex];
+  if (contentSize > kModelIndex) message.model = head[kModelIndex];
+  if (!message.deviceId || (*message.deviceId & 0xF0) != kXgParameterChange) return;
+  if (contentSize >= kYamahaOverhead) {
+    message.address = Address{head[kYamahaAddressIndex], head[kYamahaAddressIndex + 1], head[kYamahaAddressIndex + 2]};
+    if (message.ending == MessageEnd::kEndOfExclusive) message.dataSize = contentSize - kYamahaOverhead;
+  }
 }
 
 void Decode(ParsedMessage& message) {
@@ -70,6 +83,7 @@ void Decode(ParsedMessage& message) {
   message.maker.assign(message.head.begin() + kMakerIndex,
                        message.head.begin() + static_cast<std::ptrdiff_t>(kMakerIndex + makerSize));
   if (first == kRoland) DecodeRoland(message, contentSize);
+  if (first == kYamaha) DecodeYamaha(message, contentSize);
 }
 
 }  // namespace
@@ -79,14 +93,29 @@ bool ParsedMessage::Valid() const {
          checksum != ChecksumVerdict::kMissing && !highByteOffset;
 }
 
-bool ParsedMessage::IsDisplayMessage() const {
-  return maker.size() == 1 && maker[0] == kRoland && model == kMt32 && command == kDataSet && address == kDisplayAddress;
+bool ParsedMessage::IsDisplayMessage() const { return Display() == DisplayKind::kMt32Text; }
+
+DisplayKind ParsedMessage::Display() const {
+  if (MakerIs(kYamaha)) {
+    const bool letters = model == kXg && address == kXgLettersAddress;
+    return letters ? DisplayKind::kXgLetters : DisplayKind::kNone;
+  }
+  if (!MakerIs(kRoland) || command != kDataSet) return DisplayKind::kNone;
+  if (model == kMt32 && address == kDisplayAddress) return DisplayKind::kMt32Text;
+  if (model == kSc55Display && address == kGsTextAddress) return DisplayKind::kGsText;
+  if (model == kSc55Display && address == kGsPictureAddress) return DisplayKind::kGsPicture;
+  return DisplayKind::kNone;
+}
+
+std::size_t ParsedMessage::DataIndex() const {
+  return MakerIs(kYamaha) ? kYamahaOverhead : kAddressIndex + kAddressSize;
 }
 
 void MessageBuilder::Begin(std::uint64_t offset) {
   // The buffers of the last message are used again.
   message_.head.clear();
   message_.tail.clear();
+  message_.whole.clear();
   message_.maker.clear();
   message_.end = message_.size = 0;
   message_.ending = MessageEnd::kEndOfExclusive;
@@ -127,6 +156,7 @@ void MessageBuilder::AddDataBytes(std::span<const std::uint8_t> bytes) {
     const std::size_t kept = std::min(kHeadBytes - message_.head.size(), bytes.size());
     message_.head.insert(message_.head.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
   }
+  if (keepWhole_) message_.whole.insert(message_.whole.end(), bytes.begin(), bytes.end());
   for (std::size_t i = bytes.size() - std::min(bytes.size(), kTailBytes); i < bytes.size(); ++i) {
     tail_[(first + i) % kTailBytes] = bytes[i];
   }
@@ -155,7 +185,7 @@ const ParsedMessage& MessageBuilder::Finish(MessageEnd ending, std::uint64_t off
     message_.tail.push_back(tail_[(message_.size - kept + i) % kTailBytes]);
   }
   Decode(message_);
-  if (message_.dataSize) {
+  if (message_.dataSize && message_.MakerIs(kRoland)) {
     // The checksum brings the sum from the address on to a multiple of 128.
     const unsigned sumBeforeChecksum = (sumFromAddress_ + 128 - lastByte_ % 128) % 128;
     message_.expectedChecksum = static_cast<std::uint8_t>((128 - sumBeforeChecksum) % 128);
@@ -167,6 +197,7 @@ const ParsedMessage& MessageBuilder::Finish(MessageEnd ending, std::uint64_t off
 
 void MessageBuilder::Keep(std::uint8_t byte) {
   if (message_.head.size() < kHeadBytes) message_.head.push_back(byte);
+  if (keepWhole_) message_.whole.push_back(byte);
   tail_[message_.size % kTailBytes] = byte;
   ++message_.size;
 }

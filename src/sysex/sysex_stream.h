@@ -30,11 +30,21 @@ enum class ChecksumVerdict {
   kMissing,  // a DT1/RQ1 too short to hold its address and checksum
 };
 
-// Bytes kept of a message for showing it; longer ones are shown shortened.
-inline constexpr std::size_t kHeadBytes = 32;
+// Bytes kept of the start of a message: the whole of the longest display
+// message (the SC-55's dot picture, 74 bytes).
+inline constexpr std::size_t kHeadBytes = 80;
 inline constexpr std::size_t kTailBytes = 4;
 // Bytes kept of a run of junk.
 inline constexpr std::size_t kJunkHeadBytes = 16;
+
+// The display messages a message can be.
+enum class DisplayKind {
+  kNone,
+  kMt32Text,     // MT-32 DT1 to 20 00 00
+  kGsText,       // SC-55 display DT1 to 10 00 00
+  kGsPicture,    // SC-55 display DT1 to 10 01 00
+  kXgLetters,    // XG parameter change to 06 00 00
+};
 
 struct ParsedMessage {
   std::uint64_t start = 0;  // offset of its F0
@@ -44,15 +54,19 @@ struct ParsedMessage {
   std::uint8_t cutBy = 0;  // the byte that cut it (kNextStart, kStatusByte)
   Bytes head;              // its first kHeadBytes bytes
   Bytes tail;              // its last kTailBytes bytes (fewer when it is shorter)
+  Bytes whole;             // all its bytes, when the reader keeps them (see KeepWhole)
   Bytes maker;             // one byte, or three for the extended IDs (00 xx yy)
 
-  // Roland messages (maker 41h): the bytes after the maker, where present.
+  // Roland (41h) and Yamaha (43h) messages: the bytes after the maker,
+  // where present. A Roland message has a command byte; a Yamaha message
+  // says what it is in the high four bits of its device byte.
   std::optional<std::uint8_t> deviceId;
   std::optional<std::uint8_t> model;
   std::optional<std::uint8_t> command;
-  // DT1 and RQ1: the three-byte address, the bytes between it and the
-  // checksum, and the checksum's verdict.
-  std::optional<std::array<std::uint8_t, 3>> address;
+  // Roland DT1 and RQ1: the three-byte address, the bytes between it and the
+  // checksum, and the checksum's verdict. Yamaha parameter changes: the
+  // address and the bytes after it (they have no checksum).
+  std::optional<Address> address;
   std::optional<std::uint64_t> dataSize;
   ChecksumVerdict checksum = ChecksumVerdict::kNotChecked;
   std::uint8_t expectedChecksum = 0;
@@ -66,6 +80,12 @@ struct ParsedMessage {
   bool Valid() const;
   // An MT-32 DT1 to the display address: its data is the display text.
   bool IsDisplayMessage() const;
+  // A one-byte maker ID.
+  bool MakerIs(std::uint8_t id) const { return maker.size() == 1 && maker[0] == id; }
+  // Which display message it is, whatever its data's size.
+  DisplayKind Display() const;
+  // Where its data starts: after F0, the header bytes and the address.
+  std::size_t DataIndex() const;
 
   bool operator==(const ParsedMessage&) const = default;
 };
@@ -94,6 +114,8 @@ class StreamSink {
 // Collects one message byte by byte and judges it when it ends.
 class MessageBuilder {
  public:
+  // Keep every byte of each message in `whole`, for sending it.
+  void KeepWhole() { keepWhole_ = true; }
   bool active() const { return active_; }
   // The F0 at `offset` starts a message.
   void Begin(std::uint64_t offset);
@@ -109,6 +131,7 @@ class MessageBuilder {
   void Keep(std::uint8_t byte);
 
   bool active_ = false;
+  bool keepWhole_ = false;
   ParsedMessage message_;
   std::array<std::uint8_t, kTailBytes> tail_{};
   // Sum of the bytes from the address on (mod 128) and the last of them,
@@ -122,6 +145,9 @@ class SysexStreamParser {
  public:
   // The first byte fed is at `firstOffset` (for streams inside a container).
   explicit SysexStreamParser(std::uint64_t firstOffset = 0) : offset_(firstOffset) {}
+
+  // Keep every byte of each message, for sending it.
+  void KeepWholeMessages() { message_.KeepWhole(); }
 
   // What ends in `bytes` goes to `sink`.
   void Feed(std::span<const std::uint8_t> bytes, StreamSink& sink);

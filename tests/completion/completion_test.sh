@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The bash completion, sourced into this shell and asked as bash asks it: the
 # line up to the cursor in COMP_LINE and COMP_POINT, the offers in COMPREPLY.
-# Options, file names after -o, --into and --show, nothing after -m, and port
-# names from `glowpad --list-ports` after -p.
+# Options, file names after -o, --into, --picture, --show and --send, the
+# models after --model, nothing after -m, and port names from
+# `glowpad --list-ports` after -p.
 #
 # usage: completion_test.sh COMPLETION_FILE GLOWPAD
 set -uo pipefail
@@ -46,6 +47,7 @@ mkdir album
 
 expect "glowpad --d" "--device-id"
 expect "glowpad --p" "--pad
+--picture
 --port"
 expect "glowpad -" "--device-id
 --force
@@ -55,9 +57,12 @@ expect "glowpad -" "--device-id
 --into
 --list-ports
 --message
+--model
 --output
 --pad
+--picture
 --port
+--send
 --show
 --unit
 --version
@@ -82,8 +87,18 @@ album
 b.SYX
 with space.syx"
 expect "glowpad --show a.syx b" "b.SYX"
+expect "glowpad --send a.syx -p 128:0 b" "b.SYX"
 expect "glowpad --show a.syx --h" "--help
 --hex"
+expect "glowpad --model " "mt32
+sc55
+xg"
+expect "glowpad --model s" "sc55"
+expect "glowpad --model=x" "xg"
+expect "glowpad --model sc55 --picture a" "a.syx
+ab.mid
+album"
+expect "glowpad --model sc55 --pic" "--picture"
 expect "glowpad -m a" ""
 expect "glowpad --device-id " ""
 expect "glowpad --unit " ""
@@ -96,12 +111,13 @@ cat >lister <<'LIST'
 #!/bin/sh
 [ "$1" = --list-ports ] || exit 2
 cat <<'PORTS'
- Port    Client name                      Port name
- 14:0    Midi Through                     Midi Through Port-0
-128:0    Munt MT-32                       Standard
-129:0    mt32-pi                          mt32-pi MIDI 1
-jack     midi-monitor                     input
-jack     system                           midi_playback_1
+Port                         Client name     Port name
+14:0                         Midi Through    Midi Through Port-0
+128:0                        Munt MT-32      Standard
+129:0                        mt32-pi         mt32-pi MIDI 1
+jack:midi-monitor:input      midi-monitor    input
+jack:system:midi_playback_1  system          midi_playback_1
+jack:Munt MT-32:in           Munt MT-32      in
 PORTS
 LIST
 chmod +x lister
@@ -110,6 +126,7 @@ expect "glowpad -p " "128:0
 14:0
 Midi\ Through
 Munt\ MT-32
+jack:Munt\ MT-32:in
 jack:midi-monitor:input
 jack:system:midi_playback_1
 mt32-pi" ./lister
@@ -120,6 +137,7 @@ expect "glowpad -p 12" "128:0
 129:0" ./lister
 # bash replaces the text after the last colon: the offers start there.
 expect "glowpad -p jack:m" "midi-monitor:input" ./lister
+expect "glowpad -p jack:Mu" "Munt\\ MT-32:in" ./lister
 expect "glowpad --port=jack:system:m" "midi_playback_1" ./lister
 expect "glowpad -p 128:" "0" ./lister
 

@@ -58,8 +58,34 @@ for entry in "${cases[@]}"; do
   expect_eq "$what: bytes to a file on standard output" "$expected" "$(bytes_of out)"
   run "${arguments[@]}" -o -
   expect_eq "$what: -o -" "$expected" "$(bytes_of out)"
-  expect_eq "$what: nothing on standard error" "" "$err"
+  # An empty message without --pad is said to be ignored by some units.
+  warning=""
+  if [[ " $words " == *" '' "* && $words != *--pad* ]]; then
+    warning="glowpad: warning: units with control ROM 2.x ignore an empty message; --pad clears the display"
+  fi
+  expect_eq "$what: standard error" "$warning" "$err"
 done
+
+# -m -: one message a line from standard input, where the - stands; a line
+# that is not a message names its number, and nothing is written.
+printf 'HI\nHELLO  \n' | "$E2E_BINARY" -m '' --pad -m - -o lines.syx 2>err
+expect_eq "-m -: the lines among the messages" \
+  "$(printf '%s ' f0 41 10 16 12 20 00 00 $spaces15 20 20 20 20 20 60 f7 \
+     f0 41 10 16 12 20 00 00 48 49 $spaces15 20 20 20 0f f7 \
+     f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces15 0c f7 | sed 's/ $//')" "$(bytes_of lines.syx)"
+expect_eq "-m -: nothing on standard error" "" "$(cat err)"
+status=0
+printf 'OK\nTAB\there\n' | "$E2E_BINARY" -m - -o tab.syx >out 2>err || status=$?
+expect_eq "-m -, a line that is no message: status" "1" "$status"
+expect_eq "-m -, a line that is no message: the line named" \
+  "glowpad: standard input, line 2, character 4 is a control character (code 9); use the characters from space to ~ (codes 32 to 126)" \
+  "$(cat err)"
+expect_eq "-m -, a line that is no message: nothing written" "no" "$([[ -e tab.syx ]] && echo yes || echo no)"
+
+# An interval shorter than first-generation units take: said, and the run goes on.
+run -i 20 -m A -m B -o short.mid
+expect_eq "-i 20: status" "0" "$status"
+expect_eq "-i 20: the warning" "glowpad: warning: first-generation units may lose messages closer than 40 ms" "$err"
 
 # -x: each message in hexadecimal on a line of its own, as the view shows it.
 run -x -m HI -m HELLO --pad
@@ -177,7 +203,11 @@ rm -f huge.mid
 
 # A port that cannot be opened: reported before anything is written.
 run -m HI -o port.syx -p jack:synth
-expect_failure "a port without its server" 1 "glowpad: no JACK server running"
+if [[ -e /dev/snd/seq ]]; then
+  expect_failure "a port without its server" 1 "glowpad: no JACK server running"
+else
+  expect_failure "a port without its server" 1 "glowpad: no ALSA sequencer on this machine and no JACK server running; connect the MIDI device, load snd-virmidi (sudo modprobe snd-virmidi) or start a JACK server"
+fi
 [[ ! -e port.syx ]] || fail "a port without its server: port.syx was written"
 
 # Standard output that cannot take the bytes.

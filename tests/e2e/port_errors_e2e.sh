@@ -30,14 +30,14 @@ expect_refused() {
 }
 
 # The sequencer is the kernel's: without /dev/snd/seq there is none.
+# Neither a sequencer nor a JACK server: the line says what would make a port.
 if [[ -e /dev/snd/seq ]]; then
   echo "skip: this machine has an ALSA sequencer"
+  expect_refused "no JACK server" "--port jack:midi-monitor" "glowpad: no JACK server running" \
+    "glowpad: this glowpad was built without JACK"
 else
-  built_without="glowpad: this glowpad was built without the ALSA sequencer"
-  expect_refused "no ALSA sequencer" "--port 128:0" "glowpad: no ALSA sequencer on this machine" \
-    "$built_without"
-  expect_refused "no ALSA sequencer, short option" "-p mt32-pi" \
-    "glowpad: no ALSA sequencer on this machine" "$built_without"
+  nothing="glowpad: no ALSA sequencer on this machine and no JACK server running; connect the MIDI device, load snd-virmidi (sudo modprobe snd-virmidi) or start a JACK server"
+  expect_refused "no ALSA sequencer" "--port 128:0" "$nothing"
+  expect_refused "no ALSA sequencer, short option" "-p mt32-pi" "$nothing"
+  expect_refused "no JACK server" "--port jack:midi-monitor" "$nothing"
 fi
-expect_refused "no JACK server" "--port jack:midi-monitor" "glowpad: no JACK server running" \
-  "glowpad: this glowpad was built without JACK"

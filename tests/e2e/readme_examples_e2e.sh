@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The examples of the README's "From the command line" section, run exactly
-# as written there: each "$ " line is a command, the lines after it are what
-# it must print, in a directory with the program as ./build/glowpad. A
-# song.mid made with mido is there first; the files the examples make are
-# checked byte for byte afterwards.
+# The examples of the README's "From the command line" and "Other displays"
+# sections, run exactly as written there: each "$ " line is a command, the
+# lines after it are what it must print, in a directory with the program as
+# ./build/glowpad. A song.mid made with mido, a picture smile.txt and a
+# colour logo.png of it (netpbm) are there first; the files the examples make
+# are checked byte for byte afterwards.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init readme_examples "${1:-}"
@@ -21,14 +22,42 @@ for candidate in /usr/bin/python3 python3; do
 done
 [[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
 "$python" "$tests_dir/e2e/songs.py" make song.mid
+command -v pnmtopng >/dev/null || fail "no netpbm (apt-get install netpbm)"
+cat >smile.txt <<'PICTURE'
+................
+.....######.....
+...##......##...
+..#..........#..
+.#............#.
+.#...##..##...#.
+#....##..##....#
+#..............#
+#..............#
+#..#........#..#
+.#..#......#..#.
+.#...######...#.
+..#..........#..
+...##......##...
+.....######.....
+................
+PICTURE
+# The smile four times as large, navy on cream, as a colour PNG.
+awk 'BEGIN { print "P3\n64 64\n255" }
+     { for (copy = 0; copy < 4; ++copy) {
+         line = ""
+         for (i = 1; i <= 16; ++i) {
+           pixel = substr($0, i, 1) == "#" ? "0 0 128" : "255 250 230"
+           for (k = 0; k < 4; ++k) line = line " " pixel
+         }
+         print line } }' smile.txt | pnmtopng -quiet >logo.png
 
 # The section's fenced blocks, as "$ command" and output lines, with an empty
 # "$" line closing each block.
-awk '/^## From the command line$/ { inside = 1; next }
-     inside && /^## / { exit }
+awk '/^## (From the command line|Other displays)$/ { inside = 1; next }
+     inside && /^## / { inside = 0; next }
      inside && /^```/ { block = !block; if (!block) print "$"; next }
      inside && block { print }' "$readme" >examples
-(($(grep -c '^\$ ' examples) >= 6)) || fail "the README section has only $(grep -c '^\$ ' examples) commands"
+(($(grep -c '^\$ ' examples) >= 14)) || fail "the README sections have only $(grep -c '^\$ ' examples) commands"
 
 # Runs the command collected so far and compares what it printed.
 command=""
@@ -55,6 +84,9 @@ bytes_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 spaces="20 20 20 20 20 20 20 20 20 20 20 20 20 20 20"
 expect_eq "hello.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7" "$(bytes_of hello.syx)"
 expect_eq "hello-padded.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces 0c f7" "$(bytes_of hello-padded.syx)"
+expect_eq "lines.syx: the lines of standard input" \
+  "f0 41 10 16 12 20 00 00 4f 4e 45 $spaces 20 20 5e f7 f0 41 10 16 12 20 00 00 54 57 4f $spaces 20 20 46 f7" \
+  "$(bytes_of lines.syx)"
 expect_eq "count.mid as mido plays it" "play 0.0000 s F0 41 10 16 12 20 00 00 4F 4E 45 7E F7
 play 0.0400 s F0 41 10 16 12 20 00 00 54 57 4F 66 F7
 play 0.0800 s F0 41 10 16 12 20 00 00 54 48 52 45 45 68 F7" \
@@ -62,3 +94,27 @@ play 0.0800 s F0 41 10 16 12 20 00 00 54 48 52 45 45 68 F7" \
 expect_eq "song-titled.mid: song.mid with the title added" \
   "tick 0 F0 41 10 16 12 20 00 00 4E 69 67 68 74 20 44 72 69 76 65 20 20 20 20 20 20 20 20 20 2C F7" \
   "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-titled.mid)"
+
+xg_title="F0 43 10 4C 06 00 00 4E 69 67 68 74 20 44 72 69 76 65$(printf ' 20%.0s' {1..21}) F7"
+expect_eq "song-xg.mid: song.mid with the XG title added" "tick 0 $xg_title" \
+  "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-xg.mid)"
+
+# The picture's 64 bytes as they are laid out: five dots a byte, bit 4 the
+# leftmost, bytes 0..15 columns 0..4 of rows 0..15, then 5..9, 10..14, 15.
+picture_message=$("$python" - smile.txt <<'PYTHON'
+import sys
+rows = open(sys.argv[1]).read().split("\n")[:16]
+data = [0] * 64
+for r, row in enumerate(rows):
+    for c, sign in enumerate(row):
+        if sign == "#":
+            data[c // 5 * 16 + r] |= 0x10 >> (c % 5)
+body = [0x10, 0x01, 0x00] + data
+print(" ".join("%02X" % b for b in [0xF0, 0x41, 0x10, 0x45, 0x12] + body + [-sum(body) % 128, 0xF7]))
+PYTHON
+)
+expect_eq "smile.syx" "$picture_message" "$(bytes_of smile.syx | tr a-f A-F)"
+expect_eq "logo.syx: the PNG through netpbm gives the same dots" "$picture_message" "$(bytes_of logo.syx | tr a-f A-F)"
+gs_title="F0 41 10 45 12 10 00 00 4E 69 67 68 74 20 44 72 69 76 65$(printf ' 20%.0s' {1..21}) 3C F7"
+expect_eq "song-gs.mid: the GS title, then the picture 40 ms later" "tick 0 $gs_title
+tick 32 $picture_message" "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-gs.mid)"

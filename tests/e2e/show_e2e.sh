@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # --show through the real binary: the verdict and exit status for crafted
-# .syx and .mid files, files read by what they hold, faults on standard
-# error, the program's own files read back as valid, a large file read in
-# bounded memory, a MIDI file read no further than its first fault, and
-# standard output that fails or goes away.
+# .syx and .mid files and standard input, files read by what they hold,
+# faults on standard error, the program's own files read back as valid, a
+# large file read in bounded memory, a MIDI file read no further than its
+# first fault, and standard output that fails or goes away.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init show "${1:-}"
@@ -64,6 +64,14 @@ for name in sparse.mid zero.mid; do
   expect_eq "$name: the fault" "glowpad: $name: not a Standard MIDI File: it does not start with \"MThd\"" "$(cat err)"
 done
 rm -f sparse.mid zero.mid
+
+# - is standard input, named so in the report.
+status=0
+"$E2E_BINARY" --show - good.syx <bad.syx >out 2>err || status=$?
+expect_eq "--show -: status" "1" "$status"
+expect_eq "--show -: standard input reported first" "standard input" "$(head -n 1 out)"
+grep -qxF "standard input: 1 message, not valid" out || fail "--show -: no summary for standard input in:"$'\n'"$(cat out)"
+expect_eq "--show -: the file after it" "good.syx: 1 message, valid" "$(tail -n 1 out)"
 
 run --show good.syx junk.syx
 expect_eq "two valid files: status" "0" "$status"

@@ -138,6 +138,47 @@ TEST(LiveDisplayFlow, EditsApartAreSentAtOnceAndTheAcceptedMessageOnceMore) {
   quit.ExpectSent({{1.0, "H                   "}, {1.040, "HI                  "}});
 }
 
+// The other models: the live messages are theirs, padded to 32 characters;
+// row 24 names the model before the port; the file is the model's message.
+TEST(LiveDisplayFlow, OtherModelsSendTheirOwnMessagesAndAreNamedOnRowTwentyFour) {
+  const std::vector<std::uint8_t> blanks(31, 0x20);
+  const auto join = [](std::vector<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> joined;
+    for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+  };
+  const struct {
+    sysex::DisplaySettings display;
+    std::vector<std::uint8_t> live;
+    std::string status;
+    std::string file;
+  } cases[] = {
+      {{.model = sysex::Model::kSc55},
+       join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H'}, blanks, {0x48, 0xF7}}),
+       Padded("Model: sc55   MIDI: midi-monitor:input"),
+       std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H", 9) + std::string(31, ' ') + "\x48\xF7"},
+      {{.deviceId = 0x12, .model = sysex::Model::kXg},
+       join({{0xF0, 0x43, 0x12, 0x4C, 0x06, 0x00, 0x00, 'H'}, blanks, {0xF7}}),
+       Padded("Model: xg   MIDI: midi-monitor:input"), std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    LiveRun run;
+    run.state.display = c.display;
+    std::pair<std::string, bool> status;
+    run.PressAt(1.0, {"H"});
+    run.At(1.5, [&] { status = run.StatusRow(); });
+    run.PressAt(2.0, {kKeyEnter, "song", kKeyEnter});
+    run.PressAt(3.0, {" ", kKeyEsc, "y"});
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(status, std::make_pair(c.status, true));
+    ASSERT_EQ(run.output.Sent().size(), 2u);  // the edit and the accepted message
+    EXPECT_EQ(run.output.Sent()[0], c.live);
+    EXPECT_EQ(run.output.Sent()[1], c.live);
+    EXPECT_EQ(ReadFileBytes(run.scratch.path() / "SONG.SYX"), c.file);
+  }
+}
+
 // Row 24 is drawn again after every clearing of the rows it is on: the top
 // of each pass, the SysEx view, a declined overwrite. Without a port it stays
 // blank and nothing is sent.
@@ -216,6 +257,43 @@ TEST(LiveDisplayFlow, PortLostWhileWaitingForAKeyIsShownAndTheFieldGoesOn) {
   run.ExpectSent({{1.0, "H                   "}, {1.040, "HEL                 "}});
 }
 
+// The port comes back while the program waits: row 24 names it again, and
+// the field's text goes to it at once, without a key; a loss too short to
+// be drawn is followed the same way. Nothing came back before anything was
+// typed: nothing to send.
+TEST(LiveDisplayFlow, PortBackIsShownAndGetsTheFieldsTextAtOnce) {
+  LiveRun run;
+  run.At(0.5, [&] { run.output.Disappear(); });
+  run.At(0.6, [&] { run.output.Reappear(); });
+  run.PressAt(1.0, {"HEL"});
+  run.At(1.5, [&] { run.output.Disappear(); });
+  std::pair<std::string, bool> gone;
+  run.At(1.6, [&] { gone = run.StatusRow(); });
+  run.PressAt(2.0, {"LO"});
+  run.At(2.5, [&] { run.output.Reappear(); });
+  std::pair<std::string, bool> back;
+  int cursorColumn = 0;
+  run.At(2.6, [&] {
+    back = run.StatusRow();
+    cursorColumn = run.console.screen().CursorDisplayColumn();
+  });
+  run.At(3.0, [&] {
+    run.output.Disappear();
+    run.output.Reappear();
+  });
+  run.PressAt(4.0, {kKeyEsc, "y"});
+  EXPECT_EQ(run.Run(), 0);
+
+  EXPECT_EQ(gone, std::make_pair(Padded("MIDI: midi-monitor:input is gone"), true));
+  EXPECT_EQ(back, std::make_pair(Padded("MIDI: midi-monitor:input"), true));
+  EXPECT_EQ(cursorColumn, 33);
+  EXPECT_EQ(run.Row(24), "MIDI: midi-monitor:input" + std::string(56, ' '));
+  run.ExpectSent({{1.0, "H                   "},
+                  {1.040, "HEL                 "},
+                  {2.5, "HELLO               "},
+                  {3.0, "HELLO               "}});
+}
+
 TEST(LiveDisplayStatusLine, NamesThePortInTheScreensCharactersOnEightyColumns) {
   const struct {
     std::string name;
@@ -231,8 +309,27 @@ TEST(LiveDisplayStatusLine, NamesThePortInTheScreensCharactersOnEightyColumns) {
   for (const auto& c : cases) {
     midi::RecordingOutput output(c.name);
     if (c.lost) output.Disappear();
-    EXPECT_EQ(StatusLine(output), c.line) << c.name;
+    EXPECT_EQ(StatusLine(sysex::Model::kMt32, &output), c.line) << c.name;
   }
+}
+
+// A model other than the MT-32 is named first, with a port or without; the
+// MT-32 without a port leaves the row blank.
+TEST(LiveDisplayStatusLine, NamesTheModelWhenItIsNotTheMt32) {
+  midi::RecordingOutput output("mt32-pi");
+  midi::RecordingOutput longName(std::string(80, 'z'));
+  const struct {
+    sysex::Model model;
+    const midi::MidiOutput* output;
+    std::string line;
+  } cases[] = {
+      {sysex::Model::kMt32, nullptr, std::string(80, ' ')},
+      {sysex::Model::kSc55, nullptr, Padded("Model: sc55")},
+      {sysex::Model::kXg, nullptr, Padded("Model: xg")},
+      {sysex::Model::kSc55, &output, Padded("Model: sc55   MIDI: mt32-pi")},
+      {sysex::Model::kXg, &longName, "Model: xg   MIDI: " + std::string(62, 'z')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusLine(c.model, c.output), c.line) << c.line;
 }
 
 }  // namespace

@@ -189,6 +189,37 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("\xF0\x41\x00\x16\x12\x20\x00\x00HI", 10) + kSpaces15 + "   \x0F\xF7"}),
     [](const ::testing::TestParamInfo<PaddedCase>& info) { return std::string(info.param.name); });
 
+// --model sc55: the field stays 20 wide; the view, the file and row 24 are
+// the GS display text's.
+TEST_F(ProgramFlow, Sc55ModelSavesTheFortyTwoByteGsMessage) {
+  state_.display = {.model = sysex::Model::kSc55};
+  Press({"HELLO", kKeyEnter, "gs", kKeyEnter});
+  EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
+  EXPECT_EQ(FileBytes("GS.SYX"), std::string("\xF0\x41\x10\x45\x12\x10\x00\x00HELLO", 13) +
+                                     std::string(27, ' ') + "\x1C\xF7");
+  EXPECT_EQ(TextAt(14, 7), "The SYSX message is:");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20");
+  EXPECT_EQ(TextAt(17, 7), "20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20");
+  EXPECT_EQ(TextAt(18, 7), "20 20 20 20 20 20 20 20 1C F7");
+  EXPECT_EQ(TextAt(19, 7).substr(0, 13), "Enter or edit");
+  EXPECT_EQ(TextAt(20, 10).substr(0, 17), "file name - - - >");
+  EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file GS.SYX");
+  EXPECT_EQ(Row(24), "Model: sc55" + std::string(69, ' '));
+  for (int column = 1; column <= 80; ++column) {
+    const bool inField = column >= 28 && column <= 47;
+    EXPECT_EQ(Attribute(12, column), inField ? 0x70 : 0x07) << column;
+    EXPECT_EQ(Attribute(24, column), 0x07) << column;
+  }
+  EXPECT_EQ(Row(12).substr(27, 20), "HELLO" + std::string(15, ' '));
+}
+
+// The MT-32 leaves row 24 blank without a port.
+TEST_F(ProgramFlow, Mt32ModelLeavesRowTwentyFourBlank) {
+  Press({"HELLO", kKeyEnter, "song", kKeyEnter});
+  EXPECT_THROW(Run(), ScriptExhausted);
+  EXPECT_EQ(Row(24), std::string(80, ' '));
+}
+
 TEST_F(ProgramFlow, ConfirmationRowsAfterASave) {
   Press({"HELLO", kKeyEnter, "song.mid", kKeyEnter});
   // Stop the run at the continue prompt to look at the screen.

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The live display end to end: the built program in a real terminal (a tmux
 // pane) with --port jack:midi-monitor, sending to jack_midi_dump on a private
-// JACK server; then the receiver goes away while the program runs.
+// JACK server; then the receiver goes away while the program runs, and comes
+// back, or the server stops answering. A fast typist's messages keep their
+// distance at the receiver at every period.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,23 +38,35 @@ class LiveDisplayJackTest : public JackServerTest {
 
   std::string FieldText() const { return pane_->Row(12).substr(27, 20); }
 
+  // The program, sending to the receiver.
+  void StartProgram() {
+    ASSERT_TRUE(pane_->Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                             ShellQuoted(GLOWPAD_BINARY) + " --port jack:midi-monitor"));
+    ASSERT_TRUE(pane_->WaitForCursor(12, 28)) << pane_->Capture();
+    ASSERT_EQ(pane_->Row(24), "MIDI: midi-monitor:input");
+  }
+
   // The texts the receiver has shown so far, each message checked whole.
-  std::vector<std::string> ReceivedTexts() const {
+  std::vector<std::string> ReceivedTexts(const std::string& log = "midi-monitor") const {
     std::vector<std::string> texts;
-    for (const Bytes& message : DumpedMessages(Log("midi-monitor.out"))) {
+    for (const Bytes& message : DumpedMessages(Log(log + ".out"))) {
       texts.push_back(DisplayedText(message));
     }
     return texts;
+  }
+  bool HasReceived(const std::string& text, const std::string& log = "midi-monitor") const {
+    return WaitFor([&] {
+      const std::vector<std::string> texts = ReceivedTexts(log);
+      return std::find(texts.begin(), texts.end(), text) != texts.end();
+    });
   }
 
   std::optional<TmuxPane> pane_;
 };
 
-TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownWhileTheRunGoesOn) {
-  ASSERT_TRUE(pane_->Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) +
-                           " " + ShellQuoted(GLOWPAD_BINARY) + " --port jack:midi-monitor"));
-  ASSERT_TRUE(pane_->WaitForCursor(12, 28)) << pane_->Capture();
-  EXPECT_EQ(pane_->Row(24), "MIDI: midi-monitor:input");
+TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsedAgainOnceBack) {
+  StartProgram();
+  if (HasFatalFailure()) return;
 
   // Typed, edited (a character added and, once the device shows it, taken
   // back: sooner, the pacer would rightly never send it), accepted.
@@ -58,10 +74,7 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownWhileTh
   ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("HELLO"); })) << pane_->Capture();
   pane_->SendText("!");
   ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("HELLO!"); })) << pane_->Capture();
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<std::string> texts = ReceivedTexts();
-    return std::find(texts.begin(), texts.end(), Padded("HELLO!")) != texts.end();
-  }));
+  ASSERT_TRUE(HasReceived(Padded("HELLO!")));
   pane_->SendKeys("BSpace");
   ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("HELLO"); })) << pane_->Capture();
   pane_->SendKeys("Enter");
@@ -109,11 +122,77 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownWhileTh
   EXPECT_EQ(pane_->Row(24), "MIDI: midi-monitor:input is gone");
   pane_->SendText("J");  // an edit for the lost port
   ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("JELLO"); })) << pane_->Capture();
+
+  // The receiver comes back under its name: row 24 says so, and the field's
+  // text goes to it at once, with no key pressed.
+  StartReceiver(receiver_, "midi-monitor", "restarted");
+  ASSERT_TRUE(pane_->WaitForRow(24, "MIDI: midi-monitor:input")) << pane_->Capture();
+  ASSERT_TRUE(HasReceived(Padded("JELLO"), "restarted"));
+  EXPECT_EQ(ReceivedTexts("restarted"), std::vector<std::string>{Padded("JELLO")});
+  EXPECT_EQ(pane_->Cursor(), std::pair(12, 29));
+  pane_->SendText("M");
+  ASSERT_TRUE(HasReceived(Padded("JMLLO"), "restarted"));
   pane_->SendKeys("Escape");
   ASSERT_TRUE(pane_->WaitForRow(25, "Do you want to quit?")) << pane_->Capture();
   pane_->SendText("y");
   EXPECT_EQ(pane_->WaitForExit(), 0);
 }
+
+// jackd stopped with SIGSTOP: an edit that no period takes shows the port
+// gone on row 24 and the program quits as ever; so does one that sent nothing
+// since (closing waits a bounded time). Each on a server of its own: one
+// that runs again first drops the client that left while it was stopped.
+class StoppedServer : public LiveDisplayJackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedServer, NeverHoldsTheProgram) {
+  const bool typeFirst = GetParam();
+  StartProgram();
+  if (HasFatalFailure()) return;
+  pane_->SendText("HI");
+  ASSERT_TRUE(HasReceived(Padded("HI")));
+  StopServer();
+  if (typeFirst) {
+    pane_->SendText("!");
+    ASSERT_TRUE(pane_->WaitForRow(24, "MIDI: midi-monitor:input is gone")) << pane_->Capture();
+    EXPECT_EQ(FieldText(), Padded("HI!"));
+  }
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForRow(25, "Do you want to quit?")) << pane_->Capture();
+  pane_->SendText("y");
+  EXPECT_EQ(pane_->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditOrQuitAtOnce, StoppedServer, ::testing::Bool());
+
+// A fast typist at 256, 1024 and 4096 frames a period: every message at the
+// receiver at least 40 ms (1920 frames) after the one before.
+class LiveGapsAtThePort : public LiveDisplayJackTest, public ::testing::WithParamInterface<int> {
+ protected:
+  LiveGapsAtThePort() { framesPerPeriod_ = GetParam(); }
+};
+
+TEST_P(LiveGapsAtThePort, AreNeverLessThanTheInterval) {
+  StartProgram();
+  if (HasFatalFailure()) return;
+  for (char c : std::string("FAST TYPING")) pane_->SendText(std::string(1, c));
+  pane_->SendKeys("Enter");
+  ASSERT_TRUE(pane_->WaitForCursor(20, 28)) << pane_->Capture();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> texts = ReceivedTexts();
+    return texts.size() >= 2 && texts.end()[-1] == Padded("FAST TYPING") && texts.end()[-2] == Padded("FAST TYPING");
+  }));
+  const std::vector<DumpedEvent> received = DumpedEvents(Log("midi-monitor.out"));
+  const std::vector<std::uint64_t> gaps = FrameGaps(received);
+  std::cout << "live gaps at " << GetParam() << " frames a period: " << Listed(gaps) << "\n";
+  ASSERT_GE(gaps.size(), 2u);
+  for (std::uint64_t gap : gaps) EXPECT_GE(gap, kIntervalFrames) << Listed(gaps);
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForRow(25, "Do you want to quit?")) << pane_->Capture();
+  pane_->SendText("y");
+  EXPECT_EQ(pane_->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, LiveGapsAtThePort, ::testing::Values(256, 1024, 4096));
 
 }  // namespace
 }  // namespace glowpad::midi

@@ -45,11 +45,13 @@ using Clock = std::chrono::steady_clock;
 // left behind.
 class Child {
  public:
-  // Standard output goes to `output`, standard error to `errors`.
+  // Standard output goes to `output`, standard error to `errors`; standard
+  // input comes from `input` (empty: the test's own).
   Child(const std::vector<std::string>& argv, const std::filesystem::path& output,
-        const std::filesystem::path& errors) {
+        const std::filesystem::path& errors, const std::filesystem::path& input = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -65,6 +67,11 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Started() const { return pid_ > 0; }
+
+  // Sends `signal` and goes on (SIGSTOP, SIGCONT).
+  void Signal(int signal) const {
+    if (pid_ > 0) kill(pid_, signal);
+  }
 
   // False once it has ended on its own.
   bool Running() {
@@ -148,44 +155,81 @@ inline bool HasJackPort(const std::string& name) {
   return ports && std::find(ports->begin(), ports->end(), name) != ports->end();
 }
 
-// The messages jack_midi_dump printed, one per whole line: "   0: f0 41 ... f7".
-inline std::vector<Bytes> DumpedMessages(const std::filesystem::path& dump) {
-  std::vector<Bytes> messages;
+// A message as jack_midi_dump -a printed it: the frame it arrived at,
+// counted from the receiver's start, and its bytes.
+struct DumpedEvent {
+  std::uint64_t frame = 0;
+  Bytes bytes;
+};
+
+// The events jack_midi_dump -a printed, one per whole line: "  49152: f0 41 ... f7".
+inline std::vector<DumpedEvent> DumpedEvents(const std::filesystem::path& dump) {
+  std::vector<DumpedEvent> events;
   std::istringstream lines(ReadText(dump));
   for (std::string line; std::getline(lines, line) && !lines.eof();) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
+    DumpedEvent event;
+    event.frame = std::stoull(line.substr(0, colon));
     std::istringstream bytes(line.substr(colon + 1));
-    Bytes message;
     for (std::string hex; bytes >> hex;)
-      message.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
-    messages.push_back(std::move(message));
+      event.bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+    events.push_back(std::move(event));
   }
+  return events;
+}
+
+inline std::vector<Bytes> DumpedMessages(const std::filesystem::path& dump) {
+  std::vector<Bytes> messages;
+  for (DumpedEvent& event : DumpedEvents(dump)) messages.push_back(std::move(event.bytes));
   return messages;
 }
 
-// A private JACK server on the dummy driver, under a name of this test's own
-// (JACK_DEFAULT_SERVER points there while the test runs), with jack_midi_dump
-// as the receiver "midi-monitor". Everything is stopped in order at the end:
-// the clients, each gone from the server, then the server.
+// The frames between consecutive events.
+inline std::vector<std::uint64_t> FrameGaps(const std::vector<DumpedEvent>& events) {
+  std::vector<std::uint64_t> gaps;
+  for (std::size_t i = 1; i < events.size(); ++i) gaps.push_back(events[i].frame - events[i - 1].frame);
+  return gaps;
+}
+
+inline std::string Listed(const std::vector<std::uint64_t>& values) {
+  std::string text;
+  for (std::uint64_t value : values) text += (text.empty() ? "" : " ") + std::to_string(value);
+  return text;
+}
+
+inline constexpr std::uint32_t kSampleRate = 48000;
+// 40 ms, the default interval, in frames.
+inline constexpr std::uint64_t kIntervalFrames = kSampleRate * 40 / 1000;
+
+// A private JACK server on the dummy driver at 48 kHz, `framesPerPeriod_`
+// frames a period, under a name of this test's own (JACK_DEFAULT_SERVER
+// points there while the test runs), with jack_midi_dump as the receiver
+// "midi-monitor". Everything is stopped in order at the end: the clients,
+// each gone from the server, then the server.
 class JackServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (system("command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null") != 0)
       GTEST_SKIP() << "jackd or jack_midi_dump is not installed (apt-get install jackd2)";
-    serverName_ = "glowpad-test-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Parameterised tests have names such as "Gaps/2".
+    std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(testName.begin(), testName.end(), '/', '-');
+    serverName_ = "glowpad-test-" + std::to_string(getpid()) + "-" + testName;
     setenv("JACK_DEFAULT_SERVER", serverName_.c_str(), 1);
     // jackd may write to the socket of a client that has just gone while it
     // shuts down; started with SIGPIPE ignored (exec keeps that), it reports
     // the error instead of dying of it and leaving its shared memory behind.
     // Synchronous mode: the server waits for a late client (this machine
     // may be busy, and the clients do not run in real time) rather than
-    // dropping the events of the period it missed.
+    // dropping the events of the period it missed. Its timeout, half a
+    // second, is what a client opening on a busy machine is given; a client
+    // that ended while the server was stopped is dropped after ten of it.
     server_.emplace(std::vector<std::string>{"sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
-                                             "jackd", "--no-realtime", "--sync", "-t", "200",
-                                             "-n", serverName_, "-d", "dummy", "-r", "48000",
-                                             "-p", "256"},
+                                             "jackd", "--no-realtime", "--sync", "-t", "500",
+                                             "-n", serverName_, "-d", "dummy", "-r",
+                                             std::to_string(kSampleRate), "-p",
+                                             std::to_string(framesPerPeriod_)},
                     Log("jackd.out"), Log("jackd.err"));
     ASSERT_TRUE(server_->Started());
     ASSERT_TRUE(WaitFor([&] { return !server_->Running() || ListJackInputPorts(); }));
@@ -197,9 +241,10 @@ class JackServerTest : public ::testing::Test {
   // gone before this runs.
   void TearDown() override {
     if (HasFailure()) ShowLogs();
+    if (server_ && serverStopped_) server_->Signal(SIGCONT);
     // Clients first, each gone from the server, then the server: a server
     // that ends before its clients leaves its shared memory behind.
-    StopReceiver(second_, "midi-monitor-2", SIGINT);
+    StopReceiver(second_, secondName_, SIGINT);
     StopReceiver(receiver_, "midi-monitor", SIGINT);
     if (server_ && server_->Running()) {
       const int status = server_->Stop();
@@ -231,9 +276,13 @@ class JackServerTest : public ::testing::Test {
       std::cerr << "--- " << name << ":\n" << ReadText(Log(name));
   }
 
-  void StartReceiver(std::optional<Child>& receiver, const std::string& clientName) {
-    receiver.emplace(std::vector<std::string>{"jack_midi_dump", clientName},
-                     Log(clientName + ".out"), Log(clientName + ".err"));
+  // The receiver prints what it gets to Log(`log` + ".out"), the client's
+  // name when `log` is empty.
+  void StartReceiver(std::optional<Child>& receiver, const std::string& clientName,
+                     const std::string& log = "") {
+    const std::string logName = log.empty() ? clientName : log;
+    receiver.emplace(std::vector<std::string>{"jack_midi_dump", "-a", clientName},
+                     Log(logName + ".out"), Log(clientName + ".err"));
     ASSERT_TRUE(receiver->Started());
     ASSERT_TRUE(WaitFor([&] { return HasJackPort(clientName + ":input"); }))
         << ReadText(Log(clientName + ".err"));
@@ -255,20 +304,35 @@ class JackServerTest : public ::testing::Test {
   }
 
   // Waits until the receiver has printed `count` messages, and returns them.
-  std::vector<Bytes> Received(std::size_t count) {
+  std::vector<Bytes> Received(std::size_t count, const std::string& log = "midi-monitor") {
     std::vector<Bytes> messages;
-    WaitFor([&] {
-      messages = DumpedMessages(Log("midi-monitor.out"));
-      return messages.size() >= count;
-    });
+    for (DumpedEvent& event : ReceivedEvents(count, log)) messages.push_back(std::move(event.bytes));
     return messages;
   }
+  std::vector<DumpedEvent> ReceivedEvents(std::size_t count, const std::string& log = "midi-monitor") {
+    std::vector<DumpedEvent> events;
+    WaitFor([&] {
+      events = DumpedEvents(Log(log + ".out"));
+      return events.size() >= count;
+    });
+    return events;
+  }
 
+  // SIGSTOP: the server stops answering, with its clients connected; it runs
+  // again before the test ends.
+  void StopServer() {
+    server_->Signal(SIGSTOP);
+    serverStopped_ = true;
+  }
+
+  int framesPerPeriod_ = 256;
   ScratchDirectory scratch_;
   std::string serverName_;
   std::optional<Child> server_;
+  bool serverStopped_ = false;
   std::optional<Child> receiver_;
   std::optional<Child> second_;
+  std::string secondName_ = "midi-monitor-2";
 };
 
 }  // namespace glowpad::midi

@@ -28,6 +28,8 @@ class RecordingOutput final : public MidiOutput {
 
   // As if the destination went away: lost from now on, the handler told.
   void Disappear() { MarkLost(); }
+  // As if it came back under its name.
+  void Reappear() { MarkBack(); }
 
  private:
   std::vector<std::vector<std::uint8_t>> sent_;

@@ -3,25 +3,39 @@
 // for tests that save real files.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace glowpad {
 
+// A new directory named `pattern` with its trailing X's made random, as
+// mkdtemp makes it, on any host.
+inline std::filesystem::path MakeUniqueDirectory(const std::string& pattern) {
+  const std::size_t letters = pattern.size() - pattern.find_last_not_of('X') - 1;
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = pattern.substr(0, pattern.size() - letters);
+    for (std::size_t i = 0; i < letters; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code error;
+    if (std::filesystem::create_directory(name, error)) return name;
+    if (error) throw std::runtime_error("cannot create " + name + ": " + error.message());
+  }
+  throw std::runtime_error("no free name for " + pattern);
+}
+
 class ScratchDirectory {
  public:
-  // `prefix` must leave room for mkdtemp's six letters.
+  // `prefix` must end in the X's to be made random.
   explicit ScratchDirectory(const std::string& prefix = "/tmp/gpXXXXXX") {
-    std::string pattern = prefix;
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + prefix);
-    path_ = pattern;
+    path_ = MakeUniqueDirectory(prefix);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }

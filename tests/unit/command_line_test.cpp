@@ -23,6 +23,7 @@ std::string Shown(const Arguments& arguments) {
 }
 
 const std::string kTwentyCharacters = "ABCDEFGHIJKLMNOPQRST";
+const std::string kThirtyTwoCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
 Options Messages(std::vector<std::string> texts) {
   Options options;
@@ -121,6 +122,59 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
               o.mode = RunMode::kShow;
               o.files = {"-odd.syx"};
             })},
+      {{"--show", "-"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kShow;
+              o.files = {"-"};
+            })},
+      {{"--send", "a.syx", "-", "-p", "128:0", "-i", "100", "-f"},
+       With(interactive,
+            [](Options& o) {
+              o.mode = RunMode::kSend;
+              o.files = {"a.syx", "-"};
+              o.port = "128:0";
+              o.intervalMs = 100;
+              o.force = true;
+            })},
+      {{"-m", "A", "-m", "-", "-m", "B"}, With(Messages({"A", "B"}), [](Options& o) { o.inputMessagesAt = 1; })},
+      {{"-m", "-"}, With(Messages({}), [](Options& o) { o.inputMessagesAt = 0; })},
+      {{"--model", "sc55", "-m", "HI"}, With(Messages({"HI"}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      {{"--model=mt32", "-m", "HI"}, Messages({"HI"})},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters},
+       With(Messages({kThirtyTwoCharacters}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      // XG's device number 0..15 is the low half of the byte 1n.
+      {{"--model", "xg", "-m", "X"}, With(Messages({"X"}), [](Options& o) { o.display.model = sysex::Model::kXg; })},
+      {{"--model=xg", "--device-id", "3", "-m", "X"},
+       With(Messages({"X"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.display.deviceId = 0x13;
+            })},
+      {{"--device-id", "0xF", "--pad", "-m", kThirtyTwoCharacters, "--model", "xg"},
+       With(Messages({kThirtyTwoCharacters}),
+            [](Options& o) {
+              o.display = {.deviceId = 0x1F, .pad = true, .model = sysex::Model::kXg};
+            })},
+      {{"--model", "sc55", "--picture", "dots.txt"},
+       With(Messages({}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.txt";
+            })},
+      {{"-m", "TITLE", "--picture=dots.pbm", "--model", "sc55", "-o", "song.mid"},
+       With(Messages({"TITLE"}),
+            [](Options& o) {
+              o.display.model = sysex::Model::kSc55;
+              o.picture = "dots.pbm";
+              o.output = "song.mid";
+            })},
+      {{"--model", "xg", "-p", "mt32-pi"},
+       With(interactive,
+            [](Options& o) {
+              o.display.model = sysex::Model::kXg;
+              o.port = "mt32-pi";
+            })},
       {{"-l"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
       {{"--list-ports"}, With(interactive, [](Options& o) { o.mode = RunMode::kListPorts; })},
   };
@@ -132,26 +186,39 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
   }
 }
 
-// A backslash and a tilde are shown as a yen sign and an arrow: said once,
-// for all the messages together.
-TEST(CommandLine, WarnsOnceAboutSignsTheDisplayDrawsItsOwnWay) {
+// Warnings are said once each, for all the messages together, and the run
+// goes on: signs the display draws its own way (a backslash as a yen sign, a
+// tilde as an arrow), an interval shorter than first-generation units take,
+// an empty message that control ROM 2.x ignores unless padded.
+TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
+  const std::string signs = "glowpad: warning: the display shows ";
+  const std::string asTyped = "; the bytes are written as typed";
+  const std::string interval = "glowpad: warning: first-generation units may lose messages closer than 40 ms";
+  const std::string empty =
+      "glowpad: warning: units with control ROM 2.x ignore an empty message; --pad clears the display";
   const struct {
     Arguments arguments;
-    std::string warning;
+    std::vector<std::string> warnings;
   } cases[] = {
-      {{"-m", "HELLO"}, ""},
-      {{"-m", "C:\\", "-m", "D:\\"},
-       "glowpad: warning: the display shows a backslash as a yen sign; the bytes are written as typed"},
-      {{"-m", "a~b"}, "glowpad: warning: the display shows a tilde as a right arrow; the bytes are written as typed"},
-      {{"-m", "\\", "-m", "~"},
-       "glowpad: warning: the display shows a backslash as a yen sign and a tilde as a right arrow; the bytes "
-       "are written as typed"},
+      {{"-m", "HELLO"}, {}},
+      {{"-m", "C:\\", "-m", "D:\\"}, {signs + "a backslash as a yen sign" + asTyped}},
+      {{"-m", "a~b"}, {signs + "a tilde as a right arrow" + asTyped}},
+      {{"-m", "\\", "-m", "~"}, {signs + "a backslash as a yen sign and a tilde as a right arrow" + asTyped}},
+      {{"-i", "39", "-m", "A", "-m", "B", "-p", "128:0"}, {interval}},
+      {{"-i", "40", "-m", "A", "-p", "128:0"}, {}},
+      {{"-i", "0", "--send", "a.syx", "-p", "128:0"}, {interval}},
+      {{"--send", "a.syx", "-p", "128:0"}, {}},
+      {{"-m", "", "-m", "  "}, {empty}},
+      {{"--pad", "-m", ""}, {}},
+      {{"-i", "5", "-m", "~", "-m", "", "-o", "a.mid"}, {signs + "a tilde as a right arrow" + asTyped, interval, empty}},
+      {{"--model", "sc55", "-m", "C:\\", "-m", ""}, {}},
+      {{"--model", "xg", "-m", "a~b", "-i", "10", "-o", "a.mid"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
     const CommandLine parsed = ParseCommandLine(c.arguments);
     EXPECT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.warning, c.warning);
+    EXPECT_EQ(Warnings(parsed.options), c.warnings);
   }
 }
 
@@ -164,7 +231,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"-m", "X", "-qx"}, "glowpad: unknown option '-q'; glowpad --help lists the options"},
       {{"--HELP"}, "glowpad: unknown option '--HELP'; glowpad --help lists the options"},
       {{"--versions"}, "glowpad: unknown option '--versions'; glowpad --help lists the options"},
-      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --port); type more of it"},
+      {{"--p"}, "glowpad: option '--p' is ambiguous (--pad, --picture, --port); type more of it"},
       {{"--pad=1"}, "glowpad: option --pad takes no value; give it as --pad"},
       {{"--force=yes", "-m", "X"}, "glowpad: option --force takes no value; give it as --force"},
       {{"help"}, "glowpad: unexpected argument 'help'; give a message with -m TEXT, or read files with --show FILE..."},
@@ -215,6 +282,35 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--show"}, "glowpad: --show needs the names of the files to read"},
       {{"-l", "-p", "1:0"}, "glowpad: --list-ports takes no other options"},
       {{"-l", "--unit", "3"}, "glowpad: --list-ports takes no other options"},
+      {{"--send", "a.syx"}, "glowpad: --send needs -p PORT, the port to send to; glowpad --list-ports shows them"},
+      {{"--send", "-p", "1:0"}, "glowpad: --send needs the names of the files to send"},
+      {{"--send", "a.syx", "-p", "1:0", "-m", "X"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
+      {{"--send", "a.syx", "-p", "1:0", "--pad"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
+      {{"--send", "--show", "a.syx"}, "glowpad: --show and --send do not go together; give them apart"},
+      {{"--send", "-", "-", "-p", "1:0"}, "glowpad: standard input (-) can be read once; give - once"},
+      {{"--show", "-", "a.syx", "-"}, "glowpad: standard input (-) can be read once; give - once"},
+      {{"-m", "-", "-m", "-"}, "glowpad: standard input (-) can be read once; give - once"},
+      {{"--model", "gs"}, "glowpad: --model 'gs': the models are mt32, sc55 and xg"},
+      {{"--model=SC55", "-m", "X"}, "glowpad: --model 'SC55': the models are mt32, sc55 and xg"},
+      {{"--model"}, "glowpad: option --model needs a MODEL (mt32, sc55 or xg); glowpad --help lists the options"},
+      {{"--model", "sc55", "-m", kThirtyTwoCharacters + "!"},
+       "glowpad: message 1, character 33: the display has 32 characters; shorten the message"},
+      {{"-m", "X", "-m", kThirtyTwoCharacters + "!", "--model", "xg"},
+       "glowpad: message 2, character 33: the display has 32 characters; shorten the message"},
+      {{"--model", "xg", "--device-id", "16", "-m", "X"},
+       "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--device-id", "0x10", "--model", "xg"},
+       "glowpad: --device-id '0x10': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--picture", "dots.txt"}, "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "xg", "-m", "X", "--picture", "dots.txt"},
+       "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "sc55", "--picture", ""}, "glowpad: --picture needs the name of a picture file"},
+      {{"--show", "a.syx", "--model", "sc55"},
+       "glowpad: --model does not go with --show: it says how to make messages, and --show makes none"},
+      {{"--send", "a.syx", "-p", "1:0", "--model", "sc55"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"-l", "extra"},
        "glowpad: unexpected argument 'extra'; give a message with -m TEXT, or read files with --show FILE..."},
   };
@@ -278,12 +374,42 @@ TEST(CommandLine, ErrorsNameTheOptionThatWasGiven) {
   }
 }
 
+// -m -: one message a line, where the - stood among the -m options; a line
+// that is not a message names its line, and nothing is taken.
+TEST(CommandLine, StandardInputGivesOneMessageALine) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::vector<std::string> messages;
+    std::string error;
+  } cases[] = {
+      {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, ""},
+      {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, ""},
+      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, ""},
+      {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, ""},
+      {"nothing", "", {"A", "B"}, ""},
+      {"a line too long", "ONE\n" + kTwentyCharacters + "U\n", {"A", "B"},
+       "glowpad: standard input, line 2, character 21: the display has 20 characters; shorten the message"},
+      {"a tab", "ONE\nTWO\nT\tAB\n", {"A", "B"},
+       "glowpad: standard input, line 3, character 2 is a control character (code 9); use the characters from "
+       "space to ~ (codes 32 to 126)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options options = ParseCommandLine({"-m", "A", "-m", "-", "-m", "B"}).options;
+    EXPECT_EQ(TakeInputMessages(options, c.input), c.error);
+    EXPECT_EQ(options.messages, c.messages);
+    EXPECT_EQ(options.inputMessagesAt.has_value(), !c.error.empty());
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = HelpText();
-  EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE...]\n\n", 0), 0u);
+  EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
-  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--unit N", "-o, --output FILE",
-                             "-f, --force", "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...",
+  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--unit N", "--model MODEL",
+                             "--picture FILE", "-o, --output FILE", "-f, --force", "--into SONG.MID",
+                             "-i, --interval MS", "-x, --hex", "--show FILE...", "--send FILE...",
                              "-p, --port PORT", "-l, --list-ports", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
   }

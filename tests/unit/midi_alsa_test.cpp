@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The ALSA sequencer output's reading of the sequencer's announcements: which
-// of them mean that the destination has gone. (Sending itself needs a sound
+// of them mean that the destination has gone, and which may tell of its
+// return. (Sending itself needs a sound
 // kernel; where there is none, opening fails with one clear line, see
 // midi_ports_test.cpp.)
 #if GLOWPAD_HAVE_ALSA_SEQ
@@ -58,6 +59,22 @@ TEST(MidiAlsaTest, AnnouncementsOfTheDestinationsEndMeanLoss) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(AnnouncesLoss(c.event, self, destination), c.lost);
+  }
+}
+
+TEST(MidiAlsaTest, PortsStartingOrChangingMayBeTheDestinationComeBack) {
+  const struct {
+    int type;
+    bool mayReturn;
+  } cases[] = {
+      {SND_SEQ_EVENT_PORT_START, true},   {SND_SEQ_EVENT_PORT_CHANGE, true},
+      {SND_SEQ_EVENT_CLIENT_CHANGE, true}, {SND_SEQ_EVENT_CLIENT_START, false},
+      {SND_SEQ_EVENT_PORT_EXIT, false},    {SND_SEQ_EVENT_CLIENT_EXIT, false},
+      {SND_SEQ_EVENT_PORT_SUBSCRIBED, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(MayAnnounceReturn(Announcement(c.type, Address(128, 0))), c.mayReturn);
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What every MIDI output shares, on the recording output: messages in order,
-// a destination that disappears, the loss told once to the handler from any
-// thread, and the status line's text.
+// a destination that disappears and comes back, each change told once to the
+// handler from any thread, and the status line's text.
 #include "recording_output.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +36,9 @@ TEST(MidiOutputTest, LossIsToldOnceWhenTheHandlerIsSetBeforeOrAfter) {
     SCOPED_TRACE(handlerFirst ? "handler set before the loss" : "handler set after the loss");
     RecordingOutput output("MT-32");
     int told = 0;
-    if (handlerFirst) output.SetLossHandler([&] { ++told; });
+    if (handlerFirst) output.SetChangeHandler([&] { ++told; });
     output.Disappear();
-    if (!handlerFirst) output.SetLossHandler([&] { ++told; });
+    if (!handlerFirst) output.SetChangeHandler([&] { ++told; });
     output.Disappear();
     EXPECT_EQ(told, 1);
   }
@@ -51,10 +51,30 @@ TEST(MidiOutputTest, LossFromAnotherThreadIsToldExactlyOnce) {
     RecordingOutput output("MT-32");
     std::atomic<int> told{0};
     std::thread library([&] { output.Disappear(); });
-    output.SetLossHandler([&] { ++told; });
+    output.SetChangeHandler([&] { ++told; });
     library.join();
     ASSERT_EQ(told.load(), 1) << "round " << round;
   }
+}
+
+TEST(MidiOutputTest, EachChangeIsToldOnceAndAReturnedPortTakesMessages) {
+  RecordingOutput output("MT-32");
+  std::vector<bool> told;  // Lost() as the handler saw it
+  output.SetChangeHandler([&] { told.push_back(output.Lost()); });
+  EXPECT_TRUE(told.empty());
+  output.Reappear();
+  output.Disappear();
+  output.Disappear();
+  EXPECT_FALSE(output.Send(Bytes{0xF0, 0xF7}));
+  output.Reappear();
+  output.Reappear();
+  EXPECT_TRUE(output.Send(Bytes{0xF0, 0xF7}));
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_EQ(output.Sent(), (std::vector<Bytes>{{0xF0, 0xF7}}));
+
+  output.SetChangeHandler({});
+  output.Disappear();
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(MidiOutputTest, StatusTextNamesThePortAndItsLoss) {
@@ -62,6 +82,8 @@ TEST(MidiOutputTest, StatusTextNamesThePortAndItsLoss) {
   EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32");
   output.Disappear();
   EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32 is gone");
+  output.Reappear();
+  EXPECT_EQ(MidiStatusText(output), "MIDI: Munt MT-32");
 }
 
 }  // namespace

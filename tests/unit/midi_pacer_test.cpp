@@ -158,7 +158,7 @@ TEST(MidiPacerTest, LiveMessageIsTheDisplayMessageOfThePaddedText) {
 }
 
 TEST(MidiPacerTest, OtherDeviceIdsAndBuiltMessagesArePacedAlike) {
-  DisplayPacer pacer(0x11);
+  DisplayPacer pacer({.deviceId = 0x11});
   const std::optional<Bytes> first = pacer.OfferText("A", 0.0);
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)[2], 0x11);
@@ -167,6 +167,23 @@ TEST(MidiPacerTest, OtherDeviceIdsAndBuiltMessagesArePacedAlike) {
   EXPECT_FALSE(pacer.Offer(other, 0.02));
   EXPECT_EQ(pacer.TakeDue(0.04), other);
   EXPECT_FALSE(pacer.Offer(other, 0.2));
+}
+
+// A device come back shows something else: the text goes at once, though it
+// was the last one sent and the interval has not passed; what waited goes
+// with it, and the pacing goes on from there.
+TEST(MidiPacerTest, ARestartedDeviceGetsTheTextAtOnce) {
+  DisplayPacer pacer;
+  ASSERT_TRUE(pacer.OfferText("HELLO", 1.0));
+  EXPECT_FALSE(pacer.OfferText("HELLO!", 1.01));
+  const std::optional<Bytes> again = pacer.RestartText("HELLO!", 1.02);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(DisplayedText(*again), "HELLO!              ");
+  EXPECT_FALSE(pacer.Deadline());
+  EXPECT_FALSE(pacer.OfferText("HELLO!", 1.03));
+  EXPECT_FALSE(pacer.OfferText("HELLO", 1.04));
+  ASSERT_TRUE(pacer.Deadline());
+  EXPECT_DOUBLE_EQ(*pacer.Deadline(), 1.06);
 }
 
 TEST(MidiPacerTest, NothingWaitingMeansNoDeadline) {

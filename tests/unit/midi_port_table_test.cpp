@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,22 +145,104 @@ TEST(MidiPortTableTest, OnlyTheJackPrefixNamesJack) {
   EXPECT_FALSE(NamesJackPort("128:0"));
 }
 
-TEST(MidiPortTableTest, ListingHasTheColumnsOfAplaymidi) {
+TEST(MidiPortTableTest, WhyNoPortWasChosenIsTold) {
+  const struct {
+    const char* argument;
+    PortProblem problem;
+  } cases[] = {
+      {"x", PortProblem::kNoMatch},
+      {"", PortProblem::kNoMatch},
+      {"mt", PortProblem::kSeveral},
+      {"jack:nothing", PortProblem::kNoMatch},
+      {"jack:", PortProblem::kNoMatch},
+      {"jack:midi", PortProblem::kSeveral},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string error;
+    PortProblem problem = PortProblem::kRefused;
+    if (NamesJackPort(c.argument)) {
+      EXPECT_FALSE(MatchJackPort(c.argument, kJackPorts, &error, &problem));
+    } else {
+      EXPECT_FALSE(MatchAlsaPort(c.argument, kAlsaPorts, &error, &problem));
+    }
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// A name no sequencer port has but a JACK port has is hinted at, as -p
+// would take it.
+TEST(MidiPortTableTest, JackPortsAreHintedAtForAnAlsaNameTheyMatch) {
+  EXPECT_EQ(JackPortHint("midi-monitor", kJackPorts), "did you mean -p jack:midi-monitor?");
+  EXPECT_EQ(JackPortHint("fluid", kJackPorts), "did you mean -p jack:fluid?");
+  EXPECT_EQ(JackPortHint("midi", kJackPorts), "");  // several
+  EXPECT_EQ(JackPortHint("organ", kJackPorts), "");
+  EXPECT_EQ(JackPortHint("synth", kJackPorts), "did you mean -p jack:synth?");  // fluidsynth
+  EXPECT_EQ(JackPortHint("", kJackPorts), "");
+  EXPECT_EQ(JackPortHint("midi-monitor", {}), "");
+}
+
+// A USB interface plugged in again, or a synthesiser restarted, gets a new
+// client number: the names tell it.
+TEST(MidiPortTableTest, AReturnedPortIsKnownByItsNames) {
+  const AlsaPort gone{20, "UM-ONE", 0, "UM-ONE MIDI 1"};
+  const std::vector<AlsaPort> later = {
+      {14, "Midi Through", 0, "Midi Through Port-0"},
+      {24, "UM-ONE", 1, "UM-ONE MIDI 2"},
+      {24, "UM-ONE", 0, "UM-ONE MIDI 1"},
+  };
+  EXPECT_EQ(FindReturnedPort(gone, later), (AlsaPort{24, "UM-ONE", 0, "UM-ONE MIDI 1"}));
+  EXPECT_EQ(FindReturnedPort(gone, std::vector<AlsaPort>(later.begin(), later.begin() + 2)), std::nullopt);
+  EXPECT_EQ(FindReturnedPort({128, "Munt MT-32", 0, "Standard"}, later), std::nullopt);
+}
+
+// The first column is exactly what -p takes, never cut: a long JACK client
+// name is listed whole, and each column is as wide as its longest entry.
+TEST(MidiPortTableTest, ListingStartsWithWhatPortTakes) {
+  const std::string longClient(54, 'c');
   const std::vector<AlsaPort> alsa = {
       {14, "Midi Through", 0, "Midi Through Port-0"},
-      {128, "A client name that is longer than its column", 10, "Port"},
+      {128, "A client name that is longer than its column used to be", 10, "Port"},
   };
-  const std::vector<std::string> jack = {"midi-monitor:input", "fluidsynth:midi_00"};
-  EXPECT_EQ(FormatPortList(alsa, jack),
-            " Port    Client name                      Port name\n"
-            " 14:0    Midi Through                     Midi Through Port-0\n"
-            "128:10   A client name that is longer tha Port\n"
-            "jack     midi-monitor                     input\n"
-            "jack     fluidsynth                       midi_00\n");
+  const std::vector<std::string> jack = {"midi-monitor:input", longClient + ":in", "Munt MT-32:Standard"};
+  const std::string list = FormatPortList(alsa, jack);
+  const std::string argumentColumn(std::string("jack:") + longClient + ":in  ");
+  const auto row = [&](std::string argument, std::string client, std::string port) {
+    argument.resize(argumentColumn.size(), ' ');
+    client.resize(alsa[1].clientName.size() + 2, ' ');
+    return argument + client + port + "\n";
+  };
+  EXPECT_EQ(list, row("Port", "Client name", "Port name") + row("14:0", "Midi Through", "Midi Through Port-0") +
+                      row("128:10", "A client name that is longer than its column used to be", "Port") +
+                      row("jack:midi-monitor:input", "midi-monitor", "input") +
+                      row("jack:" + longClient + ":in", longClient, "in") +
+                      row("jack:Munt MT-32:Standard", "Munt MT-32", "Standard"));
+
+  // Each line's first column, up to where the header's second begins, picks
+  // the line's own port.
+  std::istringstream lines(list);
+  std::string header;
+  std::getline(lines, header);
+  const std::size_t clientColumn = header.find("Client name");
+  for (std::string line; std::getline(lines, line);) {
+    std::string argument = line.substr(0, clientColumn);
+    argument.erase(argument.find_last_not_of(' ') + 1);
+    SCOPED_TRACE(argument);
+    std::string error;
+    if (NamesJackPort(argument)) {
+      const std::optional<std::string> port = MatchJackPort(argument, jack, &error);
+      ASSERT_TRUE(port) << error;
+      EXPECT_EQ("jack:" + *port, argument);
+    } else {
+      const std::optional<AlsaPort> port = MatchAlsaPort(argument, alsa, &error);
+      ASSERT_TRUE(port) << error;
+      EXPECT_EQ(PortArgument(*port), argument);
+    }
+  }
 }
 
 TEST(MidiPortTableTest, EmptyListingIsTheHeader) {
-  EXPECT_EQ(FormatPortList({}, {}), " Port    Client name                      Port name\n");
+  EXPECT_EQ(FormatPortList({}, {}), "Port  Client name  Port name\n");
 }
 
 }  // namespace

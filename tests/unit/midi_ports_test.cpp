@@ -3,6 +3,8 @@
 // device (no sound kernel) and no JACK server of the name the test sets.
 #include "midi/midi_ports.h"
 
+#include "midi/port_table.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,31 +41,28 @@ class NoJackServer {
   std::optional<std::string> previous_;
 };
 
-TEST(MidiPortsTest, SequencerPortWithoutSequencerIsOneClearLine) {
-#if GLOWPAD_HAVE_ALSA_SEQ
-  const std::string expected = "no ALSA sequencer on this machine";
+// Neither a sequencer nor a JACK server: the line says what would give the
+// machine a port, whichever kind was asked for.
+TEST(MidiPortsTest, PortWhereThereAreNoneSaysWhatWouldMakeOne) {
   if (HaveSequencerDevice()) GTEST_SKIP() << "this machine has a sequencer";
-#else
-  const std::string expected = "this glowpad was built without the ALSA sequencer";
-#endif
-  for (const char* port : {"128:0", "Munt MT-32", "mt", "x"}) {
+  NoJackServer noServer;
+  for (const char* port : {"128:0", "Munt MT-32", "mt", "jack:midi-monitor"}) {
     SCOPED_TRACE(port);
     std::string error;
-    EXPECT_EQ(OpenMidiOutput(port, &error), nullptr);
-    EXPECT_EQ(error, expected);
+    EXPECT_EQ(OpenMidiOutput(port, {}, &error), nullptr);
+    EXPECT_EQ(error, kNoPortsAnywhere);
   }
+  EXPECT_EQ(std::string(kNoPortsAnywhere),
+            "no ALSA sequencer on this machine and no JACK server running; connect the MIDI device, load "
+            "snd-virmidi (sudo modprobe snd-virmidi) or start a JACK server");
 }
 
-TEST(MidiPortsTest, JackPortWithoutServerIsOneClearLine) {
-#if GLOWPAD_HAVE_JACK
-  const std::string expected = "no JACK server running";
-#else
-  const std::string expected = "this glowpad was built without JACK";
-#endif
+TEST(MidiPortsTest, JackPortWithoutServerBesideASequencerIsOneClearLine) {
+  if (!HaveSequencerDevice()) GTEST_SKIP() << "this machine has no sequencer";
   NoJackServer noServer;
   std::string error;
-  EXPECT_EQ(OpenMidiOutput("jack:midi-monitor", &error), nullptr);
-  EXPECT_EQ(error, expected);
+  EXPECT_EQ(OpenMidiOutput("jack:midi-monitor", {}, &error), nullptr);
+  EXPECT_EQ(error, "no JACK server running");
 }
 
 TEST(MidiPortsTest, ListingWithNeitherSequencerNorJackFails) {
@@ -73,9 +72,7 @@ TEST(MidiPortsTest, ListingWithNeitherSequencerNorJackFails) {
   std::ostringstream err;
   EXPECT_EQ(ListMidiPorts(out, err), 1);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(),
-            "glowpad: no MIDI ports: no ALSA sequencer on this machine and no JACK server "
-            "running\n");
+  EXPECT_EQ(err.str(), "glowpad: no MIDI ports: " + std::string(kNoPortsAnywhere) + "\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song_bytes.h"
+#include "sysex/dot_picture.h"
 #include "sysex/midi_file_writer.h"
 
 namespace glowpad::sysex {
@@ -45,7 +46,7 @@ std::string HelloText(const std::string& heading) {
          "    device ID  10h (unit 17)\n"
          "    model      MT-32 (16h)\n"
          "    command    DT1 (12h)\n"
-         "    address    20 00 00\n"
+         "    address    20 00 00 (display text)\n"
          "    data       5 bytes\n"
          "    checksum   ok\n"
          "    display    +--------------------+\n"
@@ -58,6 +59,18 @@ const std::string kHelloText = HelloText("message 1 at byte 0");
 // 5Ch, 7Ch, 7Eh, 7Fh and sixteen A: 20 characters, checksum 7Bh.
 const Bytes kSignsMessage =
     Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7C, 0x7E, 0x7F}, Bytes(16, 'A'), {0x7B, 0xF7}});
+
+// HELLO as GS display text: padded to 32, checksum 1Ch.
+const Bytes kGsHello =
+    Join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H', 'E', 'L', 'L', 'O'}, Bytes(27, ' '), {0x1C, 0xF7}});
+
+// The dot picture with one dot in each corner, its bytes written out.
+Bytes CornersData() {
+  Bytes data(64, 0x00);
+  data[0] = data[15] = data[48] = data[63] = 0x10;
+  return data;
+}
+const Bytes kCornersPicture = Join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, CornersData(), {0x2F, 0xF7}});
 
 struct ReportCase {
   const char* name;
@@ -80,7 +93,7 @@ const std::vector<ReportCase>& ReportCases() {
        "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
-       "    address    20 00 00\n"
+       "    address    20 00 00 (display text)\n"
        "    data       20 bytes\n"
        "    checksum   ok\n"
        "    display    +--------------------+\n"
@@ -101,7 +114,7 @@ const std::vector<ReportCase>& ReportCases() {
            "    device ID  10h (unit 17)\n"
            "    model      MT-32 (16h)\n"
            "    command    DT1 (12h)\n"
-           "    address    20 00 00\n"
+           "    address    20 00 00 (display text)\n"
            "    data       2 bytes\n"
            "    checksum   bad (expected 4F)\n"
            "  message 3 at byte 29: 3 bytes, not valid\n"
@@ -120,7 +133,7 @@ const std::vector<ReportCase>& ReportCases() {
        "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
-       "    address    20 00 00\n"
+       "    address    20 00 00 (display text)\n"
        "    problem    missing F7: the status byte C8h at byte 8 ends it (data bytes are 00 to 7F)\n"
        "  junk at byte 8: 3 bytes: C8 45 F7\n"
        "  message 2 at byte 11: 3 bytes, not valid\n"
@@ -138,7 +151,9 @@ const std::vector<ReportCase>& ReportCases() {
        "bulk.syx\n"
        "  message 1 at byte 0: 5 bytes, valid\n"
        "    bytes      F0 43 10 4C F7\n"
-       "    maker      43h\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  10h (parameter change, device number 0)\n"
+       "    model      XG (4Ch)\n"
        "  message 2 at byte 5: 6 bytes, valid\n"
        "    bytes      F0 00 20 29 01 F7\n"
        "    maker      00 20 29h\n"
@@ -177,6 +192,117 @@ const std::vector<ReportCase>& ReportCases() {
        "    checksum   ok\n"
        "rq.syx: 2 messages, all valid\n",
        true},
+      {"a GS display text", "gs.syx", kGsHello,
+       "gs.syx\n"
+       "  message 1 at byte 0: 42 bytes, valid\n"
+       "    bytes      F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 ... 20 20 1C F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 00 00 (display text)\n"
+       "    data       32 bytes\n"
+       "    checksum   ok\n"
+       "    display    +--------------------------------+\n"
+       "               |HELLO                           |\n"
+       "               +--------------------------------+\n"
+       "gs.syx: 1 message, valid\n",
+       true},
+      {"a GS display text shorter than 32, its own signs plain", "short-gs.syx",
+       {0xF0, 0x41, 0x11, 0x45, 0x12, 0x10, 0x00, 0x00, 0x5C, 0x7E, 0x7F, 0x41, 0x56, 0xF7},
+       "short-gs.syx\n"
+       "  message 1 at byte 0: 14 bytes, valid\n"
+       "    bytes      F0 41 11 45 12 10 00 00 5C 7E 7F 41 56 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  11h (unit 18)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 00 00 (display text)\n"
+       "    data       4 bytes\n"
+       "    checksum   ok\n"
+       "    display    +--------------------------------+\n"
+       "               |\\~\u00B7A                            |\n"
+       "               +--------------------------------+\n"
+       "               not every receiver takes fewer than 32 characters; --model sc55 always sends 32\n"
+       "short-gs.syx: 1 message, valid\n",
+       true},
+      {"XG display letters, and more than the display has", "xg.syx",
+       Join({{0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 'H', 'E', 'L', 'L', 'O', 0xF7},
+             {0xF0, 0x43, 0x13, 0x4C, 0x06, 0x00, 0x00},
+             Bytes(40, 'A'),
+             {0xF7}}),
+       "xg.syx\n"
+       "  message 1 at byte 0: 13 bytes, valid\n"
+       "    bytes      F0 43 10 4C 06 00 00 48 45 4C 4C 4F F7\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  10h (parameter change, device number 0)\n"
+       "    model      XG (4Ch)\n"
+       "    address    06 00 00 (display letters)\n"
+       "    data       5 bytes\n"
+       "    display    +--------------------------------+\n"
+       "               |HELLO                           |\n"
+       "               +--------------------------------+\n"
+       "  message 2 at byte 13: 48 bytes, valid\n"
+       "    bytes      F0 43 13 4C 06 00 00 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 ... 41 41 41 F7\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  13h (parameter change, device number 3)\n"
+       "    model      XG (4Ch)\n"
+       "    address    06 00 00 (display letters)\n"
+       "    data       40 bytes\n"
+       "    display    +--------------------------------+\n"
+       "               |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|\n"
+       "               +--------------------------------+\n"
+       "               the display has 32 cells; the other 8 characters are not shown\n"
+       "xg.syx: 2 messages, all valid\n",
+       true},
+      {"a dot picture: one dot in each corner", "corners.syx", kCornersPicture,
+       "corners.syx\n"
+       "  message 1 at byte 0: 74 bytes, valid\n"
+       "    bytes      F0 41 10 45 12 10 01 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 10 ... 00 10 2F F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 01 00 (dot picture)\n"
+       "    data       64 bytes\n"
+       "    checksum   ok\n"
+       "    picture    +----------------+\n"
+       "               |\u2580              \u2580|\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |\u2584              \u2584|\n"
+       "               +----------------+\n"
+       "corners.syx: 1 message, valid\n",
+       true},
+      {"dot pictures: a bad checksum, and one byte short", "pictures.syx",
+       Join({Bytes(kCornersPicture.begin(), kCornersPicture.end() - 2), {0x2E, 0xF7},
+             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, Bytes(63, 0x00), {0x6F, 0xF7}}),
+       "pictures.syx\n"
+       "  message 1 at byte 0: 74 bytes, not valid\n"
+       "    bytes      F0 41 10 45 12 10 01 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 10 ... 00 10 2E F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 01 00 (dot picture)\n"
+       "    data       64 bytes\n"
+       "    checksum   bad (expected 2F)\n"
+       "  message 2 at byte 74: 73 bytes, valid\n"
+       "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 01 00 (dot picture)\n"
+       "    data       63 bytes\n"
+       "    checksum   ok\n"
+       "    picture    not drawn: a dot picture has 64 bytes of data\n"
+       "pictures.syx: 2 messages, 1 not valid\n",
+       false},
       {"a zero-length raw file", "EMPTY.SYX", {}, "EMPTY.SYX\nEMPTY.SYX: no System Exclusive message\n", false},
       {"only junk",
        "junk.syx",
@@ -192,7 +318,7 @@ const std::vector<ReportCase>& ReportCases() {
            "    device ID  10h (unit 17)\n"
            "    model      MT-32 (16h)\n"
            "    command    DT1 (12h)\n"
-           "    address    20 00 00\n"
+           "    address    20 00 00 (display text)\n"
            "    data       2 bytes\n"
            "    checksum   ok\n"
            "    display    +--------------------+\n"
@@ -214,7 +340,7 @@ const std::vector<ReportCase>& ReportCases() {
        "    device ID  10h (unit 17)\n"
        "    model      MT-32 (16h)\n"
        "    command    DT1 (12h)\n"
-       "    address    20 00 00\n"
+       "    address    20 00 00 (display text)\n"
        "    data       1 byte\n"
        "    checksum   ok\n"
        "    problem    the data byte C8h at byte 39 is above 7Fh\n"
@@ -262,7 +388,7 @@ std::string HiSongText(const std::string& name) {
          "    device ID  10h (unit 17)\n"
          "    model      MT-32 (16h)\n"
          "    command    DT1 (12h)\n"
-         "    address    20 00 00\n"
+         "    address    20 00 00 (display text)\n"
          "    data       2 bytes\n"
          "    checksum   ok\n"
          "    display    +--------------------+\n"
@@ -325,7 +451,7 @@ TEST(ShowReport, TheSummarySaysWhatWasIgnored) {
            "    device ID  10h (unit 17)\n"
            "    model      MT-32 (16h)\n"
            "    command    DT1 (12h)\n"
-           "    address    20 00 00\n"
+           "    address    20 00 00 (display text)\n"
            "    data       2 bytes\n"
            "    checksum   ok\n"
            "    display    +--------------------+\n"
@@ -387,6 +513,60 @@ TEST(ShowReport, AMidiFileIsReadNoFurtherThanItMustBe) {
   ReportText text;
   raw.Feed(Bytes(4096, 0), text);
   EXPECT_TRUE(raw.WantsMore()) << "a raw file is read to its end";
+}
+
+// The dots a drawn picture shows: each cell's upper and lower dot.
+DotPicture DrawnDots(const std::string& report) {
+  DotPicture dots{};
+  const std::string top = "    picture    +----------------+\n";
+  std::size_t at = report.find(top);
+  EXPECT_NE(at, std::string::npos) << report;
+  if (at == std::string::npos) return dots;
+  at += top.size();
+  for (std::size_t row = 0; row < 16; row += 2) {
+    const std::size_t end = report.find('\n', at);
+    std::string line = report.substr(at + 16, end - at - 17);  // between the bars
+    at = end + 1;
+    for (std::size_t column = 0; column < 16 && !line.empty(); ++column) {
+      const std::size_t length = line[0] == ' ' ? 1 : 3;
+      const std::string cell = line.substr(0, length);
+      line.erase(0, length);
+      dots[row][column] = cell == "\u2580" || cell == "\u2588";
+      dots[row + 1][column] = cell == "\u2584" || cell == "\u2588";
+      EXPECT_TRUE(cell == " " || cell == "\u2580" || cell == "\u2584" || cell == "\u2588") << cell;
+    }
+    EXPECT_TRUE(line.empty()) << "more than 16 cells";
+  }
+  return dots;
+}
+
+DotPicture PictureWhere(bool (*on)(std::size_t row, std::size_t column)) {
+  DotPicture picture{};
+  for (std::size_t row = 0; row < 16; ++row) {
+    for (std::size_t column = 0; column < 16; ++column) picture[row][column] = on(row, column);
+  }
+  return picture;
+}
+
+TEST(ShowReport, DotPictureIsDrawnBackToTheSameDots) {
+  const struct {
+    const char* name;
+    DotPicture picture;
+  } cases[] = {
+      {"corners", PictureWhere([](std::size_t r, std::size_t c) { return (r == 0 || r == 15) && (c == 0 || c == 15); })},
+      {"diagonal", PictureWhere([](std::size_t r, std::size_t c) { return r == c; })},
+      {"the other diagonal", PictureWhere([](std::size_t r, std::size_t c) { return r + c == 15; })},
+      {"checkerboard", PictureWhere([](std::size_t r, std::size_t c) { return (r + c) % 2 == 0; })},
+      {"scattered", PictureWhere([](std::size_t r, std::size_t c) { return (r * 7 + c * 3) % 5 == 0; })},
+      {"all on", PictureWhere([](std::size_t, std::size_t) { return true; })},
+      {"nothing on", DotPicture{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shown shown = Show("picture.syx", PictureMessage(c.picture));
+    EXPECT_TRUE(shown.valid);
+    EXPECT_EQ(DrawnDots(shown.text), c.picture) << shown.text;
+  }
 }
 
 TEST(ShowReport, FileThatCannotBeReadOnGivesWhatWasRead) {

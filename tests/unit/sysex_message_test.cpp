@@ -13,45 +13,96 @@
 namespace glowpad::sysex {
 namespace {
 
+// "F0 41 ..." as bytes.
+Bytes FromHex(const std::string& hex) {
+  Bytes bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// " 20" n times: the padding of a text.
+std::string Blanks(std::size_t n) {
+  std::string blanks;
+  for (std::size_t i = 0; i < n; ++i) blanks += " 20";
+  return blanks;
+}
+
 struct MessageCase {
   const char* what;
   std::string text;
-  std::uint8_t deviceId;
-  Bytes message;
+  DisplaySettings settings;
+  std::string bytes;
 };
 
-TEST(SysexMessage, DisplayMessageBytesForTexts) {
+constexpr Model kMt32Model = Model::kMt32;
+constexpr Model kSc55Model = Model::kSc55;
+constexpr Model kXgModel = Model::kXg;
+
+// Every model's message, byte for byte, from the text and the settings.
+TEST(SysexMessage, MessageBytesForEachModel) {
   const MessageCase cases[] = {
-      {"empty", "", 0x10, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x60, 0xF7}},
-      {"HELLO", "HELLO", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7}},
-      {"checksum below 10h", "[", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5B, 0x05, 0xF7}},
-      {"sum a multiple of 128", "00", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x30, 0x30, 0x00, 0xF7}},
-      {"sum one past a multiple of 128", "a", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x61, 0x7F, 0xF7}},
-      {"twenty characters", "ABCDEFGHIJKLMNOPQRST", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x41, 0x42, 0x43, 0x44, 0x45,
-        0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52,
-        0x53, 0x54, 0x0E, 0xF7}},
-      {"codes 80h..FEh kept as bytes", "\x80\xA4\xFE", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x80, 0xA4, 0xFE, 0x3E, 0xF7}},
-      {"twenty times FEh", std::string(20, '\xFE'), 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE,
-        0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE,
-        0xFE, 0xFE, 0x08, 0xF7}},
+      {"mt32: empty", "", {}, "F0 41 10 16 12 20 00 00 60 F7"},
+      {"mt32: HELLO", "HELLO", {}, "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7"},
+      {"mt32: checksum below 10h", "[", {}, "F0 41 10 16 12 20 00 00 5B 05 F7"},
+      {"mt32: checksum 00h", "00", {}, "F0 41 10 16 12 20 00 00 30 30 00 F7"},
+      {"mt32: sum one past a multiple of 128", "a", {}, "F0 41 10 16 12 20 00 00 61 7F F7"},
+      {"mt32: twenty characters", "ABCDEFGHIJKLMNOPQRST", {},
+       "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
+      {"mt32: codes 80h..FEh kept as bytes", "\x80\xA4\xFE", {}, "F0 41 10 16 12 20 00 00 80 A4 FE 3E F7"},
+      {"mt32: twenty times FEh", std::string(20, '\xFE'), {},
+       "F0 41 10 16 12 20 00 00 FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE 08 F7"},
       // The device ID is outside the checksum's sum.
-      {"device 00", "HI", 0x00,
-       {0xF0, 0x41, 0x00, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}},
-      {"device 10h", "HI", 0x10,
-       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}},
-      {"device 1Fh", "HI", 0x1F,
-       {0xF0, 0x41, 0x1F, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}},
+      {"mt32: device 00", "HI", {.deviceId = 0x00}, "F0 41 00 16 12 20 00 00 48 49 4F F7"},
+      {"mt32: device 1Fh", "HI", {.deviceId = 0x1F}, "F0 41 1F 16 12 20 00 00 48 49 4F F7"},
+      {"mt32: --pad", "HELLO", {.pad = true}, "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F" + Blanks(15) + " 0C F7"},
+      {"mt32: --pad keeps a full text", "ABCDEFGHIJKLMNOPQRST", {.pad = true},
+       "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
+      // GS display text: always 32 characters.
+      {"sc55: a short text is padded", "HELLO", {.model = kSc55Model},
+       "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F" + Blanks(27) + " 1C F7"},
+      {"sc55: empty", "", {.model = kSc55Model}, "F0 41 10 45 12 10 00 00" + Blanks(32) + " 70 F7"},
+      {"sc55: 32 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", {.model = kSc55Model},
+       "F0 41 10 45 12 10 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 "
+       "32 33 34 35 62 F7"},
+      {"sc55: a longer text is cut to 32", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", {.model = kSc55Model},
+       "F0 41 10 45 12 10 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 "
+       "32 33 34 35 62 F7"},
+      {"sc55: checksum 00h", "XX", {.model = kSc55Model}, "F0 41 10 45 12 10 00 00 58 58" + Blanks(30) + " 00 F7"},
+      {"sc55: device 00", "HI", {.deviceId = 0x00, .model = kSc55Model},
+       "F0 41 00 45 12 10 00 00 48 49" + Blanks(30) + " 1F F7"},
+      {"sc55: --pad changes nothing", "HELLO", {.pad = true, .model = kSc55Model},
+       "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F" + Blanks(27) + " 1C F7"},
+      // XG display letters: no checksum, the device number in the low bits.
+      {"xg: a short text", "HELLO", {.model = kXgModel}, "F0 43 10 4C 06 00 00 48 45 4C 4C 4F F7"},
+      {"xg: empty", "", {.model = kXgModel}, "F0 43 10 4C 06 00 00 F7"},
+      {"xg: 32 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", {.model = kXgModel},
+       "F0 43 10 4C 06 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 32 33 "
+       "34 35 F7"},
+      {"xg: device number 3", "HI", {.deviceId = 0x13, .model = kXgModel}, "F0 43 13 4C 06 00 00 48 49 F7"},
+      {"xg: device number 15", "HI", {.deviceId = 0x1F, .model = kXgModel}, "F0 43 1F 4C 06 00 00 48 49 F7"},
+      {"xg: --pad pads to 32", "HI", {.pad = true, .model = kXgModel},
+       "F0 43 10 4C 06 00 00 48 49" + Blanks(30) + " F7"},
   };
   for (const MessageCase& c : cases) {
-    EXPECT_EQ(DisplayMessage(c.text, c.deviceId), c.message) << c.what;
+    const Message message(c.text, c.settings);
+    EXPECT_EQ(message.bytes(), FromHex(c.bytes)) << c.what;
+    EXPECT_EQ(message.hex(), c.bytes) << c.what;
   }
+  EXPECT_EQ(kMt32Model, DisplaySettings{}.model);
+}
+
+TEST(SysexMessage, ModelsByTheNamesModelTakes) {
+  for (const Model model : {Model::kMt32, Model::kSc55, Model::kXg}) {
+    EXPECT_EQ(ModelNamed(ModelName(model)), model) << ModelName(model);
+  }
+  EXPECT_EQ(ModelName(Model::kSc55), "sc55");
+  EXPECT_EQ(ModelName(Model::kXg), "xg");
+  for (const char* name : {"", "MT32", "sc-55", "xg ", "gs"}) EXPECT_FALSE(ModelNamed(name)) << name;
+  EXPECT_EQ(TextWidth(Model::kMt32), 20u);
+  EXPECT_EQ(TextWidth(Model::kSc55), 32u);
+  EXPECT_EQ(TextWidth(Model::kXg), 32u);
 }
 
 TEST(SysexMessage, FactoryDeviceIsTheDefault) {

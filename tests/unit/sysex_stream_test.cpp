@@ -34,6 +34,8 @@ std::string Describe(const StreamItem& item) {
   if (m.highByteOffset) text += " high byte at " + std::to_string(*m.highByteOffset);
   text += m.Valid() ? " valid" : " not valid";
   if (m.IsDisplayMessage()) text += " display";
+  static const char* const kOtherDisplays[] = {"", "", " GS text", " GS picture", " XG letters"};
+  text += kOtherDisplays[static_cast<int>(m.Display())];
   return text;
 }
 
@@ -120,6 +122,32 @@ const std::vector<StreamCase>& StreamCases() {
       {"an extended maker ID",
        {0xF0, 0x00, 0x20, 0x29, 0x01, 0xF7},
        {"message 0..6 size 6 end F7 maker 00 20 29 checksum not checked valid"}},
+      {"a GS display text and a GS dot picture",
+       Join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x41, 0x2F, 0xF7},
+             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, Bytes(64, 0x00), {0x6F, 0xF7}}),
+       {"message 0..11 size 11 end F7 maker 41 device 10 model 45 command 12 address 10 00 00 data 1 checksum ok "
+        "valid GS text",
+        "message 11..85 size 74 end F7 maker 41 device 10 model 45 command 12 address 10 01 00 data 64 checksum ok "
+        "valid GS picture"}},
+      {"another address of the SC-55's display is no display message",
+       {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x02, 0x00, 0x41, 0x2D, 0xF7},
+       {"message 0..11 size 11 end F7 maker 41 device 10 model 45 command 12 address 10 02 00 data 1 checksum ok "
+        "valid"}},
+      {"XG display letters: no checksum",
+       {0xF0, 0x43, 0x13, 0x4C, 0x06, 0x00, 0x00, 0x48, 0x49, 0xF7},
+       {"message 0..10 size 10 end F7 maker 43 device 13 model 4C address 06 00 00 data 2 checksum not checked "
+        "valid XG letters"}},
+      {"XG letters without any",
+       {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0xF7},
+       {"message 0..8 size 8 end F7 maker 43 device 10 model 4C address 06 00 00 data 0 checksum not checked "
+        "valid XG letters"}},
+      {"XG letters cut by the end",
+       {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0x48},
+       {"message 0..8 size 8 end end of input maker 43 device 10 model 4C address 06 00 00 checksum not checked "
+        "not valid XG letters"}},
+      {"a Yamaha message that is no parameter change",
+       {0xF0, 0x43, 0x00, 0x4C, 0x00, 0x01, 0xF7},
+       {"message 0..7 size 7 end F7 maker 43 device 00 model 4C checksum not checked valid"}},
       {"zero-length input", {}, {}},
   };
   return cases;
@@ -144,7 +172,7 @@ TEST(SysexStream, LongMessageIsJudgedWholeAndKeptShort) {
   EXPECT_EQ(parsed.checksum, ChecksumVerdict::kOk);
   EXPECT_EQ(parsed.size, 110u);
   EXPECT_EQ(parsed.dataSize, 100u);
-  EXPECT_EQ(parsed.head, Bytes(message.begin(), message.begin() + 32));
+  EXPECT_EQ(parsed.head, Bytes(message.begin(), message.begin() + kHeadBytes));
   EXPECT_EQ(parsed.tail, (Bytes{0x01, 0x01, 0x7C, 0xF7}));
 
   message[message.size() - 2] = 0x7B;

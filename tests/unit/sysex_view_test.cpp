@@ -52,21 +52,30 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
     std::string text;
     std::string row16;  // from column 7
     std::string row17;
+    std::string row18 = "";
+    sysex::DisplaySettings settings = {};
   };
+  const std::string blanks = "20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 ";
   const std::vector<Split> cases = {
       {"ABCDEF", kHead + "41 42 43 44 45 46 4B F7", ""},
       {"ABCDEFG", kHead + "41 42 43 44 45 46 47 04 ", "F7"},
       {"ABCDEFGHIJKLMNOPQRST", kHead + "41 42 43 44 45 46 47 48 ",
        "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
+      // The longer messages of the other models: 16 bytes a line.
+      {"HELLO", "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20 ", blanks, "20 20 20 20 20 20 20 20 1C F7",
+       {.model = sysex::Model::kSc55}},
+      {"HI", "F0 43 10 4C 06 00 00 48 49 20 20 20 20 20 20 20 ", blanks, "20 20 20 20 20 20 20 F7",
+       {.pad = true, .model = sysex::Model::kXg}},
+      {"ABCDEFGHI", "F0 43 10 4C 06 00 00 41 42 43 44 45 46 47 48 49 ", "F7", "", {.model = sysex::Model::kXg}},
   };
-  // Lengths of the two lines: 47 / -, 48 / 2, 48 / 41.
+  // Lengths of the lines: 47 / -, 48 / 2, 48 / 41, 48 / 48 / 29, 48 / 48 / 23, 48 / 2.
   for (const Split& c : cases) {
     MemoryConsole console;
     const ProgramState state;
     console.ResetTextRegion();
     console.MoveCursor(25, 1);
     console.WriteText("Do you want to quit? ");
-    ShowSysexView(console, state, sysex::Message(c.text, {}));
+    ShowSysexView(console, state, sysex::Message(c.text, c.settings));
     const auto padded = [](const std::string& text) {
       return text.empty() ? std::string(80, ' ')
                           : "      " + text + std::string(80 - 6 - text.size(), ' ');
@@ -75,6 +84,7 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
     EXPECT_EQ(console.screen().RowText(15), padded("")) << c.text;
     EXPECT_EQ(console.screen().RowText(16), padded(c.row16)) << c.text;
     EXPECT_EQ(console.screen().RowText(17), padded(c.row17)) << c.text;
+    EXPECT_EQ(console.screen().RowText(18), padded(c.row18)) << c.text;
     EXPECT_EQ(console.screen().RowText(25), std::string(80, ' ')) << "quit prompt blanked";
     EXPECT_EQ(console.screen().RegionTop(), 14);
     EXPECT_EQ(console.screen().RegionBottom(), 24);

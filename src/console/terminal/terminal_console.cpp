@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits)
-    : Console(nullptr),
+    : HostConsole(nullptr),
       session_(std::move(session)),
       renderer_(traits, session_->QuerySize()),
       decoder_(session_->EraseCharacter()),
@@ -252,6 +253,16 @@ void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
   // A failed write (EPIPE: the reader went away) means nobody reads standard
   // output: the text is dropped and the run goes on to its end.
   WriteAll(STDOUT_FILENO, text);
+}
+
+std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) {
+  return TerminalConsole::Open(error);
+}
+
+void EndByTermination(int signal) {
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::_Exit(128 + signal);  // a signal that the process may not be ended by
 }
 
 void TerminalConsole::Send(std::string_view bytes) {

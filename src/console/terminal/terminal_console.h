@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/host_console.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminal_renderer.h"
 #include "console/terminal/terminal_session.h"
 
 namespace glowpad {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public HostConsole {
  public:
   // Opens /dev/tty, enters raw mode, clears the terminal. nullptr and a
   // one-line reason when there is no terminal.
@@ -26,9 +26,9 @@ class TerminalConsole : public Console {
 
   // Draws the last frame and hands the terminal back: its modes restored, the
   // cursor below where the program's cursor stood. Idempotent.
-  void Restore();
+  void Restore() override;
   // The terminating signal that arrived (SIGTERM, SIGQUIT, ...), or 0.
-  int TerminationSignal() const;
+  int TerminationSignal() const override;
 
   bool StandardInputIsConsole() const override;
   bool StandardOutputIsConsole() const override;

@@ -17,7 +17,6 @@ namespace glowpad::midi {
 namespace {
 
 constexpr const char* kClientName = "Glowpad";
-constexpr const char* kNoSequencer = "no ALSA sequencer on this machine";
 
 // alsa-lib reports its own failures on stderr; ours are reported by the caller.
 void DiscardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -28,10 +27,13 @@ struct SequencerCloser {
 using Sequencer = std::unique_ptr<snd_seq_t, SequencerCloser>;
 
 // Non-blocking, so that sending never waits for a full kernel pool.
-Sequencer OpenSequencer() {
+Sequencer OpenSequencer(PortError* error) {
   snd_lib_error_set_handler(&DiscardAlsaMessage);
   snd_seq_t* seq = nullptr;
-  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return nullptr;
+  if (const int status = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK); status < 0) {
+    *error = AlsaOpenProblem(status);
+    return nullptr;
+  }
   snd_seq_set_client_name(seq, kClientName);
   return Sequencer(seq);
 }
@@ -66,14 +68,19 @@ bool SameAddress(snd_seq_addr_t a, snd_seq_addr_t b) {
   return a.client == b.client && a.port == b.port;
 }
 
+snd_seq_addr_t AddressOf(const AlsaPort& port) {
+  return {static_cast<unsigned char>(port.client), static_cast<unsigned char>(port.port)};
+}
+
 class AlsaSeqOutput final : public MidiOutput {
  public:
-  AlsaSeqOutput(Sequencer seq, snd_seq_addr_t self, snd_seq_addr_t destination, std::string name,
-                int stopRead, int stopWrite)
-      : MidiOutput(std::move(name)),
+  AlsaSeqOutput(Sequencer seq, snd_seq_addr_t self, AlsaPort destination, bool followReturn, int stopRead,
+                int stopWrite)
+      : MidiOutput(destination.clientName),
         seq_(std::move(seq)),
         self_(self),
-        destination_(destination),
+        destination_(std::move(destination)),
+        followReturn_(followReturn),
         stopRead_(stopRead),
         stopWrite_(stopWrite) {
     watcher_ = std::thread([this] { Watch(); });
@@ -113,27 +120,29 @@ class AlsaSeqOutput final : public MidiOutput {
         return;
       }
       if (fds.back().revents) return;
-      if (ReadAnnouncements()) {
-        MarkLost();
-        return;
-      }
+      ReadAnnouncements();
+      if (Lost() && !followReturn_) return;
     }
   }
 
-  // True when one of the waiting announcements tells of the loss.
-  bool ReadAnnouncements() {
+  // Acts on the waiting announcements: the destination's loss, or its return.
+  void ReadAnnouncements() {
     std::lock_guard lock(seqMutex_);
+    bool mayReturn = false;
     snd_seq_event_t* event = nullptr;
     for (;;) {
       const int status = snd_seq_event_input(seq_.get(), &event);
       if (status == -ENOSPC) {
-        // Announcements were dropped: look for the destination instead.
-        if (!DestinationExists()) return true;
+        // Announcements were dropped: look at the ports instead.
+        if (!Lost() && !DestinationExists()) MarkLost();
+        mayReturn = true;
         continue;
       }
-      if (status < 0) return false;  // -EAGAIN: none left
-      if (AnnouncesLoss(*event, self_, destination_)) return true;
+      if (status < 0) break;  // -EAGAIN: none left
+      if (!Lost() && AnnouncesLoss(*event, self_, AddressOf(destination_))) MarkLost();
+      mayReturn = mayReturn || MayAnnounceReturn(*event);
     }
+    if (mayReturn && Lost() && followReturn_) ConnectAgain();
   }
 
   bool DestinationExists() {
@@ -142,9 +151,21 @@ class AlsaSeqOutput final : public MidiOutput {
     return snd_seq_get_any_port_info(seq_.get(), destination_.client, destination_.port, info) >= 0;
   }
 
+  // A port with the destination's names, under whatever numbers, is the
+  // destination come back.
+  void ConnectAgain() {
+    const std::vector<AlsaPort> ports = InputPorts(seq_.get());
+    const std::optional<AlsaPort> back = FindReturnedPort(destination_, ports);
+    if (!back) return;
+    if (snd_seq_connect_to(seq_.get(), self_.port, back->client, back->port) < 0) return;
+    destination_ = *back;
+    MarkBack();
+  }
+
   Sequencer seq_;
   const snd_seq_addr_t self_;
-  const snd_seq_addr_t destination_;
+  AlsaPort destination_;  // the watcher's own
+  const bool followReturn_;
   const int stopRead_;
   const int stopWrite_;
   std::mutex seqMutex_;  // the handle is used by Send and by the watcher
@@ -153,59 +174,63 @@ class AlsaSeqOutput final : public MidiOutput {
 
 }  // namespace
 
-std::optional<std::vector<AlsaPort>> ListAlsaInputPorts() {
-  Sequencer seq = OpenSequencer();
-  if (!seq) return std::nullopt;
+PortError AlsaOpenProblem(int status) {
+  if (status == -ENOENT || status == -ENODEV || status == -ENXIO) {
+    return {PortProblem::kNoSystem, "no ALSA sequencer on this machine"};
+  }
+  std::string text = std::string("cannot open the ALSA sequencer: ") + snd_strerror(status);
+  if (status == -EACCES || status == -EPERM) text += " (/dev/snd/seq is for the audio group)";
+  return {PortProblem::kRefused, text};
+}
+
+std::optional<std::vector<AlsaPort>> ListAlsaInputPorts(PortError* why) {
+  PortError error;
+  Sequencer seq = OpenSequencer(&error);
+  if (!seq) {
+    if (why) *why = error;
+    return std::nullopt;
+  }
   return InputPorts(seq.get());
 }
 
-std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, std::string* error) {
-  Sequencer seq = OpenSequencer();
-  if (!seq) {
-    *error = kNoSequencer;
-    return nullptr;
-  }
+std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, const OutputSettings& settings,
+                                           PortError* error) {
+  Sequencer seq = OpenSequencer(error);
+  if (!seq) return nullptr;
   const std::vector<AlsaPort> ports = InputPorts(seq.get());
-  const std::optional<AlsaPort> destination = MatchAlsaPort(argument, ports, error);
+  const std::optional<AlsaPort> destination = MatchAlsaPort(argument, ports, &error->text, &error->problem);
   if (!destination) return nullptr;
+  const auto refused = [error](std::string text) {
+    *error = {PortProblem::kRefused, std::move(text)};
+    return nullptr;
+  };
 
   // Writable by this client only (no SUBS_WRITE), for the announcements.
   const int port = snd_seq_create_simple_port(
       seq.get(), kClientName,
       SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (port < 0) {
-    *error = std::string("cannot create a sequencer port: ") + snd_strerror(port);
-    return nullptr;
-  }
-  for (int type : {SND_SEQ_EVENT_CLIENT_EXIT, SND_SEQ_EVENT_PORT_EXIT,
-                   SND_SEQ_EVENT_PORT_UNSUBSCRIBED})
+  if (port < 0) return refused(std::string("cannot create a sequencer port: ") + snd_strerror(port));
+  for (int type : {SND_SEQ_EVENT_CLIENT_EXIT, SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_PORT_UNSUBSCRIBED,
+                   SND_SEQ_EVENT_PORT_START, SND_SEQ_EVENT_CLIENT_CHANGE, SND_SEQ_EVENT_PORT_CHANGE})
     snd_seq_set_client_event_filter(seq.get(), type);
   int status = snd_seq_connect_from(seq.get(), port, SND_SEQ_CLIENT_SYSTEM,
                                     SND_SEQ_PORT_SYSTEM_ANNOUNCE);
   if (status < 0) {
-    *error = std::string("cannot follow the sequencer's announcements: ") + snd_strerror(status);
-    return nullptr;
+    return refused(std::string("cannot follow the sequencer's announcements: ") + snd_strerror(status));
   }
   status = snd_seq_connect_to(seq.get(), port, destination->client, destination->port);
   if (status < 0) {
-    *error = "cannot connect to " + std::to_string(destination->client) + ":" +
-             std::to_string(destination->port) + " \"" + destination->clientName +
-             "\": " + snd_strerror(status);
-    return nullptr;
+    return refused("cannot connect to " + PortArgument(*destination) + " \"" + destination->clientName +
+                   "\": " + snd_strerror(status));
   }
 
   int stop[2];
-  if (pipe2(stop, O_CLOEXEC) < 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (pipe2(stop, O_CLOEXEC) < 0) return refused(std::string("cannot create a pipe: ") + std::strerror(errno));
   const snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(seq.get())),
                             static_cast<unsigned char>(port)};
-  const snd_seq_addr_t target{static_cast<unsigned char>(destination->client),
-                              static_cast<unsigned char>(destination->port)};
-  return std::make_unique<AlsaSeqOutput>(std::move(seq), self, target, destination->clientName,
-                                         stop[0], stop[1]);
+  return std::make_unique<AlsaSeqOutput>(std::move(seq), self, *destination, settings.followReturn, stop[0],
+                                         stop[1]);
 }
 
 bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self,
@@ -221,6 +246,11 @@ bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self,
     default:
       return false;
   }
+}
+
+bool MayAnnounceReturn(const snd_seq_event_t& event) {
+  return event.type == SND_SEQ_EVENT_PORT_START || event.type == SND_SEQ_EVENT_CLIENT_CHANGE ||
+         event.type == SND_SEQ_EVENT_PORT_CHANGE;
 }
 
 }  // namespace glowpad::midi

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// What the program takes from the host process and readies in it, where Linux
+// and Windows differ. The build compiles one of the two definitions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace glowpad::cli {
+
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// For the runs without the screen, which write to pipes and files: standard
+// output takes bytes as they are, and a reader that goes away or a file-size
+// limit is a failed write that is reported, never a death.
+void PrepareStandardStreams();
+
+}  // namespace glowpad::cli

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "console/windows/windows_console.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+
+#include "console/sound/windows/windows_sound.h"
+
+namespace glowpad {
+
+namespace {
+
+// Longest single wait; longer waits simply wait again.
+constexpr double kLongestWaitSeconds = 3600.0;
+
+std::optional<double> Earlier(std::optional<double> a, std::optional<double> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// While the size notice hides the screen only the keys it names get through:
+// Esc and the answers to the quit question.
+bool AnswersSizeNotice(KeyCode key) {
+  constexpr KeyCode kNoticeKeys[] = {kKeyEsc, 'Y', 'y', 'N', 'n'};
+  return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
+}
+
+DWORD WaitMilliseconds(std::optional<double> remaining) {
+  if (!remaining) return INFINITE;
+  const double seconds = std::clamp(*remaining, 0.0, kLongestWaitSeconds);
+  return static_cast<DWORD>(std::ceil(seconds * 1000.0));
+}
+
+bool IsConsoleHandle(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowsConsole> WindowsConsole::Open(std::string* error) {
+  std::unique_ptr<ConsoleSession> session = ConsoleSession::Open(error);
+  if (!session) return nullptr;
+  session->Start();
+  session->ClearWindow();
+  return std::unique_ptr<WindowsConsole>(new WindowsConsole(std::move(session)));
+}
+
+WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleSession> session)
+    : HostConsole(nullptr), session_(std::move(session)), renderer_(session_->QuerySize()) {
+  // Waits end on the millisecond, not on the default 15.6 ms timer tick: the
+  // wait before a tone is queued is a few milliseconds long.
+  timeBeginPeriod(1);
+  SetWaker([session = session_.get()] { session->Wake(); });
+  // The wave output's thread hands its work to this thread through Post: the
+  // bell rings with the next frame.
+  SetSoundOutput(OpenWindowsSoundOutput([this] { ++pendingBells_; },
+                                        [this](std::function<void()> work) { Post(std::move(work)); }));
+}
+
+WindowsConsole::~WindowsConsole() {
+  Restore();
+  SetWaker({});
+  timeEndPeriod(1);
+}
+
+// The last frame, the cursor on the line below the program's, the console's
+// own modes.
+void WindowsConsole::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  DrawFrame();
+  session_->MoveBelow(renderer_.Cursor());
+  session_->LeaveRawMode();
+  session_->UninstallHandlers();
+  session_->NoteRestored();
+}
+
+int WindowsConsole::TerminationSignal() const { return session_->TerminationSignal(); }
+
+bool WindowsConsole::StandardInputIsConsole() const { return IsConsoleHandle(STD_INPUT_HANDLE); }
+
+bool WindowsConsole::StandardOutputIsConsole() const { return IsConsoleHandle(STD_OUTPUT_HANDLE); }
+
+void WindowsConsole::Present() {
+  if (restored_) return;
+  // Not every change of the window's size comes as an event.
+  const TerminalSize size = session_->QuerySize();
+  if (size != renderer_.Size()) renderer_.Resize(size);
+  DrawFrame();
+}
+
+void WindowsConsole::DrawFrame() {
+  renderer_.Render(screen(), *session_);
+  for (; pendingBells_ > 0; --pendingBells_) session_->RingBell();
+}
+
+void WindowsConsole::ThrowIfTerminated() {
+  if (const int signal = session_->TerminationSignal(); signal != 0) {
+    throw TerminationRequest{signal};
+  }
+}
+
+KeyCode WindowsConsole::TakeKey() {
+  ReadInput();
+  while (!keys_.empty()) {
+    const KeyCode key = keys_.front();
+    keys_.pop_front();
+    if (!renderer_.TooSmall() || AnswersSizeNotice(key)) return key;
+  }
+  return kNoKey;
+}
+
+void WindowsConsole::WaitForInput() {
+  for (;;) {
+    ThrowIfTerminated();
+    const std::optional<double> background = RunBackgroundWork();
+    Present();
+    ReadInput();
+    if (!keys_.empty()) return;
+    AwaitEvents(background);
+  }
+}
+
+void WindowsConsole::WaitUntil(double monotonic) {
+  for (;;) {
+    ThrowIfTerminated();
+    const std::optional<double> background = RunBackgroundWork();
+    Present();
+    ReadInput();  // keys stay buffered
+    if (Now() >= monotonic) return;
+    AwaitEvents(Earlier(monotonic, background));
+  }
+}
+
+void WindowsConsole::AwaitEvents(std::optional<double> deadline) {
+  std::optional<double> remaining;
+  if (deadline) remaining = *deadline - Now();
+  const HANDLE handles[] = {session_->WakeHandle(), session_->InputHandle()};
+  const DWORD count = session_->InRawMode() ? 2 : 1;
+  WaitForMultipleObjects(count, handles, FALSE, WaitMilliseconds(remaining));
+}
+
+void WindowsConsole::ReadInput() {
+  if (!session_->InRawMode()) return;
+  ConsoleInput input = session_->ReadAvailable();
+  keys_.insert(keys_.end(), input.keys.begin(), input.keys.end());
+  if (input.resized) renderer_.Resize(session_->QuerySize());
+}
+
+void WindowsConsole::DropTypeahead() {
+  ReadInput();
+  session_->DiscardInput();
+  keys_.clear();
+}
+
+double WindowsConsole::Now() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(since).count();
+}
+
+void WindowsConsole::WriteRedirectedOutput(std::string_view text) {
+  // A failed write means nobody reads standard output: the text is dropped.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
+std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) { return WindowsConsole::Open(error); }
+
+// What Windows gives a program that a control event ended.
+void EndByTermination(int) { ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT)); }
+
+}  // namespace glowpad

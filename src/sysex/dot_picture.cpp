@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: MIT
+#include "sysex/dot_picture.h"
+
+#include <string_view>
+
+namespace glowpad::sysex {
+
+namespace {
+
+constexpr std::size_t kDots = kPictureSide * kPictureSide;
+constexpr std::size_t kRawBytes = kPictureSide / 8 * kPictureSide;  // P4: two bytes a row
+constexpr std::size_t kDotsPerByte = 5;
+constexpr std::uint8_t kLeftmostBit = 0x10;
+constexpr std::size_t kLargestNumber = 100000;  // a size beyond is only reported
+
+const char kDotCharacters[] = "a dot is # X * @ (on) or . - space (off)";
+
+// Line and column of byte `index`: lines end at LF.
+PictureError ErrorAt(std::span<const std::uint8_t> file, std::size_t index, std::string what) {
+  PictureError error{1, 1, std::move(what)};
+  for (std::size_t i = 0; i < index && i < file.size(); ++i) {
+    if (file[i] == '\n') {
+      ++error.line;
+      error.column = 1;
+    } else {
+      ++error.column;
+    }
+  }
+  return error;
+}
+
+PictureReading Failed(std::span<const std::uint8_t> file, std::size_t index, std::string what) {
+  return {std::nullopt, ErrorAt(file, index, std::move(what))};
+}
+
+// The byte as the user can see it in a message: 'c', or its code.
+std::string Shown(std::uint8_t byte) {
+  if (byte >= 0x21 && byte <= 0x7E) return "'" + std::string(1, static_cast<char>(byte)) + "'";
+  if (byte == ' ') return "a space";
+  return "byte " + HexBytes(std::span(&byte, 1)) + "h";
+}
+
+std::optional<bool> TextDot(std::uint8_t byte) {
+  switch (byte) {
+    case '#': case 'X': case '*': case '@': return true;
+    case '.': case '-': case ' ': return false;
+    default: return std::nullopt;
+  }
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// 16 lines of 16 characters.
+PictureReading ReadTextPicture(std::span<const std::uint8_t> file) {
+  DotPicture picture{};
+  std::size_t row = 0, column = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const std::uint8_t byte = file[i];
+    const bool crLf = byte == '\r' && i + 1 < file.size() && file[i + 1] == '\n';
+    if (byte == '\n' || crLf) {
+      if (row == kPictureSide) return Failed(file, i, "the picture has 16 lines; nothing may follow them");
+      if (column < kPictureSide) {
+        return Failed(file, i, "the line ends after " + Count(column, "dot", "dots") + "; a picture line has 16");
+      }
+      ++row;
+      column = 0;
+      if (crLf) ++i;
+      continue;
+    }
+    if (row == kPictureSide) return Failed(file, i, "the picture has 16 lines; nothing may follow them");
+    if (column == kPictureSide) return Failed(file, i, "the line has more than 16 dots");
+    const std::optional<bool> dot = TextDot(byte);
+    if (!dot) return Failed(file, i, Shown(byte) + " is not a dot; " + kDotCharacters);
+    picture[row][column++] = *dot;
+  }
+  if (column > 0) {
+    if (column < kPictureSide) {
+      return Failed(file, file.size(),
+                    "the line ends after " + Count(column, "dot", "dots") + "; a picture line has 16");
+    }
+    ++row;  // the last line without its line end
+  }
+  if (row < kPictureSide) {
+    return Failed(file, file.size(), "the file ends after " + Count(row, "line", "lines") + "; a picture has 16");
+  }
+  return {picture, {}};
+}
+
+constexpr bool IsBlank(std::uint8_t byte) {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+}
+
+// Reads a netpbm header and raster, byte by byte.
+class PbmReader {
+ public:
+  explicit PbmReader(std::span<const std::uint8_t> file) : file_(file) {}
+
+  PictureReading Read() {
+    if (file_.size() < 2) return Fail(file_.size(), "the file ends after P; a PBM starts with P1 or P4");
+    const std::uint8_t kind = file_[1];
+    if (kind != '1' && kind != '4') {
+      return Fail(0, "P" + std::string(1, static_cast<char>(kind >= 0x21 && kind <= 0x7E ? kind : '?')) +
+                         " is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one");
+    }
+    at_ = 2;
+    if (at_ < file_.size() && !IsBlank(file_[at_]) && file_[at_] != '#') {
+      return Fail(at_, Shown(file_[at_]) + " after P" + std::string(1, static_cast<char>(kind)) +
+                           "; the header's fields are apart");
+    }
+    if (auto failed = ReadSize("width", "wide")) return *failed;
+    if (auto failed = ReadSize("height", "high")) return *failed;
+    return kind == '1' ? ReadPlainDots() : ReadRawDots();
+  }
+
+ private:
+  PictureReading Fail(std::size_t index, std::string what) const { return Failed(file_, index, std::move(what)); }
+
+  // Blanks and comments (# to the line's end) between header fields.
+  void SkipBlanksAndComments() {
+    while (at_ < file_.size()) {
+      if (IsBlank(file_[at_])) {
+        ++at_;
+      } else if (file_[at_] == '#') {
+        while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::optional<PictureReading> ReadSize(const char* field, const char* adjective) {
+    SkipBlanksAndComments();
+    const std::size_t start = at_;
+    if (at_ == file_.size()) return Fail(at_, std::string("the file ends before the picture's ") + field);
+    std::size_t value = 0;
+    while (at_ < file_.size() && file_[at_] >= '0' && file_[at_] <= '9') {
+      if (value < kLargestNumber) value = value * 10 + (file_[at_] - '0');
+      ++at_;
+    }
+    if (at_ == start) return Fail(at_, Shown(file_[at_]) + " where the picture's " + field + " should be");
+    if (at_ < file_.size() && !IsBlank(file_[at_]) && file_[at_] != '#') {
+      return Fail(at_, Shown(file_[at_]) + " in the picture's " + field);
+    }
+    if (value != kPictureSide) {
+      const std::string shown = value >= kLargestNumber ? "too many" : std::to_string(value);
+      return Fail(start, "the picture is " + shown + " dots " + adjective + "; it must be 16 x 16");
+    }
+    return std::nullopt;
+  }
+
+  // P1: '0' off, '1' on, blanks anywhere between.
+  PictureReading ReadPlainDots() {
+    DotPicture picture{};
+    SkipBlanksAndComments();  // the comment a header may end with
+    for (std::size_t dot = 0; dot < kDots; ++dot) {
+      while (at_ < file_.size() && IsBlank(file_[at_])) ++at_;
+      if (at_ == file_.size()) {
+        return Fail(at_, "the file ends after " + Count(dot, "dot", "dots") + "; the picture has 256");
+      }
+      if (file_[at_] != '0' && file_[at_] != '1') {
+        return Fail(at_, Shown(file_[at_]) + " is not a dot; a plain PBM's dots are 0 (off) and 1 (on)");
+      }
+      picture[dot / kPictureSide][dot % kPictureSide] = file_[at_++] == '1';
+    }
+    while (at_ < file_.size() && IsBlank(file_[at_])) ++at_;
+    if (at_ < file_.size()) return Fail(at_, "more after the 256 dots; a file holds one picture");
+    return {picture, {}};
+  }
+
+  // P4: one blank after the height, then two bytes a row, the leftmost dot
+  // in the high bit, 1 on.
+  PictureReading ReadRawDots() {
+    // A comment may stand before the one blank that ends the header.
+    while (at_ < file_.size() && file_[at_] == '#') {
+      while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
+    }
+    if (at_ == file_.size()) return Fail(at_, "the file ends before the picture's dots");
+    ++at_;  // the blank
+    const std::size_t left = file_.size() - at_;
+    if (left < kRawBytes) {
+      return Fail(file_.size(), "the file ends after " + Count(left, "byte", "bytes") + " of dots; the picture has 32");
+    }
+    if (left > kRawBytes) return Fail(at_ + kRawBytes, "more after the 32 bytes of dots; a file holds one picture");
+    DotPicture picture{};
+    for (std::size_t dot = 0; dot < kDots; ++dot) {
+      const std::uint8_t byte = file_[at_ + dot / 8];
+      picture[dot / kPictureSide][dot % kPictureSide] = (byte >> (7 - dot % 8)) & 1;
+    }
+    return {picture, {}};
+  }
+
+  std::span<const std::uint8_t> file_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+PictureReading ReadDotPicture(std::span<const std::uint8_t> file) {
+  if (!file.empty() && file[0] == 'P') return PbmReader(file).Read();
+  return ReadTextPicture(file);
+}
+
+PictureData LaidOutDots(const DotPicture& picture) {
+  PictureData data{};
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      if (!picture[row][column]) continue;
+      const std::size_t group = column / kDotsPerByte;
+      data[group * kPictureSide + row] |= static_cast<std::uint8_t>(kLeftmostBit >> (column % kDotsPerByte));
+    }
+  }
+  return data;
+}
+
+DotPicture DotsOf(std::span<const std::uint8_t, kPictureBytes> data) {
+  DotPicture picture{};
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      const std::size_t group = column / kDotsPerByte;
+      picture[row][column] = (data[group * kPictureSide + row] & (kLeftmostBit >> (column % kDotsPerByte))) != 0;
+    }
+  }
+  return picture;
+}
+
+Bytes PictureMessage(const DotPicture& picture, std::uint8_t deviceId) {
+  const PictureData data = LaidOutDots(picture);
+  return RolandDataSet(deviceId, kSc55Display, kGsPictureAddress, data);
+}
+
+}  // namespace glowpad::sysex

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// The store on Windows, for real on the file system under the test: the save
+// through a temporary file and MoveFileExW, paths in UTF-16, Windows' own
+// path rules and reserved names, and the failures Windows reports.
+#include <windows.h>
+#undef ReplaceFile  // windows.h's macro for ReplaceFileA, not the store's
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "scratch_directory.h"
+#include "store/dos_names.h"
+#include "store/dos_store.h"
+#include "store/host_file.h"
+#include "store/windows/wide_paths.h"
+
+namespace glowpad::store {
+namespace {
+
+const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48,
+                                          0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
+
+std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value(); }
+
+// The file's bytes, read through the wide name.
+std::string WideFileBytes(const std::string& utf8Name) {
+  const HANDLE file = CreateFileW(Wide(utf8Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes(4096, '\0');
+  DWORD read = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  CloseHandle(file);
+  bytes.resize(read);
+  return bytes;
+}
+
+void WriteWideFile(const std::string& utf8Name, const std::string& bytes) {
+  const HANDLE file =
+      CreateFileW(Wide(utf8Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class WindowsStore : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch_;
+};
+
+TEST_F(WindowsStore, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
+  WriteWideFile("SONG.SYX", std::string(200, 'x'));
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "SONG.SYX", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("SONG.SYX"), Text(kHello));
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"SONG.SYX"});
+}
+
+TEST_F(WindowsStore, ReplacedFileKeepsItsHiddenAttribute) {
+  WriteWideFile("SECRET.SYX", "old");
+  ASSERT_TRUE(SetFileAttributesW(L"SECRET.SYX", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "SECRET.SYX", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("SECRET.SYX"), Text(kHello));
+  EXPECT_NE(GetFileAttributesW(L"SECRET.SYX") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "PLAIN.SYX", kHello), std::nullopt);
+  EXPECT_EQ(GetFileAttributesW(L"PLAIN.SYX") & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// CRLF translation or a Ctrl-Z end would change these bytes.
+TEST_F(WindowsStore, BytesAreWrittenAndReadAsTheyAre) {
+  const std::vector<std::uint8_t> bytes = {0x0A, 0x0D, 0x1A, 0x0A, 0x00, 0xFF};
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "RAW.BIN", bytes), std::nullopt);
+  EXPECT_EQ(WideFileBytes("RAW.BIN"), Text(bytes));
+  const int fd = HostFileSystem().Open("RAW.BIN", O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  char buffer[16];
+  EXPECT_EQ(_read(fd, buffer, sizeof buffer), 6);
+  HostFileSystem().Close(fd);
+}
+
+TEST_F(WindowsStore, NamesBeyondTheAnsiCodePageAreUtf16OnDisk) {
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "caf\xC3\xA9-\xE2\x99\xAA.syx", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("caf\xC3\xA9-\xE2\x99\xAA.syx"), Text(kHello));
+  EXPECT_TRUE(HostFileExists(HostFileSystem(), "caf\xC3\xA9-\xE2\x99\xAA.syx"));
+  std::vector<std::string> names;
+  ASSERT_EQ(HostFileSystem().ListDirectory(".", &names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"caf\xC3\xA9-\xE2\x99\xAA.syx"});
+}
+
+TEST_F(WindowsStore, ReadOnlyTargetIsRefusedBeforeAnythingChanges) {
+  WriteWideFile("LOCKED.SYX", "old");
+  ASSERT_TRUE(SetFileAttributesW(L"LOCKED.SYX", FILE_ATTRIBUTE_READONLY));
+  const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), "LOCKED.SYX", kHello);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->step, SaveStep::kAccess);
+  EXPECT_EQ(FailureForErrno(error->error, error->onDirectoryPart), kPathFileAccessError);
+  EXPECT_EQ(WideFileBytes("LOCKED.SYX"), "old");
+  SetFileAttributesW(L"LOCKED.SYX", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsStore, MissingDirectoryIsPathNotFoundAndAMissingFileIsNot) {
+  const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), "NODIR\\SONG.SYX", kHello);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(FailureForErrno(error->error, error->onDirectoryPart), kPathNotFound);
+
+  FailureTrap trap;
+  EXPECT_FALSE(FileExists(HostFileSystem(), trap, "NEW"));
+  EXPECT_EQ(trap.probeError, kFileNotFound);
+  try {
+    FileExists(HostFileSystem(), trap, "NODIR\\NEW.SYX");
+    ADD_FAILURE() << "a missing directory ends the run";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, kPathNotFound);
+  }
+}
+
+// A rename that fails leaves the old file and takes the temporary one away.
+class FailingMove : public FileSystem {
+ public:
+  int Rename(const char*, const char*) override {
+    errno = EBUSY;  // what another program holding the file gives
+    return -1;
+  }
+};
+
+TEST_F(WindowsStore, FailedMoveKeepsTheOldFileAndNoTemporaryFile) {
+  WriteWideFile("HELD.SYX", "old bytes");
+  FailingMove fs;
+  const std::optional<SaveError> error = ReplaceFile(fs, "HELD.SYX", kHello);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->step, SaveStep::kRename);
+  EXPECT_EQ(FailureForErrno(error->error, error->onDirectoryPart), kPermissionDenied);
+  EXPECT_EQ(WideFileBytes("HELD.SYX"), "old bytes");
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"HELD.SYX"});
+}
+
+TEST_F(WindowsStore, FileHeldOpenWithoutSharingIsPermissionDenied) {
+  WriteWideFile("OPEN.SYX", "old");
+  const HANDLE held = CreateFileW(L"OPEN.SYX", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FailureTrap trap;
+  try {
+    WriteSysexFile(HostFileSystem(), trap, "OPEN.SYX", kHello);
+    ADD_FAILURE() << "the save cannot replace a file another program holds";
+  } catch (const Failure& failure) {
+    EXPECT_TRUE(failure.number == kPermissionDenied || failure.number == kPathFileAccessError) << failure.number;
+  }
+  CloseHandle(held);
+  EXPECT_EQ(WideFileBytes("OPEN.SYX"), "old");
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"OPEN.SYX"});
+}
+
+struct PathCase {
+  const char* path;
+  const char* directory;
+  const char* base;
+};
+
+TEST(WindowsPaths, DrivesAndBothSeparators) {
+  const PathCase kCases[] = {
+      {"SONG.SYX", "", "SONG.SYX"},
+      {"D:SONG.SYX", "D:", "SONG.SYX"},
+      {"D:\\SONG.SYX", "D:\\", "SONG.SYX"},
+      {"D:\\MUSIC\\SONG.SYX", "D:\\MUSIC", "SONG.SYX"},
+      {"MUSIC/SONG.SYX", "MUSIC", "SONG.SYX"},
+      {"\\SONG.SYX", "\\", "SONG.SYX"},
+      {"a\\b/c", "a\\b", "c"},
+  };
+  for (const PathCase& c : kCases) {
+    EXPECT_EQ(DirectoryOf(c.path), c.directory) << c.path;
+    EXPECT_EQ(BaseOf(c.path), c.base) << c.path;
+  }
+  EXPECT_EQ(JoinPath("", "A"), "A");
+  EXPECT_EQ(JoinPath("D:", "A"), "D:A") << "the drive's current directory";
+  EXPECT_EQ(JoinPath("D:\\", "A"), "D:\\A");
+  EXPECT_EQ(JoinPath("D:/X", "A"), "D:/X\\A");
+  EXPECT_EQ(HostDirectory(""), ".");
+}
+
+TEST(WindowsPaths, DriveLettersNameTheDrivesThereAre) {
+  EXPECT_EQ(HostDrive('c'), "C:");
+  // Find a letter no drive has.
+  const DWORD drives = GetLogicalDrives();
+  char missing = 0;
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    if ((drives & (1u << (letter - 'A'))) == 0) missing = letter;
+  }
+  ASSERT_NE(missing, 0);
+  EXPECT_EQ(HostDrive(missing), std::nullopt);
+  const NameCheck unavailable = CheckName(std::string{missing, ':', 'S', 'O', 'N', 'G', '.', 'S', 'Y', 'X'}, false);
+  EXPECT_EQ(unavailable.failure, kDeviceUnavailable);
+  const NameCheck onC = CheckName("c:\\music\\song.SYX", false);
+  EXPECT_EQ(onC.failure, 0);
+  EXPECT_EQ(onC.hostPath, "C:/MUSIC/SONG.SYX");
+}
+
+TEST(WindowsPaths, DeviceNamesAreRefusedInEveryPart) {
+  for (const char* name : {"NUL.SYX", "con.SYX", "AUX.SYX", "PRN.SYX", "COM1.SYX", "lpt9.SYX", "NUL\\SONG.SYX",
+                           "CONIN$.SYX"}) {
+    EXPECT_EQ(CheckName(name, true).failure, kBadFileName) << name;
+  }
+  for (const char* name : {"CONSOLE.SYX", "COM.SYX", "COM10.SYX", "NULL.SYX", "LPT.SYX"}) {
+    EXPECT_EQ(CheckName(name, true).failure, 0) << name;
+  }
+}
+
+TEST(WidePaths, Utf8AndUtf16BothWays) {
+  EXPECT_EQ(WideFromUtf8("caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9"), std::wstring(L"caf\u00e9 \u266a \U0001F3B9"));
+  EXPECT_EQ(Utf8FromWide(L"caf\u00e9 \u266a \U0001F3B9"), "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9");
+  EXPECT_EQ(WideFromUtf8("bad \xC3"), std::nullopt);
+  errno = 0;
+  EXPECT_EQ(HostFileSystem().Open("bad \xFF.SYX", O_RDONLY, 0), -1);
+  EXPECT_EQ(errno, EILSEQ);
+}
+
+}  // namespace
+}  // namespace glowpad::store
