@@ -35,7 +35,6 @@ constexpr std::string_view kChecksumLabel = "    checksum   ";
 constexpr std::string_view kProblemLabel = "    problem    ";
 constexpr std::string_view kDisplayLabel = "    display    ";
 constexpr std::string_view kIndent = "               ";
-constexpr std::string_view kRule = "+--------------------+";
 constexpr std::string_view kPictureLabel = "    picture    ";
 constexpr std::string_view kShortTextNote =
     "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
