@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "console/keys.h"
 
 namespace glowpad {
 
@@ -21,6 +23,19 @@ class HostConsole : public Console {
   // What ended the run from outside (a terminating signal's number, a
   // console control event), or 0.
   virtual int TerminationSignal() const = 0;
+
+ protected:
+  // Keys read meanwhile stay buffered, stamped with the time they came.
+  void WaitUntil(double monotonic) final;
+  // How each turn of a wait begins: throws TerminationRequest once the run was
+  // ended from outside, runs the background work that is due, presents the
+  // frame and reads the input that came. Returns the background work's
+  // next deadline.
+  std::optional<double> BeginWaitTurn();
+  // Reads the input that came, without blocking.
+  virtual void ReadInput() = 0;
+  // Blocks until input comes, the console is woken or `deadline` passes.
+  virtual void AwaitEvents(std::optional<double> deadline) = 0;
 };
 
 // Takes over the console. nullptr and a one-line reason when there is none
@@ -30,5 +45,15 @@ std::unique_ptr<HostConsole> OpenHostConsole(std::string* error);
 // Ends the process the way the termination `signal` (a TerminationSignal
 // value) ends a program: on Linux the signal is raised again.
 [[noreturn]] void EndByTermination(int signal);
+
+// The same on every host (host_console.cpp):
+
+// The earlier of two deadlines; none stands for no deadline.
+std::optional<double> Earlier(std::optional<double> a, std::optional<double> b);
+
+// While the size notice hides the screen only the keys it names get through:
+// Esc and the answers to the quit question. Anything else would be typed into
+// a field nobody can see.
+bool AnswersSizeNotice(KeyCode key);
 
 }  // namespace glowpad

@@ -2,48 +2,13 @@
 #include "midi/port_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
+
+#include "midi/port_text.h"
 
 namespace glowpad::midi {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameLetters(char a, char b) { return Lower(a) == Lower(b); }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetters);
-}
-
-bool BeginsIgnoringCase(std::string_view text, std::string_view beginning) {
-  return text.size() >= beginning.size() &&
-         std::equal(beginning.begin(), beginning.end(), text.begin(), SameLetters);
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetters) !=
-         text.end();
-}
-
-// A whole decimal number, or nullopt (also when it does not fit an int).
-std::optional<int> Number(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
-    return std::nullopt;
-  int value = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string NoMatch(std::string_view argument) {
-  return "no port matches " + Quoted(argument) + "; glowpad --list-ports shows them";
-}
 
 std::string Ambiguous(std::string_view argument, const std::vector<std::string>& candidates) {
   std::string line =
@@ -66,7 +31,7 @@ TypedAddress SplitAddress(std::string_view argument) {
   TypedAddress address{argument, std::nullopt};
   const std::size_t separator = argument.find_last_of(":.");
   if (separator != std::string_view::npos) {
-    if (auto port = Number(argument.substr(separator + 1))) {
+    if (auto port = WholeNumber<int>(argument.substr(separator + 1))) {
       address.client = argument.substr(0, separator);
       address.port = port;
     }
@@ -111,7 +76,7 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const
   auto atPort = [&](const AlsaPort& p) { return !address.port || p.port == *address.port; };
 
   std::vector<AlsaPort> candidates;
-  if (auto client = Number(address.client)) {
+  if (auto client = WholeNumber<int>(address.client)) {
     candidates =
         PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
   } else if (!address.client.empty()) {

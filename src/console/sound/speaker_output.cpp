@@ -4,6 +4,8 @@
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
+#include "console/sound/stop_thread.h"
+
 namespace glowpad {
 
 std::chrono::steady_clock::time_point SteadyTimeAt(double monotonicSeconds) {
@@ -32,12 +34,7 @@ SpeakerOutput::SpeakerOutput(std::function<void(int)> setDivisor)
 }
 
 SpeakerOutput::~SpeakerOutput() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
+  StopThread(mutex_, stopping_, wake_, thread_);
   // The speaker keeps sounding after the program ends unless told to stop.
   SetDivisor(0);
 }

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 
 #include "console/sound/sound_choice.h"
 #include "console/terminal/terminal_type.h"
@@ -50,20 +49,6 @@ std::optional<timespec> PollTimeout(std::optional<double> remaining) {
   timeout.tv_sec = static_cast<time_t>(seconds);
   timeout.tv_nsec = static_cast<long>((seconds - static_cast<double>(timeout.tv_sec)) * 1e9);
   return timeout;
-}
-
-std::optional<double> Earlier(std::optional<double> a, std::optional<double> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-// While the size notice hides the screen only the keys it names get through:
-// Esc (27) and the answers to the quit question. Anything else would be typed
-// into a field nobody can see.
-bool AnswersSizeNotice(KeyCode key) {
-  constexpr KeyCode kNoticeKeys[] = {kKeyEsc, 'Y', 'y', 'N', 'n'};
-  return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
 }
 
 }  // namespace
@@ -174,12 +159,6 @@ void TerminalConsole::Resume() {
   renderer_.Resize(session_->QuerySize());
 }
 
-void TerminalConsole::ThrowIfTerminated() {
-  if (const int signal = session_->TerminationSignal(); signal != 0) {
-    throw TerminationRequest{signal};
-  }
-}
-
 KeyCode TerminalConsole::TakeKey() {
   ReadInput();
   decoder_.Advance(Now());
@@ -191,26 +170,12 @@ KeyCode TerminalConsole::TakeKey() {
 
 void TerminalConsole::WaitForInput() {
   for (;;) {
-    ThrowIfTerminated();
-    const std::optional<double> background = RunBackgroundWork();
-    Present();
-    ReadInput();
+    const std::optional<double> background = BeginWaitTurn();
     decoder_.Advance(Now());
     if (decoder_.HasKey()) return;
     // A deadline only while an ESC or a partial sequence waits to be
     // settled, or background work asks for one.
     AwaitEvents(Earlier(decoder_.Deadline(), background));
-  }
-}
-
-void TerminalConsole::WaitUntil(double monotonic) {
-  for (;;) {
-    ThrowIfTerminated();
-    const std::optional<double> background = RunBackgroundWork();
-    Present();
-    ReadInput();  // keys stay buffered, stamped with the time they came
-    if (Now() >= monotonic) return;
-    AwaitEvents(Earlier(monotonic, background));
   }
 }
 

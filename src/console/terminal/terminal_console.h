@@ -39,16 +39,13 @@ class TerminalConsole : public HostConsole {
   void WaitForInput() override;
   void DropTypeahead() override;
   double Now() override;
-  void WaitUntil(double monotonic) override;
   bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:
   TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits);
 
-  void ReadInput();
-  // Throws TerminationRequest once a terminating signal has arrived.
-  void ThrowIfTerminated();
+  void ReadInput() override;
   // Acts on the resizes, stops and continues recorded since the last frame.
   void ApplySignalEvents();
   // Hands the terminal back, stops until continued, then takes it again.
@@ -59,7 +56,7 @@ class TerminalConsole : public HostConsole {
   void AppendFrame(std::string& out);
   void SendLastFrame();
   // Blocks until the terminal has input, a signal arrives or the deadline passes.
-  void AwaitEvents(std::optional<double> deadline);
+  void AwaitEvents(std::optional<double> deadline) override;
   void Send(std::string_view bytes);
 
   std::unique_ptr<TerminalSession> session_;

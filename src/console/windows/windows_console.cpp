@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iterator>
 
 #include "console/sound/windows/windows_sound.h"
 
@@ -17,19 +16,6 @@ namespace {
 
 // Longest single wait; longer waits simply wait again.
 constexpr double kLongestWaitSeconds = 3600.0;
-
-std::optional<double> Earlier(std::optional<double> a, std::optional<double> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-// While the size notice hides the screen only the keys it names get through:
-// Esc and the answers to the quit question.
-bool AnswersSizeNotice(KeyCode key) {
-  constexpr KeyCode kNoticeKeys[] = {kKeyEsc, 'Y', 'y', 'N', 'n'};
-  return std::find(std::begin(kNoticeKeys), std::end(kNoticeKeys), key) != std::end(kNoticeKeys);
-}
 
 DWORD WaitMilliseconds(std::optional<double> remaining) {
   if (!remaining) return INFINITE;
@@ -101,12 +87,6 @@ void WindowsConsole::DrawFrame() {
   for (; pendingBells_ > 0; --pendingBells_) session_->RingBell();
 }
 
-void WindowsConsole::ThrowIfTerminated() {
-  if (const int signal = session_->TerminationSignal(); signal != 0) {
-    throw TerminationRequest{signal};
-  }
-}
-
 KeyCode WindowsConsole::TakeKey() {
   ReadInput();
   while (!keys_.empty()) {
@@ -119,23 +99,9 @@ KeyCode WindowsConsole::TakeKey() {
 
 void WindowsConsole::WaitForInput() {
   for (;;) {
-    ThrowIfTerminated();
-    const std::optional<double> background = RunBackgroundWork();
-    Present();
-    ReadInput();
+    const std::optional<double> background = BeginWaitTurn();
     if (!keys_.empty()) return;
     AwaitEvents(background);
-  }
-}
-
-void WindowsConsole::WaitUntil(double monotonic) {
-  for (;;) {
-    ThrowIfTerminated();
-    const std::optional<double> background = RunBackgroundWork();
-    Present();
-    ReadInput();  // keys stay buffered
-    if (Now() >= monotonic) return;
-    AwaitEvents(Earlier(monotonic, background));
   }
 }
 

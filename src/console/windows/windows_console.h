@@ -35,17 +35,15 @@ class WindowsConsole : public HostConsole {
   void WaitForInput() override;
   void DropTypeahead() override;
   double Now() override;
-  void WaitUntil(double monotonic) override;
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:
   explicit WindowsConsole(std::unique_ptr<ConsoleSession> session);
 
-  void ReadInput();
-  void ThrowIfTerminated();
+  void ReadInput() override;
   void DrawFrame();
   // Blocks until input arrives, the session is woken or the deadline passes.
-  void AwaitEvents(std::optional<double> deadline);
+  void AwaitEvents(std::optional<double> deadline) override;
 
   std::unique_ptr<ConsoleSession> session_;
   ConsoleRenderer renderer_;

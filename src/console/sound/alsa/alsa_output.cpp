@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <vector>
-
-#include "console/sound/alsa/square_wave.h"
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
 
 namespace glowpad {
 
@@ -18,12 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int16_t kAmplitude = 6000;  // about -15 dBFS: a square wave is loud
 constexpr unsigned kPeriodMicroseconds = 2500;
 constexpr unsigned kBufferMicroseconds = 20000;
-// How long the stream stays open once what was written has played, so a tone
-// that follows a moment late still joins the same stream.
-constexpr auto kLinger = std::chrono::milliseconds(20);
 // A full buffer is waited on in steps, so a silence or the end is seen soon;
 // a device that takes nothing for a second has failed.
 constexpr int kWaitStepMilliseconds = 100;
@@ -42,23 +39,18 @@ struct AlsaFree {
   void operator()(T* p) const { Free(p); }
 };
 
-}  // namespace
-
-// One playback stream, used by the output's thread only. It is closed whenever
-// nothing sounds: some ALSA plugins keep threads and timers running while a
-// stream is open, and an idle program must not wake at all.
-class AlsaOutput::Stream {
+// One playback stream. It is closed whenever nothing sounds: some ALSA plugins
+// keep threads and timers running while a stream is open, and an idle program
+// must not wake at all.
+class Stream final : public SampleDevice {
  public:
   explicit Stream(std::string device) : device_(std::move(device)) {}
-  ~Stream() { Close(); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
+  ~Stream() override { Close(); }
+  bool IsOpen() const override { return pcm_ != nullptr; }
+  unsigned Rate() const override { return rate_; }
+  std::size_t ChunkFrames() const override { return periodFrames_; }
 
-  bool IsOpen() const { return pcm_ != nullptr; }
-  unsigned Rate() const { return rate_; }
-  std::size_t PeriodFrames() const { return periodFrames_; }
-
-  bool Open() {
+  bool Open() override {
     // A non-blocking open fails at once on a busy device instead of waiting.
     // The stream stays non-blocking: writes wait in bounded steps instead, so
     // a stuck device can never hold up a silence or the program's end.
@@ -74,11 +66,10 @@ class AlsaOutput::Stream {
     return true;
   }
 
-  enum class WriteResult { kWritten, kInterrupted, kFailed };
-
-  // Writes all `frames`, waiting while the device buffer is full.
-  WriteResult Write(const std::int16_t* samples, std::size_t frames,
-                    const std::function<bool()>& interrupted) {
+  WriteResult Write(std::span<const std::int16_t> chunk,
+                    const std::function<bool()>& interrupted) override {
+    const std::int16_t* samples = chunk.data();
+    std::size_t frames = chunk.size();
     writtenUntil_ = std::max(writtenUntil_, Clock::now()) + FramesDuration(frames, rate_);
     int failures = 0;
     int stalls = 0;
@@ -107,15 +98,14 @@ class AlsaOutput::Stream {
   // When what was written will have played. Counted from the writes as well
   // as asked of the device, since the null device and some plugins report no
   // delay at all.
-  Clock::time_point PlayedOutAt() {
+  Clock::time_point PlayedOutAt() override {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
     return std::max(writtenUntil_,
                     Clock::now() + FramesDuration(static_cast<std::uint64_t>(delay), rate_));
   }
 
-  // Stops at once, discarding what is buffered; the stream stays ready.
-  void Drop() {
+  void Drop() override {
     if (!pcm_) return;
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
@@ -123,7 +113,7 @@ class AlsaOutput::Stream {
   }
 
   // Closing discards what is buffered; by PlayedOutAt() that has played.
-  void Close() {
+  void Close() override {
     if (pcm_) snd_pcm_close(pcm_);
     pcm_ = nullptr;
   }
@@ -179,158 +169,23 @@ class AlsaOutput::Stream {
   Clock::time_point writtenUntil_{};  // where the written samples end in real time
 };
 
+// Before any other ALSA call, so not even the first open can print.
+std::unique_ptr<SampleDevice> QuietStream(std::string device) {
+  snd_lib_error_set_handler(&DiscardAlsaMessage);
+  return std::make_unique<Stream>(std::move(device));
+}
+
+}  // namespace
+
 AlsaOutput::AlsaOutput(std::string device, FallbackFactory makeFallback,
                        RunOnProgramThread runOnProgramThread)
-    : device_(std::move(device)),
-      makeFallback_(std::move(makeFallback)),
-      runOnProgramThread_(std::move(runOnProgramThread)) {
-  // Before any other ALSA call, so not even the first open can print.
-  snd_lib_error_set_handler(&DiscardAlsaMessage);
-  thread_ = std::thread([this] { Run(); });
-}
+    : SampleOutput(QuietStream(std::move(device)), std::move(makeFallback),
+                   std::move(runOnProgramThread)) {}
 
 AlsaOutput::~AlsaOutput() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
+  Stop();
   // ALSA caches its configuration globally; free it so leak checkers see none.
   snd_config_update_free_global();
-}
-
-void AlsaOutput::Queue(const ScheduledTone& tone) {
-  {
-    std::lock_guard lock(mutex_);
-    if (state_ != DeviceState::kFailed) {
-      tones_.push_back(tone);
-      wake_.notify_one();
-      return;
-    }
-  }
-  // In call order: the tones that waited for the device come first.
-  HandOverWaitingTones();
-  Fallback().Queue(tone);
-}
-
-SoundOutput& AlsaOutput::Fallback() {
-  if (!fallback_) fallback_ = makeFallback_();
-  return *fallback_;
-}
-
-void AlsaOutput::HandOverWaitingTones() {
-  std::deque<ScheduledTone> waiting;
-  {
-    std::lock_guard lock(mutex_);
-    if (state_ != DeviceState::kFailed) return;
-    waiting.swap(tones_);
-  }
-  for (const ScheduledTone& tone : waiting) Fallback().Queue(tone);
-}
-
-void AlsaOutput::Silence() {
-  {
-    std::lock_guard lock(mutex_);
-    tones_.clear();
-    if (state_ != DeviceState::kFailed) {
-      ++silences_;
-      wake_.notify_one();
-      return;
-    }
-  }
-  if (fallback_) fallback_->Silence();
-}
-
-bool AlsaOutput::AwaitOpen() {
-  std::unique_lock lock(mutex_);
-  decided_.wait(lock, [this] { return state_ != DeviceState::kOpening; });
-  return state_ == DeviceState::kWorks;
-}
-
-void AlsaOutput::Run() {
-  Stream stream(device_);
-  const bool works = stream.Open();
-  bool tonesWait = false;
-  {
-    std::lock_guard lock(mutex_);
-    state_ = works ? DeviceState::kWorks : DeviceState::kFailed;
-    tonesWait = !tones_.empty();
-  }
-  decided_.notify_all();
-  if (works) {
-    PlayQueue(stream);
-  } else if (tonesWait && runOnProgramThread_) {
-    // The fallback may only be used from the caller's thread (the bell
-    // writes into the terminal's output): the tones that waited go there.
-    // The program's thread runs this while this output exists: the console
-    // that runs it owns the output.
-    runOnProgramThread_([this] { HandOverWaitingTones(); });
-  }
-}
-
-void AlsaOutput::PlayQueue(Stream& stream) {
-  unsigned handledSilences = silences_;
-  int nextSign = 1;
-  std::unique_lock lock(mutex_);
-  const auto woken = [&] {
-    return stopping_ || !tones_.empty() || silences_ != handledSilences;
-  };
-  while (!stopping_) {
-    if (silences_ != handledSilences) {
-      handledSilences = silences_;
-      lock.unlock();
-      stream.Drop();
-      lock.lock();
-      continue;
-    }
-    if (!tones_.empty()) {
-      const ScheduledTone tone = tones_.front();
-      tones_.pop_front();
-      lock.unlock();
-      const bool played = PlayTone(stream, tone, handledSilences, nextSign);
-      lock.lock();
-      if (!played) tones_.clear();  // the device failed: drop this burst
-      continue;
-    }
-    if (stream.IsOpen()) {
-      // Wait for a following tone while the written samples play, then close.
-      if (!wake_.wait_until(lock, stream.PlayedOutAt() + kLinger, woken)) {
-        lock.unlock();
-        stream.Close();
-        lock.lock();
-      }
-      continue;
-    }
-    // Idle: no timeout, so a program that makes no sound never wakes here.
-    wake_.wait(lock, woken);
-  }
-}
-
-bool AlsaOutput::PlayTone(Stream& stream, const ScheduledTone& tone, unsigned silences,
-                          int& nextSign) {
-  if (!stream.IsOpen() && !stream.Open()) return false;
-  const SquareWave wave{tone.frequency, stream.Rate(), kAmplitude, nextSign};
-  const std::uint64_t count = ToneSampleCount(tone.end - tone.start, stream.Rate());
-  const std::function<bool()> interrupted = [this, silences] { return Interrupted(silences); };
-  std::vector<std::int16_t> chunk(stream.PeriodFrames());
-  for (std::uint64_t done = 0; done < count;) {
-    const std::size_t frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), count - done));
-    for (std::size_t i = 0; i < frames; ++i) chunk[i] = wave.Sample(done + i);
-    switch (stream.Write(chunk.data(), frames, interrupted)) {
-      case Stream::WriteResult::kWritten:
-        break;
-      case Stream::WriteResult::kInterrupted:
-        return true;
-      case Stream::WriteResult::kFailed:
-        stream.Close();
-        return false;
-    }
-    done += frames;
-  }
-  nextSign = wave.NextFirstSign(count);
-  return true;
 }
 
 }  // namespace glowpad
