@@ -123,6 +123,8 @@ def main():
     parser.add_argument("wav")
     parser.add_argument("--expect", help="pitches of each burst in order, e.g. 1000,800")
     parser.add_argument("--bursts", type=int)
+    parser.add_argument("--first-may-be-cut", action="store_true",
+                        help="the first burst may hold only the beginning of the expected pitches")
     args = parser.parse_args()
     rate, samples, full = read_mono(args.wav)
     bursts = analyse(rate, samples, full)
@@ -133,18 +135,25 @@ def main():
         return 0
     expected = [int(f) for f in args.expect.split(",")]
     ok = True
+    cut = False
     if args.bursts is not None and len(bursts) != args.bursts:
         print(f"FAIL: {len(bursts)} bursts, expected {args.bursts}")
         ok = False
     for i, burst in enumerate(bursts, 1):
         pitches = [hz for hz, _ in burst["parts"] if hz != "gap"]
         # Within 1 %: the half-periods between the first and the last, on average.
-        same = len(pitches) == len(expected) and all(abs(p - e) <= 0.01 * e for p, e in zip(pitches, expected))
+        matches = all(abs(p - e) <= 0.01 * e for p, e in zip(pitches, expected))
+        same = len(pitches) == len(expected) and matches
+        if not same and i == 1 and args.first_may_be_cut and 0 < len(pitches) < len(expected) and matches:
+            print(f"note: burst 1 is cut short: {[round(p) for p in pitches]} of {expected}")
+            cut = True
+            continue
         if not same:
             print(f"FAIL: burst {i} has the pitches {[round(p) for p in pitches]}, expected {expected}")
             ok = False
     if ok:
-        print(f"ok: {len(bursts)} bursts, each {' then '.join(f'{e} Hz' for e in expected)}")
+        print(f"ok: {len(bursts)} bursts, each {' then '.join(f'{e} Hz' for e in expected)}"
+              + (" (the first cut short)" if cut else ""))
     return 0 if ok else 1
 
 
