@@ -118,13 +118,26 @@ def describe(bursts):
     return lines
 
 
+# A tone the device plays steadily lasts longer than the fragments of
+# half-periods it gives while its stream is starting.
+STEADY_MS = 2.0
+
+
+def in_order_run(pitches, expected):
+    """True when `pitches` (not empty) match consecutive entries of `expected`."""
+    return any(len(pitches) <= len(expected) - start and
+               all(abs(p - e) <= 0.01 * e for p, e in zip(pitches, expected[start:]))
+               for start in range(len(expected))) and bool(pitches)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("wav")
     parser.add_argument("--expect", help="pitches of each burst in order, e.g. 1000,800")
     parser.add_argument("--bursts", type=int)
     parser.add_argument("--first-may-be-cut", action="store_true",
-                        help="the first burst may hold only the beginning of the expected pitches")
+                        help="the first burst may be cut while the device starts: its tones of "
+                             f"{STEADY_MS} ms or more must be some of the expected ones, in order")
     args = parser.parse_args()
     rate, samples, full = read_mono(args.wav)
     bursts = analyse(rate, samples, full)
@@ -142,10 +155,11 @@ def main():
     for i, burst in enumerate(bursts, 1):
         pitches = [hz for hz, _ in burst["parts"] if hz != "gap"]
         # Within 1 %: the half-periods between the first and the last, on average.
-        matches = all(abs(p - e) <= 0.01 * e for p, e in zip(pitches, expected))
-        same = len(pitches) == len(expected) and matches
-        if not same and i == 1 and args.first_may_be_cut and 0 < len(pitches) < len(expected) and matches:
-            print(f"note: burst 1 is cut short: {[round(p) for p in pitches]} of {expected}")
+        same = len(pitches) == len(expected) and in_order_run(pitches, expected)
+        steady = [hz for hz, ms in burst["parts"] if hz != "gap" and ms >= STEADY_MS]
+        if not same and i == 1 and args.first_may_be_cut and in_order_run(steady, expected):
+            print(f"note: burst 1 is cut while the device starts: {[round(p) for p in pitches]}, "
+                  f"steadily {[round(p) for p in steady]}")
             cut = True
             continue
         if not same:
@@ -153,7 +167,7 @@ def main():
             ok = False
     if ok:
         print(f"ok: {len(bursts)} bursts, each {' then '.join(f'{e} Hz' for e in expected)}"
-              + (" (the first cut short)" if cut else ""))
+              + (" (the first cut while the device starts)" if cut else ""))
     return 0 if ok else 1
 
 

@@ -79,10 +79,10 @@ for name in setup ports lost_port live_display port_back tones no_pcm console; d
 done
 
 echo "-- the entry tones captured on the loopback card"
-# The first entry's tones come while the device is being opened, and under
-# TCG that has been seen to cut them (1000 Hz 4.0 ms and no 800 Hz, in 2 of
-# about 15 runs): the first burst may hold the beginning of the pair only; the
-# second must be whole.
+# The first entry's tones come while the device is being opened and its
+# stream starts, and under TCG that has cut them (1000 Hz 4.0 ms and no
+# 800 Hz; or fragments of half-periods, then 800 Hz): in the first burst only
+# the steady tones are checked, in order; the second must be whole.
 if python3 "$here/tones.py" "$run_dir/tones.wav" --expect 1000,800 --bursts 2 --first-may-be-cut; then
   result "tones recorded: 2 bursts of 1000 then 800 Hz" pass
 else
