@@ -15,6 +15,7 @@
 
 #include "cli/checked_output.h"
 #include "cli/file_reading.h"
+#include "cli/port_opening.h"
 #include "cli/save_signals.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
@@ -249,9 +250,8 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   }
   std::unique_ptr<midi::MidiOutput> port;
   if (!options.port.empty()) {
-    std::string error;
-    port = midi::OpenMidiOutput(options.port, {.spacing = std::chrono::milliseconds(options.intervalMs)}, &error);
-    if (!port) return Fail(errors, error);
+    port = OpenPortOrSayWhy(options.port, {.spacing = std::chrono::milliseconds(options.intervalMs)}, errors);
+    if (!port) return 1;
   }
 
   CheckedOutput output(out);

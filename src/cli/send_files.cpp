@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli/batch_mode.h"
-#include "midi/midi_ports.h"
+#include "cli/port_opening.h"
 #include "sysex/file_messages.h"
 #include "sysex/show_report.h"
 
@@ -68,10 +68,9 @@ int RunSend(const Options& options, std::FILE* errors) {
       return Fail(errors, refusal);
   }
 
-  std::string error;
   const std::chrono::milliseconds interval(options.intervalMs);
-  std::unique_ptr<midi::MidiOutput> port = midi::OpenMidiOutput(options.port, {.spacing = interval}, &error);
-  if (!port) return Fail(errors, error);
+  std::unique_ptr<midi::MidiOutput> port = OpenPortOrSayWhy(options.port, {.spacing = interval}, errors);
+  if (!port) return 1;
 
   const SendClock clock = RealSendClock();
   const bool toTerminal = isatty(fileno(errors)) != 0;

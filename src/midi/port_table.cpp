@@ -10,16 +10,6 @@ namespace glowpad::midi {
 
 namespace {
 
-std::string Ambiguous(std::string_view argument, const std::vector<std::string>& candidates) {
-  std::string line =
-      Quoted(argument) + " matches " + std::to_string(candidates.size()) + " ports: ";
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += candidates[i];
-  }
-  return line;
-}
-
 // A sequencer address as typed: the client (a number or a name) and the port
 // number, if one follows the last ':' or '.'.
 struct TypedAddress {
@@ -97,8 +87,7 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const
   } else {
     std::vector<std::string> names;
     for (const AlsaPort& p : chosen)
-      names.push_back(std::to_string(p.client) + ":" + std::to_string(p.port) + " " +
-                      Quoted(p.clientName));
+      names.push_back(PortArgument(p) + " " + Quoted(p.clientName));
     *error = Ambiguous(argument, names);
   }
   return std::nullopt;

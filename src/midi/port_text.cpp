@@ -31,4 +31,13 @@ std::string NoMatch(std::string_view argument) {
   return "no port matches " + Quoted(argument) + "; glowpad --list-ports shows them";
 }
 
+std::string Ambiguous(std::string_view argument, std::span<const std::string> candidates) {
+  std::string line = Quoted(argument) + " matches " + std::to_string(candidates.size()) + " ports: ";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += candidates[i];
+  }
+  return line;
+}
+
 }  // namespace glowpad::midi

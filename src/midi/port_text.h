@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,5 +36,9 @@ std::string Quoted(std::string_view text);
 
 // The error when no port matches `argument`.
 std::string NoMatch(std::string_view argument);
+
+// The error when several ports match `argument`: each of `candidates` as the
+// table names it.
+std::string Ambiguous(std::string_view argument, std::span<const std::string> candidates);
 
 }  // namespace glowpad::midi

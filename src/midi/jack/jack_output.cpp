@@ -423,20 +423,17 @@ PortError JackOpenProblem(jack_status_t status) {
 }
 
 std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why) {
-  PortError error;
-  const std::optional<std::vector<std::string>> ports = [&]() -> std::optional<std::vector<std::string>> {
-    const JackApi* api = LoadJackApi(&error.text);
-    if (!api) {
-      error.problem = PortProblem::kNoSystem;
-      return std::nullopt;
-    }
-    jack_client_t* client = OpenClient(*api, &error);
-    if (!client) return std::nullopt;
-    std::vector<std::string> found = InputPorts(*api, client);
-    CloseClient(*api, client);
-    return found;
-  }();
-  if (!ports && why) *why = error;
+  PortError unused;
+  PortError* error = why ? why : &unused;
+  const JackApi* api = LoadJackApi(&error->text);
+  if (!api) {
+    error->problem = PortProblem::kNoSystem;
+    return std::nullopt;
+  }
+  jack_client_t* client = OpenClient(*api, error);
+  if (!client) return std::nullopt;
+  std::vector<std::string> ports = InputPorts(*api, client);
+  CloseClient(*api, client);
   return ports;
 }
 

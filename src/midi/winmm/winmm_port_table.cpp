@@ -31,12 +31,9 @@ std::optional<unsigned> MatchWinmmPort(std::string_view argument, std::span<cons
   if (candidates.empty()) {
     *error = NoMatch(argument);
   } else {
-    std::string line = Quoted(argument) + " matches " + std::to_string(candidates.size()) + " ports: ";
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (i > 0) line += ", ";
-      line += std::to_string(candidates[i]) + " " + Quoted(names[candidates[i]]);
-    }
-    *error = line;
+    std::vector<std::string> listed;
+    for (unsigned i : candidates) listed.push_back(std::to_string(i) + " " + Quoted(names[i]));
+    *error = Ambiguous(argument, listed);
   }
   return std::nullopt;
 }
