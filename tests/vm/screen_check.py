@@ -92,8 +92,8 @@ def main():
                 failures.append(f"{chr(other)!r} and {chr(char)!r} look the same")
     print(f"  {len(glyphs)} different cells, each drawn one way, the text as the console holds it")
 
-    for cells in args.grey:
-        row, first, last = (int(v) for v in cells.split(","))
+    for grey_cells in args.grey:
+        row, first, last = (int(v) for v in grey_cells.split(","))
         before = len(failures)
         for c in range(first, last + 1):
             attr = cells[2 * ((row - 1) * cols + c - 1) + 1]
