@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "store/host_file.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <random>
-#include <utility>
 
 #include "system/retry.h"
 
 namespace glowpad::store {
+
+// The seam's calls themselves are the host's (posix/, windows/).
+FileSystem::~FileSystem() = default;
+
+FileSystem& HostFileSystem() {
+  static FileSystem host;  // stateless: every call goes straight to the host
+  return host;
+}
 
 // ---------------------------------------------------------------------------
 // Host paths.
@@ -79,7 +84,7 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
     struct stat st {};
     if (fs.Lstat(path.c_str(), &st) != 0) {
       const int error = errno;
-      if (error == ENOENT && IsDirectory(fs, DirectoryOf(path))) {
+      if (!OnDirectoryPart(fs, error, path)) {  // a new file in a directory that is there
         target = SaveTarget{path};
         return std::nullopt;
       }

@@ -7,7 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init bell "${1:-}"
 
-bells() { tr -cd '\a' <"$(output_file)" | wc -c; }
 wait_for_bells() {
   bells_are() { [[ $(bells) -eq $1 ]]; }
   wait_until "$1 bell(s)" "$E2E_TIMEOUT" bells_are "$1"

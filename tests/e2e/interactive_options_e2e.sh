@@ -7,8 +7,6 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init interactive_options "${1:-}"
 
-hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
-
 start_app -- --pad --device-id 0x11
 wait_for_cursor 12 28
 send_text "HELLO"
@@ -27,9 +25,5 @@ expect_eq "TITLE.SYX holds the 30 bytes the view shows" \
   "$(hex_of "$E2E_RUN_DIR/TITLE.SYX")"
 send x
 wait_for_cursor 12 28
-send Escape
-wait_for_row 25 "Do you want to quit?"
-send y
-wait_for_exit
-expect_eq "status" "0" "$(app_status)"
+quit_app "status"
 

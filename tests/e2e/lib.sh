@@ -33,6 +33,10 @@
 #                               rows FIRST..LAST (trailing blanks removed) equal the lines
 #                               of EXPECTED; rows left out at its end must be blank
 #   expect_eq WHAT EXPECTED ACTUAL, fail MESSAGE, pass MESSAGE
+#   quit_app WHAT               Esc, the question on row 25, Y: the run ends with
+#                               status 0 (checked as WHAT)
+#   hex_of FILE                 its bytes in lower-case hexadecimal, on one line
+#   bells                       the terminal bells the program rang (in output_file)
 #
 # Every wait polls with a timeout (default E2E_TIMEOUT, 10 s); nothing sleeps long.
 # fail (and so every check and wait) ends the script: call them directly, not
@@ -187,6 +191,7 @@ settled_output_size() {
   done
   echo "$last"
 }
+bells() { tr -cd '\a' <"$(output_file)" | wc -c; }
 wait_for_stop() { wait_for_file "$E2E_RUN_DIR/stopped" "${1:-$E2E_TIMEOUT}"; }
 resume_app() { : >"$E2E_RUN_DIR/resume"; }
 stty_before() { cat "$E2E_RUN_DIR/stty.before"; }
@@ -216,7 +221,16 @@ wait_for_cursor() { wait_until "the cursor at $1,$2" "${3:-$E2E_TIMEOUT}" cursor
 
 wait_for_exit() { wait_for_file "$E2E_RUN_DIR/status" "${1:-$E2E_TIMEOUT}"; }
 app_status() { cat "$E2E_RUN_DIR/status"; }
+quit_app() {
+  send Escape
+  wait_for_row 25 "Do you want to quit?"
+  send y
+  wait_for_exit
+  expect_eq "$1" "0" "$(app_status)"
+}
 app_running() { [[ ! -e $E2E_RUN_DIR/status ]] && kill -0 "$(app_pid)" 2>/dev/null; }
+
+hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 pass() { echo "ok: $*"; }
 

@@ -18,7 +18,6 @@ run() {
   "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
   err=$(cat err)
 }
-bytes_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 expect_failure() {  # WHAT STATUS LINE
   expect_eq "$1: status" "$2" "$status"
   expect_eq "$1: one line on standard error" "$3" "$err"
@@ -53,11 +52,11 @@ for entry in "${cases[@]}"; do
   rm -f x.syx
   run "${arguments[@]}" -o x.syx
   expect_eq "$what: status" "0" "$status"
-  expect_eq "$what: -o x.syx" "$expected" "$(bytes_of x.syx)"
+  expect_eq "$what: -o x.syx" "$expected" "$(hex_of x.syx)"
   run "${arguments[@]}"
-  expect_eq "$what: bytes to a file on standard output" "$expected" "$(bytes_of out)"
+  expect_eq "$what: bytes to a file on standard output" "$expected" "$(hex_of out)"
   run "${arguments[@]}" -o -
-  expect_eq "$what: -o -" "$expected" "$(bytes_of out)"
+  expect_eq "$what: -o -" "$expected" "$(hex_of out)"
   # An empty message without --pad is said to be ignored by some units.
   warning=""
   if [[ " $words " == *" '' "* && $words != *--pad* ]]; then
@@ -72,7 +71,7 @@ printf 'HI\nHELLO  \n' | "$E2E_BINARY" -m '' --pad -m - -o lines.syx 2>err
 expect_eq "-m -: the lines among the messages" \
   "$(printf '%s ' f0 41 10 16 12 20 00 00 $spaces15 20 20 20 20 20 60 f7 \
      f0 41 10 16 12 20 00 00 48 49 $spaces15 20 20 20 0f f7 \
-     f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces15 0c f7 | sed 's/ $//')" "$(bytes_of lines.syx)"
+     f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces15 0c f7 | sed 's/ $//')" "$(hex_of lines.syx)"
 expect_eq "-m -: nothing on standard error" "" "$(cat err)"
 status=0
 printf 'OK\nTAB\there\n' | "$E2E_BINARY" -m - -o tab.syx >out 2>err || status=$?
@@ -93,14 +92,14 @@ expect_eq "-x lines" "F0 41 10 16 12 20 00 00 48 49 20 20 20 20 20 20 20 20 20 2
 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7" "$(cat out)"
 run --hex -m HELLO -o both.syx
 expect_eq "-x with -o: the hexadecimal" "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7" "$(cat out)"
-expect_eq "-x with -o: the file" "$hello" "$(bytes_of both.syx)"
+expect_eq "-x with -o: the file" "$hello" "$(hex_of both.syx)"
 
 # Signs the display draws its own way: said once, the bytes as typed.
 run -m 'A\B' -m '~\' -o signs.syx
 expect_eq "signs: status" "0" "$status"
 expect_eq "signs: one warning" \
   "glowpad: warning: the display shows a backslash as a yen sign and a tilde as a right arrow; the bytes are written as typed" "$err"
-expect_eq "signs: the bytes" "f0 41 10 16 12 20 00 00 41 5c 42 01 f7 f0 41 10 16 12 20 00 00 7e 5c 06 f7" "$(bytes_of signs.syx)"
+expect_eq "signs: the bytes" "f0 41 10 16 12 20 00 00 41 5c 42 01 f7 f0 41 10 16 12 20 00 00 7e 5c 06 f7" "$(hex_of signs.syx)"
 
 # An existing file is replaced only with -f, and keeps its mode.
 printf 'old bytes' >keep.syx
@@ -110,10 +109,10 @@ expect_failure "existing file without -f" 1 "glowpad: keep.syx exists; add -f to
 expect_eq "existing file without -f: untouched" "old bytes" "$(cat keep.syx)"
 run -m HELLO -o keep.syx -f
 expect_eq "-f: status" "0" "$status"
-expect_eq "-f: the new bytes" "$hello" "$(bytes_of keep.syx)"
+expect_eq "-f: the new bytes" "$hello" "$(hex_of keep.syx)"
 expect_eq "-f: the mode kept" "640" "$(stat -c %a keep.syx)"
 run --force -m HI --output keep.syx
-expect_eq "--force: the new bytes" "$hi" "$(bytes_of keep.syx)"
+expect_eq "--force: the new bytes" "$hi" "$(hex_of keep.syx)"
 expect_eq "nothing left beside the file" "keep.syx" "$(ls -a | grep -i keep)"
 ln -s keep.syx link.syx
 run -m HELLO -o link.syx
@@ -125,7 +124,7 @@ run -m HELLO -o missing/x.syx
 expect_failure "a missing directory" 1 "glowpad: cannot write missing/x.syx: No such file or directory"
 # Host paths as typed: no 8.3 rules, no upper case.
 run -m HI -o 'a long name, with spaces.sysex'
-expect_eq "any host name" "$hi" "$(bytes_of 'a long name, with spaces.sysex')"
+expect_eq "any host name" "$hi" "$(hex_of 'a long name, with spaces.sysex')"
 
 # MIDI files, for any case of .mid or .midi, read back with mido.
 python=""
@@ -148,7 +147,7 @@ run -m HELLO -m HI -i 250 -o SLOW.MIDI
 expect_eq "-o SLOW.MIDI -i 250: play times" "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7
 play 0.2500 s F0 41 10 16 12 20 00 00 48 49 4F F7" "$("$python" "$tests_dir/support/mido_dump.py" SLOW.MIDI | grep '^play')"
 run -m HELLO -o plain.midi.syx
-expect_eq "a name that only has .mid inside it: raw bytes" "$hello" "$(bytes_of plain.midi.syx)"
+expect_eq "a name that only has .mid inside it: raw bytes" "$hello" "$(hex_of plain.midi.syx)"
 
 # --into: a format 1 song of three tracks made by mido; every other byte is kept.
 "$python" "$tests_dir/e2e/songs.py" make song.mid
@@ -187,7 +186,7 @@ mkfifo pipe.syx
 run -m HI -f -o pipe.syx
 expect_failure "-o onto a FIFO" 1 "glowpad: pipe.syx is not a regular file; give -o the name of a file"
 run -m HI -o /dev/stdout
-expect_eq "-o /dev/stdout: the bytes on standard output" "$hi" "$(bytes_of out)"
+expect_eq "-o /dev/stdout: the bytes on standard output" "$hi" "$(hex_of out)"
 
 printf '\xf0\x41\xf7' >notsong.mid
 run -m HI --into notsong.mid -o bad.mid

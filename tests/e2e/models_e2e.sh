@@ -8,7 +8,6 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init models "${1:-}"
 
-hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 blanks() { printf ' 20%.0s' $(seq "$1"); }
 
 start_app -- --model sc55
@@ -31,11 +30,7 @@ expect_eq "GS.SYX holds the 42 bytes the view shows" \
 expect_eq "row 24 after the save" "Model: sc55" "$(row 24)"
 send x
 wait_for_cursor 12 28
-send Escape
-wait_for_row 25 "Do you want to quit?"
-send y
-wait_for_exit
-expect_eq "status" "0" "$(app_status)"
+quit_app "status"
 
 cd "$E2E_DIR"
 # Runs the binary with ARGS; sets status, out and err.

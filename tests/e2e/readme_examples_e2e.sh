@@ -80,13 +80,12 @@ while IFS= read -r line; do
   fi
 done <examples
 
-bytes_of() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'; }
 spaces="20 20 20 20 20 20 20 20 20 20 20 20 20 20 20"
-expect_eq "hello.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7" "$(bytes_of hello.syx)"
-expect_eq "hello-padded.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces 0c f7" "$(bytes_of hello-padded.syx)"
+expect_eq "hello.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7" "$(hex_of hello.syx)"
+expect_eq "hello-padded.syx" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f $spaces 0c f7" "$(hex_of hello-padded.syx)"
 expect_eq "lines.syx: the lines of standard input" \
   "f0 41 10 16 12 20 00 00 4f 4e 45 $spaces 20 20 5e f7 f0 41 10 16 12 20 00 00 54 57 4f $spaces 20 20 46 f7" \
-  "$(bytes_of lines.syx)"
+  "$(hex_of lines.syx)"
 expect_eq "count.mid as mido plays it" "play 0.0000 s F0 41 10 16 12 20 00 00 4F 4E 45 7E F7
 play 0.0400 s F0 41 10 16 12 20 00 00 54 57 4F 66 F7
 play 0.0800 s F0 41 10 16 12 20 00 00 54 48 52 45 45 68 F7" \
@@ -113,8 +112,8 @@ body = [0x10, 0x01, 0x00] + data
 print(" ".join("%02X" % b for b in [0xF0, 0x41, 0x10, 0x45, 0x12] + body + [-sum(body) % 128, 0xF7]))
 PYTHON
 )
-expect_eq "smile.syx" "$picture_message" "$(bytes_of smile.syx | tr a-f A-F)"
-expect_eq "logo.syx: the PNG through netpbm gives the same dots" "$picture_message" "$(bytes_of logo.syx | tr a-f A-F)"
+expect_eq "smile.syx" "$picture_message" "$(hex_of smile.syx | tr a-f A-F)"
+expect_eq "logo.syx: the PNG through netpbm gives the same dots" "$picture_message" "$(hex_of logo.syx | tr a-f A-F)"
 gs_title="F0 41 10 45 12 10 00 00 4E 69 67 68 74 20 44 72 69 76 65$(printf ' 20%.0s' {1..21}) 3C F7"
 expect_eq "song-gs.mid: the GS title, then the picture 40 ms later" "tick 0 $gs_title
 tick 32 $picture_message" "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-gs.mid)"

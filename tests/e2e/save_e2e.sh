@@ -7,10 +7,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init save "${1:-}"
 
-hello_bytes="f0411016122000004845 4c4c4f6cf7"
+hello_bytes="f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7"
 # Row 20 with TEXT in the name field (columns 28..47).
 name_row() { printf '         file name - - - > %-20s  Press ESC to quit' "$1"; }
-hex_of() { od -An -tx1 -v "$1" | tr -d ' \n'; }
 
 start_app
 wait_for_cursor 12 28
@@ -23,7 +22,7 @@ send_text "song"
 send Enter
 wait_for_row 23 "Your message is saved in the file SONG.SYX"
 expect_eq "continue prompt on row 25" "Press a key to continue...." "$(row 25)"
-expect_eq "SONG.SYX holds the 15 bytes" "${hello_bytes// /}" "$(hex_of "$E2E_RUN_DIR/SONG.SYX")"
+expect_eq "SONG.SYX holds the 15 bytes" "$hello_bytes" "$(hex_of "$E2E_RUN_DIR/SONG.SYX")"
 expect_eq "only SONG.SYX was written" "SONG.SYX" "$(cd "$E2E_RUN_DIR" && ls -A | grep -i syx)"
 
 # The next pass offers the message and the name again.
@@ -48,7 +47,7 @@ send Enter
 wait_for_row 25 "Overwrite existing file?"
 send Y
 wait_for_row 23 "Your message is saved in the file SONG.SYX"
-expect_eq "overwritten after Y" "${hello_bytes// /}" "$(hex_of "$E2E_RUN_DIR/SONG.SYX")"
+expect_eq "overwritten after Y" "$hello_bytes" "$(hex_of "$E2E_RUN_DIR/SONG.SYX")"
 send x
 wait_for_cursor 12 28
 send Escape

@@ -47,17 +47,13 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-mode_t PermissionBits(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st;
 }
+
+mode_t PermissionBits(const std::string& path) { return StatOf(path).st_mode & 07777; }
 
 // SSSS:OOOO, as the failure report shows it.
 std::string Hex(FailureAddress address) {

@@ -12,8 +12,6 @@
 
 namespace glowpad::store {
 
-FileSystem::~FileSystem() = default;
-
 int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 ssize_t FileSystem::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
@@ -85,11 +83,6 @@ int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names)
     if (name != "." && name != "..") names->emplace_back(name);
   }
   return errno == 0 ? 0 : -1;
-}
-
-FileSystem& HostFileSystem() {
-  static FileSystem host;  // stateless: every call goes straight to the host
-  return host;
 }
 
 }  // namespace glowpad::store

@@ -44,8 +44,6 @@ void FillStat(DWORD attributes, ULONGLONG size, struct stat* st) {
 
 }  // namespace
 
-FileSystem::~FileSystem() = default;
-
 int FileSystem::Open(const char* path, int flags, mode_t mode) {
   const std::optional<std::wstring> wide = WidePath(path);
   if (!wide) return -1;
@@ -182,11 +180,6 @@ int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names)
     return -1;
   }
   return 0;
-}
-
-FileSystem& HostFileSystem() {
-  static FileSystem host;  // stateless: every call goes straight to the host
-  return host;
 }
 
 }  // namespace glowpad::store

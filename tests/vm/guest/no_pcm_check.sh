@@ -9,7 +9,6 @@ set -euo pipefail
 source "$E2E_LIB"
 e2e_init no_pcm "$GLOWPAD"
 
-bells() { tr -cd '\a' <"$(output_file)" | wc -c; }
 bells_reach() { (($(bells) >= $1)); }
 expect_rings() {  # WHAT BEFORE: one or two more rings than BEFORE
   local rung=$(($(bells) - $2))

@@ -17,7 +17,6 @@ trap 'kill $recorder 2>/dev/null || true; e2e_cleanup' EXIT
 capturing() { grep -q 'state: RUNNING' /proc/asound/card1/pcm1c/sub0/status 2>/dev/null; }
 wait_until "arecord to capture" 10 capturing
 
-bells() { tr -cd '\a' <"$(output_file)" | wc -c; }
 start_app ALSA_CARD=Loopback
 wait_for_cursor 12 28
 sleep 0.5

@@ -6,10 +6,10 @@
 #   wine_e2e_init NAME PREFIX_FILE PROGRAM.exe
 #                      PREFIX_FILE names the wine prefix (wine_prefix.sh setup)
 #   wine_program ARGS  runs PROGRAM.exe under wine without a pane
-#   hex_of FILE        its bytes in hexadecimal, on one line
 #
 # and everything lib.sh offers (start_app, wait_for_row, send, ...).
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/lib.sh"
+WINE_RUN=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/wine_run.sh
 
 # wine's start takes longer than a Linux program's.
 E2E_TIMEOUT=${E2E_TIMEOUT:-30}
@@ -20,13 +20,13 @@ wine_e2e_init() {
     echo "no wine prefix: $prefix_file is missing (wine_prefix.sh setup makes it)" >&2
     exit 1
   fi
-  WINE_PREFIX=$(cat "$prefix_file")
-  WINE_PROGRAM=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+  prefix_file=$(cd "$(dirname "$prefix_file")" && pwd)/$(basename "$prefix_file")
+  program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
   WINE_WRAPPER_DIR=$(mktemp -d)
+  # The program as wine_run.sh runs it, as one command for lib.sh.
   {
     echo '#!/bin/sh'
-    # No sound driver, as in wine_run.sh.
-    echo "WINEPREFIX=$(printf '%q' "$WINE_PREFIX") WINEDEBUG=-all WINEDLLOVERRIDES=winealsa.drv,winepulse.drv,wineoss.drv=d exec wine $(printf '%q' "$WINE_PROGRAM") \"\$@\""
+    echo "exec bash $(printf '%q ' "$WINE_RUN" "$prefix_file" "$program")\"\$@\""
   } >"$WINE_WRAPPER_DIR/glowpad"
   chmod +x "$WINE_WRAPPER_DIR/glowpad"
   e2e_init "win-$name" "$WINE_WRAPPER_DIR/glowpad"
@@ -34,8 +34,6 @@ wine_e2e_init() {
 }
 
 wine_program() { "$WINE_WRAPPER_DIR/glowpad" "$@"; }
-
-hex_of() { od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 # The files a run left in its directory, without the wrapper's own.
 run_files() {
