@@ -15,7 +15,8 @@
 #include "store/dos_names.h"
 #include "store/dos_store.h"
 #include "store/host_file.h"
-#include "store/windows/wide_paths.h"
+#include "store/windows/win32_errors.h"
+#include "system/windows/wide_text.h"
 
 namespace glowpad::store {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48,
                                           0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
 
-std::wstring Wide(const std::string& utf8) { return WideFromUtf8(utf8).value(); }
+std::wstring Wide(const std::string& utf8) { return host::WideFromUtf8(utf8).value(); }
 
 // The file's bytes, read through the wide name.
 std::string WideFileBytes(const std::string& utf8Name) {
@@ -210,9 +211,9 @@ TEST(WindowsPaths, DeviceNamesAreRefusedInEveryPart) {
 }
 
 TEST(WidePaths, Utf8AndUtf16BothWays) {
-  EXPECT_EQ(WideFromUtf8("caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9"), std::wstring(L"caf\u00e9 \u266a \U0001F3B9"));
-  EXPECT_EQ(Utf8FromWide(L"caf\u00e9 \u266a \U0001F3B9"), "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9");
-  EXPECT_EQ(WideFromUtf8("bad \xC3"), std::nullopt);
+  EXPECT_EQ(host::WideFromUtf8("caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9"), std::wstring(L"caf\u00e9 \u266a \U0001F3B9"));
+  EXPECT_EQ(host::Utf8FromWide(L"caf\u00e9 \u266a \U0001F3B9"), "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9");
+  EXPECT_EQ(host::WideFromUtf8("bad \xC3"), std::nullopt);
   errno = 0;
   EXPECT_EQ(HostFileSystem().Open("bad \xFF.SYX", O_RDONLY, 0), -1);
   EXPECT_EQ(errno, EILSEQ);

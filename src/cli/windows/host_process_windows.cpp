@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "cli/host_process.h"
-#include "store/windows/wide_paths.h"
+#include "system/windows/wide_text.h"
 
 namespace glowpad::cli {
 
@@ -18,7 +18,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv + 1, argv + argc};
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(store::Utf8FromWide(wide[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(host::Utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
 }

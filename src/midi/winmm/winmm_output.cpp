@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "midi/winmm/winmm_port_table.h"
+#include "system/windows/wide_text.h"
 
 namespace glowpad::midi {
 
@@ -16,15 +17,6 @@ namespace {
 // Messages handed to the driver and not yet done with; more is a full buffer.
 // The pacing sends one display message every 40 ms.
 constexpr std::size_t kMostInFlight = 32;
-
-std::string Utf8FromWide(const wchar_t* text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return std::string();
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-  narrow.resize(static_cast<std::size_t>(length - 1));
-  return narrow;
-}
 
 // A driver gone: unplugged, or its service ended.
 bool DeviceGone(MMRESULT result) {
@@ -149,7 +141,7 @@ std::vector<std::string> ListWinmmOutputs(const WinmmApi& api) {
     if (api.getDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR) {
       names.push_back("device " + std::to_string(id));
     } else {
-      names.push_back(Utf8FromWide(caps.szPname));
+      names.push_back(host::Utf8FromWide(caps.szPname));
     }
   }
   return names;

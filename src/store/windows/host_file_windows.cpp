@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 
 #include "store/host_file.h"
-#include "store/windows/wide_paths.h"
+#include "store/windows/win32_errors.h"
+#include "system/windows/wide_text.h"
 
 namespace glowpad::store {
 
@@ -18,7 +19,7 @@ namespace {
 
 // The wide path, or nullopt with errno set for bytes that are no UTF-8.
 std::optional<std::wstring> WidePath(const char* path) {
-  std::optional<std::wstring> wide = WideFromUtf8(path);
+  std::optional<std::wstring> wide = host::WideFromUtf8(path);
   if (!wide) errno = EILSEQ;
   return wide;
 }
@@ -170,7 +171,7 @@ int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names)
   if (search == INVALID_HANDLE_VALUE) return FailedWithLastError();
   names->clear();
   do {
-    const std::string name = Utf8FromWide(found.cFileName);
+    const std::string name = host::Utf8FromWide(found.cFileName);
     if (name != "." && name != "..") names->push_back(name);
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
