@@ -208,12 +208,6 @@ void TerminalConsole::DropTypeahead() {
   }
 }
 
-double TerminalConsole::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
   // A failed write (EPIPE: the reader went away) means nobody reads standard
   // output: the text is dropped and the run goes on to its end.
