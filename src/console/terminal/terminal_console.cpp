@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
