@@ -2,9 +2,15 @@
 #include "console/host_console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace glowpad {
+
+double HostConsole::Now() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(since).count();
+}
 
 void HostConsole::WaitUntil(double monotonic) {
   for (;;) {

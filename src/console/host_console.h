@@ -25,6 +25,9 @@ class HostConsole : public Console {
   virtual int TerminationSignal() const = 0;
 
  protected:
+  // std::chrono::steady_clock, the clock the sound outputs' threads time the
+  // tones by.
+  double Now() override;
   // Keys read meanwhile stay buffered, stamped with the time they came.
   void WaitUntil(double monotonic) final;
   // How each turn of a wait begins: throws TerminationRequest once the run was

@@ -2,7 +2,6 @@
 #include "memory_console.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace glowpad {

@@ -35,7 +35,8 @@ class MemoryConsole : public Console {
   MemoryConsole();
 
   void PressKey(KeyCode key);
-  // One key as PollKey gives it: a character, or code 0 and the scan code.
+  // One key as the keyboard buffer holds it: a character, or code 0 and the
+  // scan code.
   void PressKey(std::string_view keyText) { PressKey(ToKeyCode(keyText)); }
   void PressText(std::string_view text);  // one key per character
   // A key typed later: it reaches the keyboard buffer when the clock gets to
@@ -46,7 +47,7 @@ class MemoryConsole : public Console {
   // `clock`, as if something outside (another thread, a device) acted then.
   void ScheduleAt(double clock, std::function<void()> action);
 
-  // Clock in seconds since midnight; waits advance it.
+  // The console's clock in seconds; waits advance it.
   void SetClock(double seconds) { clock_ = seconds; }
   double Clock() const { return clock_; }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The key codes against the PC keyboard's own numbers, and the conversions to
-// and from the text PollKey gives.
+// and from the keyboard buffer's text.
 #include "console/keys.h"
 
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/sound/alsa/square_wave.h"
+#include "console/sound/square_wave.h"
 #include "console/sound/bell_output.h"
 #include "console/sound/sound_setup.h"
 #include "console/sound/speaker_output.h"

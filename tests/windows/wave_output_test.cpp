@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/sound/alsa/square_wave.h"
+#include "console/sound/square_wave.h"
 #include "console/tone_queue.h"
 
 namespace glowpad {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/sound/alsa/square_wave.h"
+#include "console/sound/square_wave.h"
 #include "console/sound/stop_thread.h"
 
 namespace glowpad {

@@ -53,6 +53,12 @@ class SampleDevice {
   virtual void Close() = 0;
 };
 
+// How long `frames` samples at `rate` play.
+inline SampleDevice::Clock::duration FramesDuration(std::uint64_t frames, unsigned rate) {
+  return std::chrono::duration_cast<SampleDevice::Clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(frames) / rate));
+}
+
 class SampleOutput : public SoundOutput {
  public:
   using FallbackFactory = std::function<std::unique_ptr<SoundOutput>()>;

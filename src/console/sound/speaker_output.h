@@ -23,8 +23,8 @@ inline int SpeakerDivisor(int frequency) {
   return frequency > 0 ? kSpeakerClockHz / frequency : 0;
 }
 
-// A time on the console's monotonic clock (CLOCK_MONOTONIC, which
-// std::chrono::steady_clock reads on Linux) as a steady_clock time point.
+// A time on the console's monotonic clock (seconds of
+// std::chrono::steady_clock) as a steady_clock time point.
 std::chrono::steady_clock::time_point SteadyTimeAt(double monotonicSeconds);
 
 // True when `terminalFd` is a Linux virtual console whose speaker this process

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -206,12 +204,6 @@ void TerminalConsole::DropTypeahead() {
   decoder_.Advance(Now());
   while (decoder_.TakeKey() != kNoKey) {
   }
-}
-
-double TerminalConsole::Now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void TerminalConsole::WriteRedirectedOutput(std::string_view text) {

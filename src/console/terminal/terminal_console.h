@@ -38,7 +38,6 @@ class TerminalConsole : public HostConsole {
   KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
-  double Now() override;
   bool MonochromeAdapter() const override { return monochrome_; }
   void WriteRedirectedOutput(std::string_view text) override;
 

@@ -5,7 +5,6 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "console/sound/windows/windows_sound.h"
@@ -124,11 +123,6 @@ void WindowsConsole::DropTypeahead() {
   ReadInput();
   session_->DiscardInput();
   keys_.clear();
-}
-
-double WindowsConsole::Now() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration<double>(since).count();
 }
 
 void WindowsConsole::WriteRedirectedOutput(std::string_view text) {

@@ -34,7 +34,6 @@ class WindowsConsole : public HostConsole {
   KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
-  double Now() override;
   void WriteRedirectedOutput(std::string_view text) override;
 
  private:

@@ -17,8 +17,6 @@ namespace glowpad {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr unsigned kPeriodMicroseconds = 2500;
 constexpr unsigned kBufferMicroseconds = 20000;
 // A full buffer is waited on in steps, so a silence or the end is seen soon;
@@ -28,11 +26,6 @@ constexpr int kStalledSteps = 10;
 
 // ALSA prints its errors on stderr, which is the full-screen terminal.
 void DiscardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-Clock::duration FramesDuration(std::uint64_t frames, unsigned rate) {
-  return std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(frames) / rate));
-}
 
 template <typename T, void (*Free)(T*)>
 struct AlsaFree {

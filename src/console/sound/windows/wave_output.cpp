@@ -15,8 +15,6 @@ namespace glowpad {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Samples per buffer (25 ms), and buffers queued at the device at once.
 constexpr std::size_t kBufferFrames = kWaveSampleRate / 40;
 constexpr std::size_t kQueuedBuffers = 4;
@@ -24,11 +22,6 @@ constexpr std::size_t kQueuedBuffers = 4;
 // second has failed.
 constexpr DWORD kWaitStepMilliseconds = 100;
 constexpr int kStalledSteps = 10;
-
-Clock::duration FramesDuration(std::uint64_t frames) {
-  return std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(frames) / kWaveSampleRate));
-}
 
 WAVEFORMATEX MonoPcm16() {
   WAVEFORMATEX format{};
@@ -82,7 +75,8 @@ class Device final : public SampleDevice {
       api_.unprepareHeader(device_, &header, sizeof header);
       return WriteResult::kFailed;
     }
-    writtenUntil_ = std::max(writtenUntil_, Clock::now()) + FramesDuration(buffer->samples.size());
+    writtenUntil_ =
+        std::max(writtenUntil_, Clock::now()) + FramesDuration(buffer->samples.size(), kWaveSampleRate);
     buffers_.push_back(std::move(buffer));
     return WriteResult::kWritten;
   }
