@@ -17,7 +17,6 @@
 #include "console/cp437.h"
 #include "store/dos_names.h"
 #include "screen/name_phase.h"
-#include "console/cp437.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_checks.h"
+#include "sysex/file_messages.h"
 #include "sysex/show_report.h"
 #include "sysex/sysex_stream.h"
 
@@ -88,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(pieced == whole, "pieces give other items than the whole");
   report.Finish(text);
   // A file that starts as a MIDI file is read as one, whatever its name.
-  const bool midi = input.size() >= 4 && std::equal(input.begin(), input.begin() + 4, "MThd");
-  if (midi) return 0;
+  if (IsStandardMidiFile(input)) return 0;
   Require(!text.empty(), "an empty report");
   Require(report.valid() == (anyMessage && allValid), "the report's verdict is not the messages'");
   return 0;

@@ -37,7 +37,7 @@ PictureReading Failed(std::span<const std::uint8_t> file, std::size_t index, std
 std::string Shown(std::uint8_t byte) {
   if (byte >= 0x21 && byte <= 0x7E) return "'" + std::string(1, static_cast<char>(byte)) + "'";
   if (byte == ' ') return "a space";
-  return "byte " + HexBytes(std::span(&byte, 1)) + "h";
+  return "byte " + HexByte(byte);
 }
 
 std::optional<bool> TextDot(std::uint8_t byte) {
@@ -56,30 +56,27 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 PictureReading ReadTextPicture(std::span<const std::uint8_t> file) {
   DotPicture picture{};
   std::size_t row = 0, column = 0;
+  const auto shortLine = [&](std::size_t index) {
+    return Failed(file, index, "the line ends after " + Count(column, "dot", "dots") + "; a picture line has 16");
+  };
   for (std::size_t i = 0; i < file.size(); ++i) {
+    if (row == kPictureSide) return Failed(file, i, "the picture has 16 lines; nothing may follow them");
     const std::uint8_t byte = file[i];
     const bool crLf = byte == '\r' && i + 1 < file.size() && file[i + 1] == '\n';
     if (byte == '\n' || crLf) {
-      if (row == kPictureSide) return Failed(file, i, "the picture has 16 lines; nothing may follow them");
-      if (column < kPictureSide) {
-        return Failed(file, i, "the line ends after " + Count(column, "dot", "dots") + "; a picture line has 16");
-      }
+      if (column < kPictureSide) return shortLine(i);
       ++row;
       column = 0;
       if (crLf) ++i;
       continue;
     }
-    if (row == kPictureSide) return Failed(file, i, "the picture has 16 lines; nothing may follow them");
     if (column == kPictureSide) return Failed(file, i, "the line has more than 16 dots");
     const std::optional<bool> dot = TextDot(byte);
     if (!dot) return Failed(file, i, Shown(byte) + " is not a dot; " + kDotCharacters);
     picture[row][column++] = *dot;
   }
   if (column > 0) {
-    if (column < kPictureSide) {
-      return Failed(file, file.size(),
-                    "the line ends after " + Count(column, "dot", "dots") + "; a picture line has 16");
-    }
+    if (column < kPictureSide) return shortLine(file.size());
     ++row;  // the last line without its line end
   }
   if (row < kPictureSide) {
@@ -117,13 +114,18 @@ class PbmReader {
  private:
   PictureReading Fail(std::size_t index, std::string what) const { return Failed(file_, index, std::move(what)); }
 
-  // Blanks and comments (# to the line's end) between header fields.
+  // A comment: from # to the line's end.
+  void SkipComment() {
+    while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
+  }
+
+  // Blanks and comments between header fields.
   void SkipBlanksAndComments() {
     while (at_ < file_.size()) {
       if (IsBlank(file_[at_])) {
         ++at_;
       } else if (file_[at_] == '#') {
-        while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
+        SkipComment();
       } else {
         return;
       }
@@ -173,9 +175,7 @@ class PbmReader {
   // in the high bit, 1 on.
   PictureReading ReadRawDots() {
     // A comment may stand before the one blank that ends the header.
-    while (at_ < file_.size() && file_[at_] == '#') {
-      while (at_ < file_.size() && file_[at_] != '\n' && file_[at_] != '\r') ++at_;
-    }
+    while (at_ < file_.size() && file_[at_] == '#') SkipComment();
     if (at_ == file_.size()) return Fail(at_, "the file ends before the picture's dots");
     ++at_;  // the blank
     const std::size_t left = file_.size() - at_;

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <optional>
 
 #include "sysex/dot_picture.h"
+#include "sysex/file_messages.h"
 
 namespace glowpad::sysex {
 
@@ -18,9 +18,8 @@ namespace {
 constexpr std::size_t kShortenedHead = 24;
 // Messages of up to this many bytes are shown whole.
 constexpr std::size_t kShownWhole = 32;
-// A request's size follows its address, as a display message's text does.
-constexpr std::size_t kBodyIndex = 8;
-constexpr std::array<std::uint8_t, 4> kMidiStart{'M', 'T', 'h', 'd'};
+// The bytes that decide how a file is read: "MThd" or not.
+constexpr std::size_t kDecidingBytes = 4;
 
 // The labels of a message's lines, each padded to its value's column.
 constexpr std::string_view kBytesLabel = "    bytes      ";
@@ -121,14 +120,18 @@ void PutByteOffset(char*& p, std::uint64_t offset) {
   PutNumber(p, offset);
 }
 
-void PutSongTime(char*& p, const SongTime& at, std::size_t track) {
+// Where a message or junk is: in the song for a MIDI file's (`inSong`, a
+// MidiSysex or MidiJunk), at its `offset` for a raw file's.
+template <typename InSong>
+void PutPlace(char*& p, const InSong* inSong, std::uint64_t offset) {
+  if (inSong == nullptr) return PutByteOffset(p, offset);
   constexpr std::size_t kMostSeconds = 40;
-  const int length = std::snprintf(p, kMostSeconds, "%.3f s", at.seconds);
+  const int length = std::snprintf(p, kMostSeconds, "%.3f s", inSong->at.seconds);
   p += std::clamp(length, 0, static_cast<int>(kMostSeconds) - 1);
   Put(p, " (track ");
-  PutNumber(p, track + 1);
+  PutNumber(p, inSong->track + 1);
   Put(p, ", tick ");
-  PutNumber(p, at.tick);
+  PutNumber(p, inSong->at.tick);
   Put(p, ')');
 }
 
@@ -148,11 +151,20 @@ void PutMaker(char*& p, const Bytes& maker) {
 }
 
 // The unit shows its number, one more than its device ID.
-void PutDeviceId(char*& p, std::uint8_t id) {
+void PutRolandDevice(char*& p, std::uint8_t id) {
   PutHexByte(p, id);
   if (id > kHighestDeviceId) return;
   Put(p, " (unit ");
   PutNumber(p, id + 1u);
+  Put(p, ')');
+}
+
+// A Yamaha device byte says what the message is in its high four bits.
+void PutYamahaDevice(char*& p, std::uint8_t device) {
+  PutHexByte(p, device);
+  if ((device & 0xF0) != kXgParameterChange) return;
+  Put(p, " (parameter change, device number ");
+  PutNumber(p, device & 0x0Fu);
   Put(p, ')');
 }
 
@@ -341,23 +353,35 @@ void PutShown(char*& p, const ParsedMessage& message) {
 // An RQ1's three bytes after the address are no data but the size it asks
 // for, seven bits a byte, as the address is.
 std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
-  if (message.command != kDataRequest || message.dataSize != 3u || message.head.size() < kBodyIndex + 3) {
+  const std::size_t first = message.DataIndex();
+  if (message.command != kDataRequest || message.dataSize != 3u || message.head.size() < first + 3) {
     return std::nullopt;
   }
   std::uint64_t size = 0;
-  for (std::size_t i = kBodyIndex; i < kBodyIndex + 3; ++i) size = size << 7 | message.head[i];
+  for (std::size_t i = first; i < first + 3; ++i) size = size << 7 | message.head[i];
   return size;
 }
 
-void PutRoland(char*& p, const ParsedMessage& message) {
+// The fields after the maker that the message has: a Roland message's, a
+// Yamaha parameter change's (no command, no checksum).
+void PutFields(char*& p, const ParsedMessage& message) {
+  const bool yamaha = message.MakerIs(kYamaha);
   if (message.deviceId) {
     Put(p, kDeviceLabel);
-    PutDeviceId(p, *message.deviceId);
+    if (yamaha) {
+      PutYamahaDevice(p, *message.deviceId);
+    } else {
+      PutRolandDevice(p, *message.deviceId);
+    }
     Put(p, '\n');
   }
   if (message.model) {
     Put(p, kModelLabel);
-    PutRolandModel(p, *message.model);
+    if (yamaha) {
+      PutYamahaModel(p, *message.model);
+    } else {
+      PutRolandModel(p, *message.model);
+    }
     Put(p, '\n');
   }
   if (message.command) {
@@ -386,34 +410,6 @@ void PutRoland(char*& p, const ParsedMessage& message) {
   }
 }
 
-void PutYamaha(char*& p, const ParsedMessage& message) {
-  if (message.deviceId) {
-    Put(p, kDeviceLabel);
-    PutHexByte(p, *message.deviceId);
-    if ((*message.deviceId & 0xF0) == kXgParameterChange) {
-      Put(p, " (parameter change, device number ");
-      PutNumber(p, *message.deviceId & 0x0Fu);
-      Put(p, ')');
-    }
-    Put(p, '\n');
-  }
-  if (message.model) {
-    Put(p, kModelLabel);
-    PutYamahaModel(p, *message.model);
-    Put(p, '\n');
-  }
-  if (message.address) {
-    Put(p, kAddressLabel);
-    PutAddress(p, message);
-    Put(p, '\n');
-  }
-  if (message.dataSize) {
-    Put(p, kDataLabel);
-    PutCount(p, *message.dataSize, "byte", "bytes");
-    Put(p, '\n');
-  }
-}
-
 }  // namespace
 
 std::string InvalidReason(const ParsedMessage& message, bool midi) {
@@ -434,10 +430,10 @@ ShowReport::ShowReport(std::string name) : name_(std::move(name)), namedMidi_(Is
 
 void ShowReport::Feed(std::span<const std::uint8_t> bytes, ReportText& text) {
   if (kind_ == Kind::kUndecided) {
-    const std::size_t taken = std::min(kMidiStart.size() - start_.size(), bytes.size());
+    const std::size_t taken = std::min(kDecidingBytes - start_.size(), bytes.size());
     start_.insert(start_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     bytes = bytes.subspan(taken);
-    if (start_.size() < kMidiStart.size()) return;
+    if (start_.size() < kDecidingBytes) return;
     Decide(text);
   }
   FeedReader(bytes, text);
@@ -453,7 +449,7 @@ void ShowReport::Finish(ReportText& text) {
   switch (kind_) {
     case Kind::kRefused:
       valid_ = false;
-      fault_ = start_.size() < kMidiStart.size() ? fault::TooShort(start_.size()) : fault::NotMidi();
+      fault_ = start_.size() < kDecidingBytes ? fault::TooShort(start_.size()) : fault::NotMidi();
       return;
     case Kind::kMidi:
       midiReader_.Finish();
@@ -486,7 +482,7 @@ void ShowReport::Interrupted(ReportText& text) {
 // The file's first bytes decide how it is read, whatever its name; a name
 // that says MIDI file is taken at its word.
 void ShowReport::Decide(ReportText& text) {
-  if (start_.size() == kMidiStart.size() && std::equal(start_.begin(), start_.end(), kMidiStart.begin())) {
+  if (IsStandardMidiFile(start_)) {
     kind_ = Kind::kMidi;
   } else {
     kind_ = namedMidi_ ? Kind::kRefused : Kind::kRaw;
@@ -536,11 +532,7 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
   Put(p, "  message ");
   PutNumber(p, messages_);
   Put(p, " at ");
-  if (inSong != nullptr) {
-    PutSongTime(p, inSong->at, inSong->track);
-  } else {
-    PutByteOffset(p, offset);
-  }
+  PutPlace(p, inSong, offset);
   Put(p, ": ");
   PutCount(p, message.size, "byte", "bytes");
   Put(p, valid ? ", valid\n" : ", not valid\n");
@@ -562,8 +554,7 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
     Put(p, kMakerLabel);
     PutMaker(p, message.maker);
     Put(p, '\n');
-    if (message.MakerIs(kRoland)) PutRoland(p, message);
-    if (message.MakerIs(kYamaha)) PutYamaha(p, message);
+    PutFields(p, message);
   }
   if (message.ending != MessageEnd::kEndOfExclusive) {
     Put(p, kProblemLabel);
@@ -589,11 +580,7 @@ void ShowReport::JunkText(const JunkRun& junk, const MidiJunk* inSong, ReportTex
   junkBytes_ += junk.size;
   char* p = text.Room(kMostMessageText);
   Put(p, "  junk at ");
-  if (inSong != nullptr) {
-    PutSongTime(p, inSong->at, inSong->track);
-  } else {
-    PutByteOffset(p, junk.start);
-  }
+  PutPlace(p, inSong, junk.start);
   Put(p, ": ");
   PutCount(p, junk.size, "byte", "bytes");
   Put(p, ": ");

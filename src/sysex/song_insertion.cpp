@@ -75,6 +75,7 @@ class Inserter {
 
  private:
   std::string ReadFacts();
+  bool AtSongStart(const SongEvent& event) const;
   bool LeftOut(const SongEvent& event, const OpenSysex& open) const;
   FirstPlace PlaceOfFirstMessage() const;
   void RewriteFirstTrack(FirstPlace first);
@@ -145,11 +146,16 @@ std::string Inserter::ReadFacts() {
   return "";
 }
 
+// Before the first note of the song (anywhere in a song without notes).
+bool Inserter::AtSongStart(const SongEvent& event) const {
+  return !facts_.firstNote || OrderOf(event) < *facts_.firstNote;
+}
+
 // A whole display message in one event of the first track's start: an F0
 // event, or an F7 escape that holds one from its F0 to its F7.
 bool Inserter::LeftOut(const SongEvent& event, const OpenSysex& open) const {
   if (event.track != 0 || !IsSysexEvent(event) || open.Continues(event)) return false;
-  if (facts_.firstNote && !(OrderOf(event) < *facts_.firstNote)) return false;
+  if (!AtSongStart(event)) return false;
   std::span<const std::uint8_t> message = event.data;
   if (event.status == kStartOfExclusive) {
     if (message.empty()) return false;
@@ -177,8 +183,7 @@ FirstPlace Inserter::PlaceOfFirstMessage() const {
     if (event == nullptr) continue;
     const bool leftOut = LeftOut(*event, firstTrackOpen);
     if (event->track == 0) firstTrackOpen.Pass(*event);
-    if (leftOut || !IsSysexEvent(*event)) continue;
-    if (facts_.firstNote && !(OrderOf(*event) < *facts_.firstNote)) continue;
+    if (leftOut || !IsSysexEvent(*event) || !AtSongStart(*event)) continue;
     if (!last || OrderOf(*last) < OrderOf(*event)) last = *event;
   }
   if (!last) return {};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace glowpad::sysex {
 
@@ -112,24 +113,15 @@ std::size_t ParsedMessage::DataIndex() const {
 }
 
 void MessageBuilder::Begin(std::uint64_t offset) {
-  // The buffers of the last message are used again.
-  message_.head.clear();
-  message_.tail.clear();
-  message_.whole.clear();
-  message_.maker.clear();
-  message_.end = message_.size = 0;
-  message_.ending = MessageEnd::kEndOfExclusive;
-  message_.cutBy = 0;
-  message_.deviceId.reset();
-  message_.model.reset();
-  message_.command.reset();
-  message_.address.reset();
-  message_.dataSize.reset();
-  message_.checksum = ChecksumVerdict::kNotChecked;
-  message_.expectedChecksum = 0;
-  message_.highByteOffset.reset();
-  message_.highByte = 0;
-  message_.start = offset;
+  // A fresh message that uses the buffers of the last one again.
+  ParsedMessage fresh;
+  for (Bytes ParsedMessage::*buffer : {&ParsedMessage::head, &ParsedMessage::tail, &ParsedMessage::whole,
+                                       &ParsedMessage::maker}) {
+    fresh.*buffer = std::move(message_.*buffer);
+    (fresh.*buffer).clear();
+  }
+  fresh.start = offset;
+  message_ = std::move(fresh);
   sumFromAddress_ = 0;
   lastByte_ = 0;
   active_ = true;

@@ -56,6 +56,24 @@ std::string HelloText(const std::string& heading) {
 }
 const std::string kHelloText = HelloText("message 1 at byte 0");
 
+// HI's part of a report, after its heading.
+std::string HiText(const std::string& heading) {
+  return "  " + heading +
+         ": 12 bytes, valid\n"
+         "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
+         "    maker      Roland (41h)\n"
+         "    device ID  10h (unit 17)\n"
+         "    model      MT-32 (16h)\n"
+         "    command    DT1 (12h)\n"
+         "    address    20 00 00 (display text)\n"
+         "    data       2 bytes\n"
+         "    checksum   ok\n"
+         "    display    +--------------------+\n"
+         "               |HI                  |\n"
+         "               +--------------------+\n"
+         "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n";
+}
+
 // 5Ch, 7Ch, 7Eh, 7Fh and sixteen A: 20 characters, checksum 7Bh.
 const Bytes kSignsMessage =
     Join({{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x5C, 0x7C, 0x7E, 0x7F}, Bytes(16, 'A'), {0x7B, 0xF7}});
@@ -312,20 +330,7 @@ const std::vector<ReportCase>& ReportCases() {
        false},
       {"a MIDI file: times in the song", "song.mid", SysexSequenceFile({kHello, kHi}, 40),
        "song.mid\n" + HelloText("message 1 at 0.000 s (track 1, tick 0)") +
-           "  message 2 at 0.040 s (track 1, tick 40): 12 bytes, valid\n"
-           "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-           "    maker      Roland (41h)\n"
-           "    device ID  10h (unit 17)\n"
-           "    model      MT-32 (16h)\n"
-           "    command    DT1 (12h)\n"
-           "    address    20 00 00 (display text)\n"
-           "    data       2 bytes\n"
-           "    checksum   ok\n"
-           "    display    +--------------------+\n"
-           "               |HI                  |\n"
-           "               +--------------------+\n"
-           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
-           "song.mid: 2 messages, all valid\n",
+           HiText("message 2 at 0.040 s (track 1, tick 40)") + "song.mid: 2 messages, all valid\n",
        true},
       {"a MIDI file: a data byte above 7Fh, junk in an escape, running status", "SONG.MIDI",
        Join({Header(0, 1, 96),
@@ -381,21 +386,7 @@ TEST(ShowReport, SaysWhatEachMessageIs) { ExpectReports(ReportCases()); }
 
 const Bytes kHiSong = SysexSequenceFile({kHi}, 40);
 std::string HiSongText(const std::string& name) {
-  return name + "\n" +
-         "  message 1 at 0.000 s (track 1, tick 0): 12 bytes, valid\n"
-         "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-         "    maker      Roland (41h)\n"
-         "    device ID  10h (unit 17)\n"
-         "    model      MT-32 (16h)\n"
-         "    command    DT1 (12h)\n"
-         "    address    20 00 00 (display text)\n"
-         "    data       2 bytes\n"
-         "    checksum   ok\n"
-         "    display    +--------------------+\n"
-         "               |HI                  |\n"
-         "               +--------------------+\n"
-         "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n" +
-         name + ": 1 message, valid\n";
+  return name + "\n" + HiText("message 1 at 0.000 s (track 1, tick 0)") + name + ": 1 message, valid\n";
 }
 
 // A file that starts with MThd is a MIDI file whatever its name; one that
@@ -444,20 +435,7 @@ TEST(ShowReport, TheSummarySaysWhatWasIgnored) {
   ExpectReports({
       {"seven bytes between two messages", "junk.syx", Join({kHello, {1, 2, 3, 4, 5, 6, 7}, kHi}),
        "junk.syx\n" + kHelloText +
-           "  junk at byte 15: 7 bytes: 01 02 03 04 05 06 07\n"
-           "  message 2 at byte 22: 12 bytes, valid\n"
-           "    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7\n"
-           "    maker      Roland (41h)\n"
-           "    device ID  10h (unit 17)\n"
-           "    model      MT-32 (16h)\n"
-           "    command    DT1 (12h)\n"
-           "    address    20 00 00 (display text)\n"
-           "    data       2 bytes\n"
-           "    checksum   ok\n"
-           "    display    +--------------------+\n"
-           "               |HI                  |\n"
-           "               +--------------------+\n"
-           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
+           "  junk at byte 15: 7 bytes: 01 02 03 04 05 06 07\n" + HiText("message 2 at byte 22") +
            "junk.syx: 2 messages, all valid; 7 bytes between messages ignored\n",
        true},
       // FA and FC in two F7 events with a delta time between: two bytes, not
