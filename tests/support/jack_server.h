@@ -225,7 +225,10 @@ class JackServerTest : public ::testing::Test {
     // dropping the events of the period it missed. Its timeout, half a
     // second, is what a client opening on a busy machine is given; a client
     // that ended while the server was stopped is dropped after ten of it.
-    server_.emplace(std::vector<std::string>{"sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
+    // setpriv: the server dies with this process, a test that crashed
+    // included, instead of staying behind.
+    server_.emplace(std::vector<std::string>{"setpriv", "--pdeathsig", "KILL", "sh", "-c",
+                                             "trap '' PIPE; exec \"$0\" \"$@\"",
                                              "jackd", "--no-realtime", "--sync", "-t", "500",
                                              "-n", serverName_, "-d", "dummy", "-r",
                                              std::to_string(kSampleRate), "-p",
