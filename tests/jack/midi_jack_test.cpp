@@ -337,7 +337,7 @@ TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
   EXPECT_TRUE(ExitedWith(status, 1)) << status;
   const std::string errors = Errors();
   EXPECT_TRUE(errors.starts_with("glowpad: midi-monitor:input is gone (")) << errors;
-  EXPECT_TRUE(errors.ends_with(" of 4 messages sent)\n")) << errors;
+  EXPECT_TRUE(errors.ends_with(" of 4 delivered to the port)\n")) << errors;
   EXPECT_EQ(DumpedEvents(Log("restarted.out")).size(), 0u);
 }
 

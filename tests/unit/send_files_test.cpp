@@ -188,7 +188,7 @@ TEST(SendFiles, APortThatGoesEndsTheRunWithTheCount) {
     if (sent == 2) output.Disappear();
   };
   EXPECT_EQ(SendMessages(output, {kHello, kHi, kHello}, 40ms, clock.Clock(), goAfterTwo),
-            "Munt MT-32 is gone (2 of 3 messages sent)");
+            "Munt MT-32 is gone (2 of 3 delivered to the port)");
   EXPECT_EQ(output.Sent(), (std::vector<Bytes>{kHello, kHi}));
 }
 
