@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 #include "display_message_check.h"
@@ -509,6 +510,47 @@ TEST_F(SendToJack, ProgressIsShownOnATerminal) {
   EXPECT_EQ(pane.Row(2), "");
   EXPECT_EQ(Received(30).size(), 30u);
 }
+
+// The server stops answering (SIGSTOP) or ends (SIGTERM) during a --send
+// of 200 messages: the run ends with status 1 and one line whose count is
+// what reached the port, not what waited in the program's buffer: what the
+// receiver got.
+class SendToAServerThatGoes : public SendToJack, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SendToAServerThatGoes, CountsOnlyWhatReachedThePort) {
+  constexpr int kCount = 200;
+  std::vector<Bytes> messages;
+  for (int i = 1; i <= kCount; ++i) {
+    messages.push_back(sysex::DisplayMessage(sysex::PaddedToDisplay("M" + std::to_string(i))));
+  }
+  const auto many = Write("many.syx", messages);
+  Child glowpad({GLOWPAD_BINARY, "--send", many.string(), "-p", "jack:midi-monitor"},
+                Log("glowpad.out"), Log("glowpad.err"));
+  ASSERT_TRUE(glowpad.Started());
+  ASSERT_EQ(Received(10).size() >= 10, true);
+  if (GetParam() == SIGSTOP) {
+    StopServer();
+  } else {
+    EndServer();
+  }
+  const int status = glowpad.Wait();
+  EXPECT_TRUE(ExitedWith(status, 1)) << status;
+  const std::string errors = Errors();
+  std::smatch count;
+  ASSERT_TRUE(std::regex_match(errors, count,
+                               std::regex("glowpad: midi-monitor:input is gone \\(([0-9]+) of 200 delivered "
+                                          "to the port\\)\n")))
+      << errors;
+  const std::size_t delivered = std::stoul(count[1]);
+  const std::vector<Bytes> received = DumpedMessages(Log("midi-monitor.out"));
+  std::cout << "received " << received.size() << ", counted " << delivered << "\n";
+  EXPECT_EQ(delivered, received.size());
+  ASSERT_LE(received.size(), messages.size());
+  EXPECT_EQ(received, std::vector<Bytes>(messages.begin(), messages.begin() + received.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedOrEnded, SendToAServerThatGoes, ::testing::Values(SIGSTOP, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGSTOP ? "Stopped" : "Ended"); });
 
 // The gaps at the receiver, in frames, whatever the period: at least the
 // interval (40 ms, 1920 frames) between the messages of -m ... -p.
