@@ -394,6 +394,7 @@ TEST_F(JackLinkTest, AShutdownDuringASendCountsOnlyWhatReachedThePort) {
   EXPECT_TRUE(owner.AwaitTold({true}));
   EXPECT_FALSE(link_->WaitUntilSent(100ms));
   EXPECT_EQ(link_->Delivered(), 2u);
+  std::this_thread::sleep_for(1500ms);  // past the time a follower would try again
   EXPECT_EQ(gServer->opens.load(), 0);
 }
 
