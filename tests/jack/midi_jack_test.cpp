@@ -342,7 +342,9 @@ TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
   EXPECT_EQ(DumpedEvents(Log("restarted.out")).size(), 0u);
 }
 
-// jackd stopped with SIGSTOP while the run sends: it ends, with status 1.
+// jackd stopped with SIGSTOP while the run sends: it ends, with status 1,
+// counting as delivered only the message the receiver got, not the one that
+// waits in the program's buffer.
 TEST_F(CommandLineToJack, AServerThatStopsAnsweringEndsTheRun) {
   Child glowpad({GLOWPAD_BINARY, "-i", "300", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-p", "jack:midi-monitor"},
                 Log("glowpad.out"), Log("glowpad.err"));
@@ -351,7 +353,8 @@ TEST_F(CommandLineToJack, AServerThatStopsAnsweringEndsTheRun) {
   StopServer();
   const int status = glowpad.Wait();  // -1: it did not end
   EXPECT_TRUE(ExitedWith(status, 1)) << status;
-  EXPECT_TRUE(Errors().starts_with("glowpad: midi-monitor:input is gone (")) << Errors();
+  EXPECT_EQ(Errors(), "glowpad: midi-monitor:input is gone (1 of 3 delivered to the port)\n");
+  EXPECT_EQ(DumpedEvents(Log("midi-monitor.out")).size(), 1u);
 }
 
 // A name that only a JACK port has, given as an ALSA port: the hint.
