@@ -138,15 +138,18 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsed
   EXPECT_EQ(pane_->WaitForExit(), 0);
 }
 
-// jackd ends (SIGTERM) under the program and is started again with the
-// receiver: row 24 shows the port gone, then back, and the field's text goes
-// to the receiver on the new server with no key pressed.
-TEST_F(LiveDisplayJackTest, AServerStartedAgainIsUsedAgain) {
+// jackd ends (SIGTERM) or is killed (SIGKILL) under the program and is
+// started again with the receiver: row 24 shows the port gone, then back, and
+// the field's text goes to the receiver on the new server with no key
+// pressed.
+class RestartedServer : public LiveDisplayJackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RestartedServer, IsUsedAgain) {
   StartProgram();
   if (HasFatalFailure()) return;
   pane_->SendText("HI");
   ASSERT_TRUE(HasReceived(Padded("HI")));
-  EndServer();
+  EndServer(GetParam());
   ASSERT_TRUE(pane_->WaitForRow(24, "MIDI: midi-monitor:input is gone")) << pane_->Capture();
   pane_->SendText("!");  // the screen goes on while no server runs
   ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("HI!"); })) << pane_->Capture();
@@ -164,6 +167,9 @@ TEST_F(LiveDisplayJackTest, AServerStartedAgainIsUsedAgain) {
   pane_->SendText("y");
   EXPECT_EQ(pane_->WaitForExit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndedOrKilled, RestartedServer, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Ended" : "Killed"); });
 
 // jackd stopped with SIGSTOP: an edit that no period takes shows the port
 // gone on row 24 and the program quits as ever; so does one that sent nothing

@@ -334,12 +334,16 @@ class JackServerTest : public ::testing::Test {
     serverStopped_ = true;
   }
 
-  // Ends the server with SIGTERM, as a user does, under its clients, and
-  // waits for it; the receiver is stopped too.
-  void EndServer() {
-    const int status = server_->Stop(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "jackd ended with wait status " << status << ":\n" << ReadText(Log("jackd.err"));
+  // Ends the server under its clients, and waits for it; the receiver is
+  // stopped too. SIGTERM is how a user ends it; SIGKILL leaves its entry in
+  // the shared-memory registry, which a server started again under the same
+  // name takes over (StartServer).
+  void EndServer(int signal = SIGTERM) {
+    const int status = server_->Stop(signal);
+    if (signal == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "jackd ended with wait status " << status << ":\n" << ReadText(Log("jackd.err"));
+    }
     StopReceiver(receiver_, "midi-monitor", SIGKILL);
   }
 
