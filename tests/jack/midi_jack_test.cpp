@@ -514,6 +514,27 @@ TEST_F(SendToJack, ProgressIsShownOnATerminal) {
   EXPECT_EQ(Received(30).size(), 30u);
 }
 
+// A run stopped by a server that stops answering ends its progress line at
+// what reached the port, the count of its last line, not at what it handed
+// over in the second before it noticed.
+TEST_F(SendToJack, ProgressEndsAtWhatReachedThePort) {
+  if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::vector<Bytes> messages;
+  for (int i = 0; i < 60; ++i) messages.push_back(Padded({"STEP"})[0]);
+  const auto many = Write("many.syx", messages);
+  TmuxPane pane("glowpad-send-jack-" + std::to_string(getpid()), scratch_.path());
+  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                         ShellQuoted(GLOWPAD_BINARY) + " --send " + ShellQuoted(many.string()) +
+                         " -p jack:midi-monitor"));
+  ASSERT_GE(Received(30).size(), 30u);
+  StopServer();
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  const std::size_t received = DumpedEvents(Log("midi-monitor.out")).size();
+  const std::string count = std::to_string(received) + " of 60";
+  EXPECT_EQ(pane.Row(1), "sent " + count);
+  EXPECT_EQ(pane.Row(2), "glowpad: midi-monitor:input is gone (" + count + " delivered to the port)");
+}
+
 // The server stops answering (SIGSTOP) or ends (SIGTERM) during a --send
 // of 200 messages: the run ends with status 1 and one line whose count is
 // what reached the port, not what waited in the program's buffer: what the
