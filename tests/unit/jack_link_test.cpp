@@ -62,6 +62,7 @@ struct FakeServer {
   std::atomic<bool> destinationThere{true};
   std::atomic<int> closes{0};
   std::atomic<int> activations{0};  // after the callbacks are set
+  std::atomic<jack_client_t*> activated{nullptr};
 };
 std::unique_ptr<FakeServer> gServer;
 
@@ -92,7 +93,8 @@ JackApi FakeApi() {
     ++gServer->closes;
     return 0;
   };
-  api.activate = [](jack_client_t*) {
+  api.activate = [](jack_client_t* client) {
+    gServer->activated = client;
     ++gServer->activations;
     return 0;
   };
@@ -449,6 +451,7 @@ TEST_F(JackLinkTest, AServerThatShutDownIsOpenedAgainAndTheDestinationFound) {
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(gServer->activations.load(), 2);
   EXPECT_EQ(gServer->opens.load(), 2);
+  EXPECT_EQ(gServer->activated.load(), Client(2));
   EXPECT_GE(std::chrono::steady_clock::now() - shutAt, 1900ms);  // a second apart
   EXPECT_EQ(gServer->closes.load(), 1);  // the client of the server that went
   EXPECT_EQ(RingBytes(), 0u);            // its message is not sent to the new one
