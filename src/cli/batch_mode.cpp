@@ -173,7 +173,20 @@ std::string SaveFailure(const std::string& path, const store::SaveError& error) 
   if (error.step == store::SaveStep::kDirectoryFlush) {
     return path + " is written, but its directory did not reach the disk: " + SystemError(error.error);
   }
-  return "cannot write " + path + ": " + SystemError(error.error);
+  if (!error.refusedLink.empty()) {
+    return "not following " + error.refusedLink +
+           ": a link in a shared sticky directory that belongs to neither you nor the directory's owner";
+  }
+  const std::string failure = "cannot write " + path + ": " + SystemError(error.error);
+  switch (error.oldContent) {
+    case store::OldContent::kRestored:
+      return failure + "; its old content is back";
+    case store::OldContent::kLost:
+      return failure + "; its old content could not be put back";
+    case store::OldContent::kUntouched:
+      break;
+  }
+  return failure;
 }
 
 // -o FILE: replaced only with -f. A terminating signal stops the save and
