@@ -31,14 +31,14 @@ with open("old.mid", "wb") as old:
 here = os.getcwd()
 
 def saving(pid):
-    """The new content is being written: a file of this directory that has no name yet, or a temporary name."""
+    """The new content is being written: a file of this directory is open, other than the song read."""
     if any(name.startswith(".glowpad-") for name in os.listdir(".")):
         return True
     try:
         links = [os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")]
     except OSError:
         return False
-    return any(link.startswith(here + "/") and link.endswith(" (deleted)") for link in links)
+    return any(link.startswith(here + "/") and not link.endswith("/big.mid") for link in links)
 
 signals = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGPIPE, signal.SIGXFSZ]
 caught = 0
