@@ -86,6 +86,14 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
     output.Flush();
     Fail(errors, name + ": " + report.fault());
   }
+  // The verdict on standard output may go unseen (a pipe, a file): the
+  // failing status gets its line on standard error too.
+  if (report.invalidMessages() > 0) {
+    output.Flush();
+    Fail(errors, name + ": " + std::to_string(report.invalidMessages()) + " of " +
+                     std::to_string(report.messages()) + (report.messages() == 1 ? " message" : " messages") +
+                     " invalid");
+  }
   shown.valid = report.valid();
   return shown;
 }
