@@ -23,6 +23,7 @@
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -34,8 +35,9 @@ using Clock = std::chrono::steady_clock;
 // run gives up on it.
 constexpr auto kSendPatience = std::chrono::seconds(2);
 
+// One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  std::fprintf(errors, "glowpad: %s\n", host::PrintableName(what).c_str());
   return 1;
 }
 
@@ -285,7 +287,7 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   }
   if (replaced > 0) {
     std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
-                 replaced == 1 ? "" : "s", options.into.c_str());
+                 replaced == 1 ? "" : "s", host::PrintableName(options.into).c_str());
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);
@@ -304,13 +306,13 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   std::ostringstream list;
   std::ostringstream problems;
   const int status = midi::ListMidiPorts(list, problems);
-  std::fputs(problems.str().c_str(), errors);
+  std::fputs(host::PrintableLines(problems.str()).c_str(), errors);
   CheckedOutput output(out);
   output.Write(list.str());
   return output.Finish(errors) != 0 ? 1 : status;
 }
 
-std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : host::PrintableName(path); }
 
 std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error) {
   WholeFile file = ReadWholeFile(path, largest);
@@ -326,7 +328,7 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   const std::string problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
   if (problem.empty()) return 0;
-  std::fprintf(errors, "%s\n", problem.c_str());
+  std::fprintf(errors, "%s\n", host::PrintableName(problem).c_str());
   return 1;
 }
 

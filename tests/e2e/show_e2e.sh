@@ -132,3 +132,17 @@ run --show good.syx -m HI
 expect_eq "--show with -m: status" "2" "$status"
 expect_eq "--show with -m: the line" \
   "glowpad: -m does not go with --show: --show reads the messages in files, -m makes new ones" "$err"
+
+# Names that hold control characters are printed escaped, never raw: a file
+# shown, a file that cannot be read, a file that cannot be written, a port.
+title=$'\e]0;TITLE\a\e[2J.syx'
+printf "$hello" >"$title"
+run --show "$title" $'\e[2Jmissing.syx'
+expect_eq "a name with escapes: the heading" '\e]0;TITLE\a\e[2J.syx' "$(head -n 1 out)"
+expect_eq "a name with escapes: the error" 'glowpad: cannot read \e[2Jmissing.syx: No such file or directory' "$err"
+run -m HI -o $'no\tdir/\e[2J.syx'
+expect_eq "a name with escapes: the save's error" 'glowpad: cannot write no\tdir/\e[2J.syx: No such file or directory' "$err"
+run -m HI -p $'\e[2J\x7f'
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' out err; then fail "a control character reached the terminal"; fi
+pass "a name with escapes: no control character printed ($err)"
+rm -f "$title"
