@@ -302,10 +302,10 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   std::string error;
   const std::optional<sysex::Bytes> input = ReadWholeInput("-", kLargestInput, error);
   if (!input) return Fail(errors, error);
-  const std::string problem =
+  const UsageError problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
-  if (problem.empty()) return 0;
-  std::fprintf(errors, "%s\n", problem.c_str());
+  if (!problem) return 0;
+  std::fprintf(errors, "%s\n", problem->c_str());
   return 1;
 }
 

@@ -49,25 +49,26 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
+// What is wrong with the arguments, as one line for standard error (no
+// newline; the run ends with kUsageStatus); nullopt when they are usable.
+using UsageError = std::optional<std::string>;
+
 struct CommandLine {
   Options options;
-  // What is wrong with the arguments, as one line for standard error
-  // (no newline; the run ends with kUsageStatus); empty when they are usable.
-  std::string error;
+  UsageError error;
 };
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // What `text` (a message, trailing blanks dropped) has that a display of
 // `width` characters cannot show, as one line for standard error naming
-// `which` ("message 2", "standard input, line 3") and the character; "" when
-// it can be shown.
-std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width);
+// `which` ("message 2", "standard input, line 3") and the character.
+[[nodiscard]] UsageError MessageProblem(std::string_view text, std::string_view which, std::size_t width);
 
 // -m -: puts the lines of `input` (one message a line) among the messages.
 // When a line is not a message, returns the line for standard error naming
 // its number, and the options are as they were.
-std::string TakeInputMessages(Options& options, std::string_view input);
+[[nodiscard]] UsageError TakeInputMessages(Options& options, std::string_view input);
 
 // The lines for standard error (no newline) to give once before the run, for
 // the MT-32: characters its display shows otherwise, an interval shorter

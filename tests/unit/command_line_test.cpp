@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,7 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
     const CommandLine parsed = ParseCommandLine(c.arguments);
-    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.error, std::nullopt);
     EXPECT_TRUE(parsed.options == c.expected);
   }
 }
@@ -217,7 +218,7 @@ TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
     const CommandLine parsed = ParseCommandLine(c.arguments);
-    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.error, std::nullopt);
     EXPECT_EQ(Warnings(parsed.options), c.warnings);
   }
 }
@@ -287,6 +288,9 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--send", "a.syx", "-p", "1:0", "-m", "X"},
        "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"--send", "a.syx", "-p", "1:0", "--pad"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
+      // The unit is the file's, not the command line's.
+      {{"--send", "a.syx", "-p", "1:0", "--unit", "3"},
        "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"--send", "--show", "a.syx"}, "glowpad: --show and --send do not go together; give them apart"},
       {{"--send", "-", "-", "-p", "1:0"}, "glowpad: standard input (-) can be read once; give - once"},
@@ -381,13 +385,13 @@ TEST(CommandLine, StandardInputGivesOneMessageALine) {
     const char* what;
     std::string input;
     std::vector<std::string> messages;
-    std::string error;
+    std::optional<std::string> error;
   } cases[] = {
-      {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, ""},
-      {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, ""},
-      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, ""},
-      {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, ""},
-      {"nothing", "", {"A", "B"}, ""},
+      {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, std::nullopt},
+      {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, std::nullopt},
+      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, std::nullopt},
+      {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, std::nullopt},
+      {"nothing", "", {"A", "B"}, std::nullopt},
       {"a line too long", "ONE\n" + kTwentyCharacters + "U\n", {"A", "B"},
        "glowpad: standard input, line 2, character 21: the display has 20 characters; shorten the message"},
       {"a tab", "ONE\nTWO\nT\tAB\n", {"A", "B"},
@@ -399,7 +403,7 @@ TEST(CommandLine, StandardInputGivesOneMessageALine) {
     Options options = ParseCommandLine({"-m", "A", "-m", "-", "-m", "B"}).options;
     EXPECT_EQ(TakeInputMessages(options, c.input), c.error);
     EXPECT_EQ(options.messages, c.messages);
-    EXPECT_EQ(options.inputMessagesAt.has_value(), !c.error.empty());
+    EXPECT_EQ(options.inputMessagesAt.has_value(), c.error.has_value());
   }
 }
 
