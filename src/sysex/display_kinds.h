@@ -101,7 +101,7 @@ const DisplayRow* PictureRow(Model model);
 // The name --model takes for the model ("mt32", "sc55", "xg").
 std::string_view ModelName(Model model);
 // The model a name stands for, in any case and the usual spellings: MT32,
-// mt-32, MT 32, SC-55, sc55, XG.
+// mt-32, SC-55, sc55, XG.
 std::optional<Model> ModelNamed(std::string_view name);
 // Models named one after the other with commas: "mt32,sc55,xg". nullopt
 // when one is no model, is given twice or the list is empty.

@@ -31,12 +31,11 @@ std::string LaidOut(std::string_view text, const DisplaySettings& settings) {
   return settings.pad ? PaddedToDisplay(text, row.width) : std::string(text);
 }
 
-// Lower case, and without the blanks, hyphens and underscores people put in
-// model names.
+// Lower case, and without the hyphen people write in model names.
 std::string Folded(std::string_view name) {
   std::string folded;
   for (char c : name) {
-    if (c == '-' || c == '_' || c == ' ') continue;
+    if (c == '-') continue;
     folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return folded;
