@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include "cli/checked_output.h"
 #include "cli/option_table.h"
 #include "console/cp437.h"
+#include "sysex/control_messages.h"
 #include "sysex/midi_file.h"
 
 namespace glowpad::cli {
@@ -26,6 +28,8 @@ struct Given {
   bool interval = false, hex = false, show = false, send = false, port = false, listPorts = false;
   bool help = false, version = false, model = false, picture = false;
   std::string deviceIdTyped;  // checked again once the model is known
+  std::vector<sysex::Model> models;  // --model; empty: none given
+  std::vector<std::variant<sysex::ResetKind, sysex::SynthCommand>> controls;  // in the order given
   std::vector<int> order;     // the options, as they came
 };
 
@@ -104,6 +108,17 @@ std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
   return ErrorLine("warning: the display shows " + signs + "; the bytes are written as typed");
 }
 
+// Whether the message of a text for one of the models has a checksum of
+// 00h, which some receivers refuse.
+bool ZeroChecksumAmong(const std::vector<std::string>& texts, const std::vector<sysex::DisplaySettings>& displays) {
+  for (const std::string& text : texts) {
+    for (const sysex::DisplaySettings& settings : displays) {
+      if (sysex::HasZeroChecksum(sysex::Message(text, settings).bytes())) return true;
+    }
+  }
+  return false;
+}
+
 // A file or port name: false when it is empty.
 bool TakeName(std::string_view argument, std::string& name, bool& given) {
   name = argument;
@@ -142,12 +157,29 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
         given.deviceIdTyped = argument;
         break;
       case kModelOption:
-        if (auto model = sysex::ModelNamed(argument)) {
-          options.display.model = *model;
+        if (auto models = sysex::ModelsNamed(argument)) {
+          given.models = *models;
+        } else if (argument.find(',') != std::string_view::npos) {
+          return ErrorLine("--model " + Quoted(argument) +
+                           ": give the models apart by commas, each once: mt32, sc55 and xg");
         } else {
           return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
         }
         given.model = true;
+        break;
+      case kResetOption:
+        if (auto kind = sysex::ResetKindNamed(argument)) {
+          given.controls.emplace_back(*kind);
+        } else {
+          return ErrorLine("--reset " + Quoted(argument) + ": the resets are " + sysex::ResetKindNames());
+        }
+        break;
+      case kSynthCommandOption:
+        if (sysex::SynthCommandParse command = sysex::ParseSynthCommand(argument); command.command) {
+          given.controls.emplace_back(*command.command);
+        } else {
+          return ErrorLine("--synth-command " + command.error);
+        }
         break;
       case kPictureOption:
         if (!TakeName(argument, options.picture, given.picture)) {
@@ -214,18 +246,74 @@ std::vector<const OptionRow*> GivenWithout(const Given& given, unsigned run) {
   return rows;
 }
 
-// XG takes a device number of 0 to 15 where the Roland units take a device
-// ID; the message's byte is 10h plus the number.
-[[nodiscard]] UsageError ApplyModel(const Given& given, Options& options) {
-  if (options.display.model == sysex::Model::kXg && given.deviceId) {
-    if (options.display.deviceId > sysex::kHighestXgDeviceNumber) {
-      return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
-                       ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
-    }
-    options.display.deviceId = static_cast<std::uint8_t>(sysex::kXgParameterChange | options.display.deviceId);
+// The device byte of XG's messages: 10h plus the device number of
+// --device-id (0 without it, as the factory sets it).
+[[nodiscard]] UsageError XgDevice(const Given& given, std::uint8_t deviceId, std::uint8_t& device) {
+  if (!given.deviceId) {
+    device = sysex::kFactoryDeviceId;
+  } else if (deviceId > sysex::kHighestXgDeviceNumber) {
+    return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
+                     ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+  } else {
+    device = static_cast<std::uint8_t>(sysex::kXgParameterChange | deviceId);
   }
-  if (given.picture && options.display.model != sysex::Model::kSc55) {
-    return ErrorLine("--picture makes the SC-55's dot picture; add --model sc55");
+  return std::nullopt;
+}
+
+bool HasPicture(const std::vector<sysex::Model>& models) {
+  return std::any_of(models.begin(), models.end(), [](sysex::Model m) { return sysex::PictureRow(m) != nullptr; });
+}
+
+// The settings of each model, and the bytes of the resets and commands. XG
+// takes a device number of 0 to 15 where the Roland units take a device ID.
+[[nodiscard]] UsageError ApplyModels(const Given& given, Options& options) {
+  std::vector<sysex::Model> models = given.models;
+  // The picture is the SC-55's unless a model says otherwise.
+  if (models.empty()) models.push_back(given.picture ? sysex::Model::kSc55 : sysex::Model::kMt32);
+  const std::uint8_t rolandId = options.display.deviceId;
+  const bool xg = std::find(models.begin(), models.end(), sysex::Model::kXg) != models.end();
+  const bool xgReset = std::any_of(given.controls.begin(), given.controls.end(), [](const auto& control) {
+    return std::holds_alternative<sysex::ResetKind>(control) && std::get<sysex::ResetKind>(control) == sysex::ResetKind::kXg;
+  });
+  std::uint8_t xgDevice = sysex::kFactoryDeviceId;
+  if (xg || xgReset) {
+    if (UsageError problem = XgDevice(given, rolandId, xgDevice)) return problem;
+  }
+  if (given.unit && xg) {
+    return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
+  }
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const sysex::DisplaySettings settings{.deviceId = models[i] == sysex::Model::kXg ? xgDevice : rolandId,
+                                          .pad = given.pad,
+                                          .model = models[i]};
+    if (i == 0) {
+      options.display = settings;
+    } else {
+      options.moreDisplays.push_back(settings);
+    }
+  }
+  if (given.picture && !HasPicture(models)) {
+    return ErrorLine("--picture makes the dot picture of sc55 and xg; add --model sc55 or --model xg");
+  }
+  for (const auto& control : given.controls) {
+    if (const auto* kind = std::get_if<sysex::ResetKind>(&control)) {
+      options.controls.push_back(sysex::ResetMessage(*kind, *kind == sysex::ResetKind::kXg ? xgDevice : rolandId));
+    } else {
+      options.controls.push_back(sysex::SynthCommandMessage(std::get<sysex::SynthCommand>(control)));
+    }
+  }
+  return std::nullopt;
+}
+
+// The text of message `which` for every model: empty SC-55 and XG texts have
+// no data unless padded.
+[[nodiscard]] UsageError TextProblem(std::string_view text, std::string_view which, const Options& options) {
+  const std::vector<sysex::DisplaySettings> displays = Displays(options);
+  std::size_t width = sysex::TextWidth(displays[0].model);
+  for (const sysex::DisplaySettings& settings : displays) width = std::min(width, sysex::TextWidth(settings.model));
+  if (UsageError problem = MessageProblem(text, which, width)) return problem;
+  for (const sysex::DisplaySettings& settings : displays) {
+    if (auto refusal = sysex::TextRefusal(text, settings)) return ErrorLine(std::string(which) + ": " + *refusal);
   }
   return std::nullopt;
 }
@@ -241,8 +329,7 @@ const char kInputOnce[] = "standard input (-) can be read once; give - once";
       continue;
     }
     text.erase(text.find_last_not_of(' ') + 1);
-    const std::size_t width = sysex::TextWidth(options.display.model);
-    if (UsageError problem = MessageProblem(text, "message " + std::to_string(i + 1), width)) return problem;
+    if (UsageError problem = TextProblem(text, "message " + std::to_string(i + 1), options)) return problem;
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
@@ -314,13 +401,13 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
     return std::nullopt;
   }
   if (given.unit && given.deviceId) return ErrorLine("--unit and --device-id both choose the unit; give one of them");
-  if (given.unit && options.display.model == sysex::Model::kXg) {
-    return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
-  }
-  if (UsageError problem = ApplyModel(given, options)) return problem;
-  if (!given.texts.empty() || given.picture) {
+  if (UsageError problem = ApplyModels(given, options)) return problem;
+  if (!given.texts.empty() || given.picture || !given.controls.empty()) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
+  }
+  if (!options.moreDisplays.empty()) {
+    return ErrorLine("--model with several models is for -m and --picture; the full screen takes one of them");
   }
   return CheckWithoutMessages(given);
 }
@@ -341,7 +428,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   Given given;
   result.error = ReadOptions(argv, given, result.options);
   if (result.error) return result;
-  result.options.display.pad = given.pad;
   result.options.force = given.force;
   result.options.hex = given.hex;
   const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
@@ -374,8 +460,7 @@ UsageError TakeInputMessages(Options& options, std::string_view input) {
     std::string text(input.substr(start, end - start));
     if (text.ends_with('\r')) text.pop_back();  // a line ended as on DOS
     text.erase(text.find_last_not_of(' ') + 1);
-    if (UsageError problem = MessageProblem(text, "standard input, line " + std::to_string(number),
-                                            sysex::TextWidth(options.display.model))) {
+    if (UsageError problem = TextProblem(text, "standard input, line " + std::to_string(number), options)) {
       return problem;
     }
     lines.push_back(std::move(text));
@@ -390,14 +475,20 @@ UsageError TakeInputMessages(Options& options, std::string_view input) {
 std::vector<std::string> Warnings(const Options& options) {
   std::vector<std::string> warnings;
   if (options.mode != RunMode::kMessages && options.mode != RunMode::kSend) return warnings;
+  const std::vector<sysex::DisplaySettings> displays = Displays(options);
+  if (ZeroChecksumAmong(options.messages, displays)) {
+    warnings.push_back(ErrorLine("warning: " + std::string(sysex::kZeroChecksumWarning)));
+  }
   // What is known of the MT-32 and its kin only.
-  if (options.display.model != sysex::Model::kMt32) return warnings;
+  const auto mt32 = std::find_if(displays.begin(), displays.end(),
+                                 [](const sysex::DisplaySettings& d) { return d.model == sysex::Model::kMt32; });
+  if (mt32 == displays.end()) return warnings;
   if (std::string signs = DisplayedSignsWarning(options.messages); !signs.empty()) warnings.push_back(signs);
   if (options.intervalMs < kDefaultIntervalMs) {
     warnings.push_back(ErrorLine("warning: first-generation units may lose messages closer than 40 ms"));
   }
   const bool empty = std::find(options.messages.begin(), options.messages.end(), "") != options.messages.end();
-  if (empty && !options.display.pad) {
+  if (empty && !mt32->pad) {
     warnings.push_back(ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
   }
   return warnings;
@@ -438,9 +529,16 @@ std::string HelpText() {
          "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
          "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n"
-         "needs a terminal of at least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --picture, --reset, --synth-command, --show, --send or -l\n"
+         "Glowpad runs full screen and needs a terminal of at least 80x25 (it opens\n"
+         "/dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+}
+
+std::vector<sysex::DisplaySettings> Displays(const Options& options) {
+  std::vector<sysex::DisplaySettings> displays{options.display};
+  displays.insert(displays.end(), options.moreDisplays.begin(), options.moreDisplays.end());
+  return displays;
 }
 
 std::string VersionText() { return std::string("glowpad ") + GLOWPAD_VERSION + "\n"; }

@@ -35,8 +35,14 @@ struct Options {
   // -m -: where among them the lines of standard input go, once read.
   std::optional<std::size_t> inputMessagesAt;
   // --model, --device-id and --pad: the display, the unit and the layout of
-  // every message.
+  // every message (of the first model, with several).
   sysex::DisplaySettings display;
+  // --model A,B,...: the settings of the models after the first, in order;
+  // each text goes to every model. Empty for one model.
+  std::vector<sysex::DisplaySettings> moreDisplays;
+  // --reset and --synth-command, in the order given: the messages that go
+  // before the texts.
+  std::vector<sysex::Bytes> controls;
   std::string picture;  // --picture FILE, the dot picture after the texts; empty: none
   std::string output;  // -o FILE; "-" is standard output; empty: none
   bool force = false;  // -f: replace FILE; with --send, send messages that are not valid
@@ -75,6 +81,9 @@ struct CommandLine {
 // than the first-generation units take, an empty message that some units
 // ignore.
 std::vector<std::string> Warnings(const Options& options);
+
+// The settings of every model the messages are for, the first one first.
+std::vector<sysex::DisplaySettings> Displays(const Options& options);
 
 std::string HelpText();
 std::string VersionText();

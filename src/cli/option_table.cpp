@@ -22,7 +22,8 @@ constexpr std::array kRows = {
               "them from standard input, one a line"},
     OptionRow{kPadOption, "pad", '\0', false, "", "", false, false, kMakingMessages, kMakesNone,
               "pad every message with spaces to 20 characters (32\n"
-              "for xg), so every unit shows exactly that text"},
+              "for sc55 and xg), so every unit shows exactly that\n"
+              "text"},
     OptionRow{kDeviceIdOption, "device-id", '\0', true, "N", "a number N", true, false, kMakingMessages, kMakesNone,
               "the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
               "(default 16, that is 0x10): the unit number less 1;\n"
@@ -32,12 +33,24 @@ constexpr std::array kRows = {
     OptionRow{kModelOption, "model", '\0', true, "MODEL", "a MODEL (mt32, sc55 or xg)", true, false, kMakingMessages,
               kMakesNone,
               "the display the messages are for: mt32 (default),\n"
-              "sc55 (GS display text of 32 characters) or xg (XG\n"
-              "display letters); also for the full screen"},
+              "sc55 (GS display text of up to 32 characters) or xg\n"
+              "(XG display letters); several apart by commas\n"
+              "(mt32,sc55,xg) get each message in turn; one also\n"
+              "for the full screen"},
     OptionRow{kPictureOption, "picture", '\0', true, "FILE", "a FILE", true, false, kWithMessages, kMakesNone,
-              "with --model sc55: the 16 x 16 dot picture in FILE\n"
-              "(16 lines of 16 # and ., or a PBM), after the -m\n"
-              "messages"},
+              "the 16 x 16 dot picture in FILE for sc55 (without\n"
+              "--model) or xg (16 lines of 16 # and ., or a PBM),\n"
+              "after the -m messages"},
+    OptionRow{kResetOption, "reset", '\0', true, "KIND", "a KIND (mt32, gs, gm, gm2 or xg)", false, false,
+              kWithMessages, kMakesNone,
+              "first send the reset KIND: mt32 (all parameters),\n"
+              "gs (GS reset), gm or gm2 (System On), xg (XG System\n"
+              "On); repeat it for several, in order"},
+    OptionRow{kSynthCommandOption, "synth-command", '\0', true, "WORD", "a WORD (reboot, romset=..., ...)", false,
+              false, kWithMessages, kMakesNone,
+              "first send a command of a synth with maker ID 7Dh:\n"
+              "reboot, romset=old|new|cm32l, soundfont=0..127,\n"
+              "synth=mt32|soundfont, reversed-stereo=on|off"},
     OptionRow{'o', "output", 'o', true, "FILE", "a FILE", true, false, kWithMessages, kWritesNoFile,
               "write the messages to FILE (- for standard output);\n"
               "a name ending in .mid or .midi gets a MIDI file"},
@@ -112,7 +125,12 @@ std::string OptionHelpBlock() {
     std::string head = row.letter != '\0' ? std::string("  -") + row.letter + ", " : std::string(6, ' ');
     head += "--" + std::string(row.longName);
     if (!row.argument.empty()) head += " " + std::string(row.argument);
-    head.resize(std::max(kHelpColumn, head.size() + 1), ' ');
+    // A head too long for its column has the text on the lines under it.
+    if (head.size() + 2 > kHelpColumn) {
+      head += "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      head.resize(kHelpColumn, ' ');
+    }
     std::string_view help = row.help;
     for (bool first = true; !help.empty(); first = false) {
       const std::size_t end = std::min(help.find('\n'), help.size());

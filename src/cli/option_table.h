@@ -16,12 +16,12 @@ namespace glowpad::cli {
 // What getopt_long returns for the options that have no short form; the
 // others return their letter.
 enum LongOnlyOption : int { kPadOption = 256, kDeviceIdOption, kUnitOption, kIntoOption, kShowOption,
-                            kSendOption, kModelOption, kPictureOption };
+                            kSendOption, kModelOption, kPictureOption, kResetOption, kSynthCommandOption };
 
 // The runs an option goes with, as bits.
 enum RunBit : unsigned {
   kWithScreen = 1u << 0,     // the full-screen program
-  kWithMessages = 1u << 1,   // -m, --picture
+  kWithMessages = 1u << 1,   // -m, --picture, --reset, --synth-command
   kWithShow = 1u << 2,       // --show
   kWithSend = 1u << 3,       // --send
   kWithListPorts = 1u << 4,  // -l

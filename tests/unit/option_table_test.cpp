@@ -141,7 +141,9 @@ TEST(OptionTable, HelpHasALineForEveryOption) {
   for (const OptionRow& row : OptionTable()) {
     std::string head = row.letter != '\0' ? std::string("\n  -") + row.letter + ", --" : "\n      --";
     head += std::string(row.longName) + (row.argument.empty() ? "" : " " + std::string(row.argument));
-    EXPECT_NE(help.find(head + "  "), std::string::npos) << head;
+    // The text beside it, or on the lines under a long one.
+    EXPECT_TRUE(help.find(head + "  ") != std::string::npos || help.find(head + "\n ") != std::string::npos)
+        << head;
   }
 }
 
