@@ -156,6 +156,21 @@ Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId) {
   }
 }
 
+std::optional<ResetKind> ResetKindOf(std::span<const std::uint8_t> message) {
+  constexpr std::size_t kDeviceIndex = 2;
+  for (const ResetRow& row : kResets) {
+    // The same bytes but the device byte, which is outside the checksum; an
+    // XG one says parameter change in its high four bits.
+    const Bytes reset = ResetMessage(row.kind);
+    if (message.size() != reset.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < reset.size() && same; ++i) same = i == kDeviceIndex || message[i] == reset[i];
+    if (row.kind == ResetKind::kXg) same = same && (message[kDeviceIndex] & 0xF0) == kXgParameterChange;
+    if (same) return row.kind;
+  }
+  return std::nullopt;
+}
+
 SynthCommandParse ParseSynthCommand(std::string_view word) {
   const std::string lower = Lower(word);
   const std::size_t equals = lower.find('=');

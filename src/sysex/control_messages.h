@@ -26,6 +26,9 @@ std::string ResetKindNames();
 // The GM and GM2 messages go to every device (7Fh) and take none.
 Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId = kFactoryDeviceId);
 
+// The reset a whole message is, any device ID; nullopt when it is none.
+std::optional<ResetKind> ResetKindOf(std::span<const std::uint8_t> message);
+
 // The commands of a synth with maker ID 7Dh: F0 7D cc [value] F7.
 enum class SynthCommandKind : std::uint8_t {
   kReboot = 0x00,          // no value

@@ -50,6 +50,24 @@ Bytes DisplayMessageOf(const DisplayRow& row, std::uint8_t deviceId, std::span<c
   return RolandDataSet(deviceId, row.modelByte, row.address, data);
 }
 
+const DisplayRow* DisplayRowOfMessage(std::span<const std::uint8_t> message) {
+  // F0, maker, device, model, then the command and address (Roland) or the
+  // address (Yamaha), at least one more byte and F7.
+  constexpr std::size_t kLeast = 8;
+  if (message.size() < kLeast || message[0] != kStartOfExclusive || message.back() != kEndOfExclusive) {
+    return nullptr;
+  }
+  std::size_t addressAt = 4;
+  if (message[1] == kRoland) {
+    if (message[4] != kDataSet || message.size() < kLeast + 2) return nullptr;
+    addressAt = 5;
+  } else if (message[1] != kYamaha || (message[2] & 0xF0) != kXgParameterChange) {
+    return nullptr;
+  }
+  const Address address{message[addressAt], message[addressAt + 1], message[addressAt + 2]};
+  return DisplayRowAt(message[1], message[3], address);
+}
+
 const DisplayRow& TextRow(Model model) {
   for (const DisplayRow& row : kDisplayRows) {
     if (row.model == model && !row.picture()) return row;

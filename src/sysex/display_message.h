@@ -55,6 +55,11 @@ Bytes RolandDataSet(std::uint8_t deviceId, std::uint8_t model, const Address& ad
 // Yamaha parameter change (device number in the low four bits of `deviceId`).
 Bytes DisplayMessageOf(const DisplayRow& row, std::uint8_t deviceId, std::span<const std::uint8_t> data);
 
+// The row of a whole message (F0 ... F7) that is a display message: a Roland
+// DT1 or a Yamaha parameter change to a display's address. nullptr for any
+// other message.
+const DisplayRow* DisplayRowOfMessage(std::span<const std::uint8_t> message);
+
 // The nine frame bytes of an MT-32 display message, in order: the eight
 // before the text, then the one after the checksum.
 std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId = kFactoryDeviceId);
