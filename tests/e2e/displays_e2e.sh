@@ -173,6 +173,29 @@ expect_eq "--into with three models: 40 ms apart as mido plays the song" "play 0
 play 0.0400 s
 play 0.0800 s" "$("$python" "$tests_dir/support/mido_dump.py" three.mid | grep '^play' | cut -d' ' -f1-3)"
 
+# A title again for one model: that model's is replaced at the song's start
+# (before its first note, here 480 ticks in), the others stay.
+"$python" "$tests_dir/e2e/songs.py" make late.mid 480
+"$E2E_BINARY" --model mt32,sc55,xg -m TITLE --into late.mid -o late3.mid
+run --model SC-55 -m NEW --into late3.mid -o retitled.mid
+expect_eq "--into for sc55 again: the line" "glowpad: replaced 1 display message at the start of late3.mid" "$err"
+expect_eq "--into for sc55 again: the other models' titles kept" "tick 0 $mt32_title
+tick 64 $xg_title
+tick 64 F0 41 10 45 12 10 00 00 4E 45 57 06 F7" "$("$python" "$tests_dir/e2e/songs.py" compare late.mid retitled.mid)"
+
+# A reset goes first, at tick 0, and a reset the song has already is not
+# sent twice.
+gs_reset="F0 41 10 42 12 40 00 7F 00 41 F7"
+run --reset gs -m A --into late.mid -o reset1.mid
+expect_eq "--reset into a song" "tick 0 $gs_reset
+tick 32 F0 41 10 16 12 20 00 00 41 1F F7" "$("$python" "$tests_dir/e2e/songs.py" compare late.mid reset1.mid)"
+run --reset gs -m B --into reset1.mid -o reset2.mid
+"$python" "$tests_dir/e2e/songs.py" compare late.mid reset2.mid >compared || true
+expect_eq "--reset into a song with that reset: first, once" "tick 0 $gs_reset|1" \
+  "$(head -1 compared)|$(grep -c "$gs_reset" compared)"
+expect_eq "--reset into a song with that reset: the new title only" "F0 41 10 16 12 20 00 00 42 1E F7" \
+  "$(grep -F 'F0 41 10 16 12 20 00 00' compared | cut -d' ' -f3-)"
+
 # The line on replaced titles only when the new song got there.
 "$E2E_BINARY" -m OLD --into song.mid -o once.mid 2>/dev/null
 : >taken.mid
