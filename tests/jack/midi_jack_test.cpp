@@ -311,7 +311,10 @@ TEST_F(CommandLineToJack, ABurstLargerThanTheBufferArrivesWholeAtCableSpeed) {
   for (int i = 1; i <= kCount; ++i) arguments.insert(arguments.end(), {"-m", "M" + std::to_string(i)});
   const int status = RunGlowpad(arguments);
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
-  EXPECT_EQ(Errors(), "glowpad: warning: first-generation units may lose messages closer than 40 ms\n");
+  // Some of the 200 have a checksum of 00h.
+  EXPECT_EQ(Errors(),
+            "glowpad: warning: some receivers refuse a checksum of 00h; add or change a character\n"
+            "glowpad: warning: first-generation units may lose messages closer than 40 ms\n");
   const std::vector<DumpedEvent> received = ReceivedEvents(kCount);
   ASSERT_EQ(received.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
