@@ -25,8 +25,8 @@ const char kSeeHelp[] = "glowpad --help lists the options";
 struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
-  bool interval = false, hex = false, show = false, send = false, port = false, listPorts = false;
-  bool help = false, version = false, model = false, picture = false;
+  bool hex = false, show = false, send = false, port = false, listPorts = false;
+  bool help = false, version = false, picture = false;
   std::string deviceIdTyped;  // checked again once the model is known
   std::vector<sysex::Model> models;  // --model; empty: none given
   std::vector<std::variant<sysex::ResetKind, sysex::SynthCommand>> controls;  // in the order given
@@ -165,7 +165,6 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
         } else {
           return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
         }
-        given.model = true;
         break;
       case kResetOption:
         if (auto kind = sysex::ResetKindNamed(argument)) {
@@ -212,7 +211,6 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
           return ErrorLine("--interval " + Quoted(argument) +
                            ": give the time between messages in milliseconds, 0 to 60000");
         }
-        given.interval = true;
         break;
       case 'x': given.hex = true; break;
       case kShowOption: given.show = true; break;
@@ -273,7 +271,8 @@ bool HasPicture(const std::vector<sysex::Model>& models) {
   const std::uint8_t rolandId = options.display.deviceId;
   const bool xg = std::find(models.begin(), models.end(), sysex::Model::kXg) != models.end();
   const bool xgReset = std::any_of(given.controls.begin(), given.controls.end(), [](const auto& control) {
-    return std::holds_alternative<sysex::ResetKind>(control) && std::get<sysex::ResetKind>(control) == sysex::ResetKind::kXg;
+    const auto* kind = std::get_if<sysex::ResetKind>(&control);
+    return kind != nullptr && *kind == sysex::ResetKind::kXg;
   });
   std::uint8_t xgDevice = sysex::kFactoryDeviceId;
   if (xg || xgReset) {
