@@ -142,6 +142,16 @@ status=0
 "$E2E_BINARY" --show - <pasted.txt >out 2>err || status=$?
 expect_eq "--show - of pasted hex text" "0 |    bytes      F0 41 10 16 12 20 00 00 48 49 4F F7" \
   "$status |$(grep '^    bytes' out)"
+# Known as hex text also when the first piece read is only a comment, or
+# a byte and a half; and read whole past its first piece.
+status=0
+{ printf '# a comment first\nF0 4'; sleep 0.3; printf '1 10 16 12 20 00 00 48 49 4F F7\n'; } |
+  "$E2E_BINARY" --show - >out 2>err || status=$?
+expect_eq "--show - of hex text in pieces" "0 standard input: 1 message, valid" "$status $(tail -1 out)"
+for i in $(seq 2000); do printf -- '-m\0M%d\0' "$i"; done | xargs -0 "$E2E_BINARY" -x >many.txt 2>/dev/null
+(($(stat -c %s many.txt) > 65536)) || fail "many.txt is too small to come in several pieces"
+run --show many.txt
+expect_eq "--show of 2000 messages as hex text" "0 many.txt: 2000 messages, all valid" "$status $(tail -1 out)"
 printf 'F0 41 10 16\n12 2G 00\n' >stray.txt
 run --show stray.txt
 expect_eq "--show of a stray character: status" 1 "$status"

@@ -123,6 +123,25 @@ TEST(OptionTable, TheManualPageDescribesEveryOption) {
   EXPECT_EQ(described, AllTableNames());
 }
 
+// getopt's arrays come from the table: every option is known by its long
+// name and its letter, and one that takes a value says what it needs.
+TEST(OptionTable, EveryOptionIsTakenByBothNames) {
+  for (const OptionRow& row : OptionTable()) {
+    SCOPED_TRACE(row.longName);
+    std::vector<std::string> names = {"--" + std::string(row.longName)};
+    if (row.letter != '\0') names.push_back(std::string("-") + row.letter);
+    for (const std::string& name : names) {
+      const UsageError error = ParseCommandLine({name}).error;
+      if (row.takesValue) {
+        EXPECT_EQ(error, "glowpad: option " + name + " needs " + std::string(row.needs) +
+                             "; glowpad --help lists the options");
+      } else {
+        EXPECT_FALSE(error.has_value() && error->find("unknown option") != std::string::npos) << *error;
+      }
+    }
+  }
+}
+
 // The one error that names the options a run takes, against the table.
 TEST(OptionTable, SendErrorNamesTheOptionsThatGoWithSend) {
   Names sendOnes;
