@@ -135,6 +135,10 @@ const std::vector<ReportCase>& ReportCases() {
            "    address    20 00 00 (display text)\n"
            "    data       2 bytes\n"
            "    checksum   bad (expected 4F)\n"
+           "    display    +--------------------+\n"
+           "               |HI                  |  a unit refuses it: checksum bad (expected 4F)\n"
+           "               +--------------------+\n"
+           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
            "  message 3 at byte 29: 3 bytes, not valid\n"
            "    bytes      F0 41 10\n"
            "    maker      Roland (41h)\n"
@@ -224,6 +228,8 @@ const std::vector<ReportCase>& ReportCases() {
        "    display    +--------------------------------+\n"
        "               |HELLO                           |\n"
        "               +--------------------------------+\n"
+       "               padded with blanks: some receivers then scroll the text off and blank the display; without "
+       "--pad it goes as typed\n"
        "gs.syx: 1 message, valid\n",
        true},
       {"a GS display text shorter than 32, its own signs plain", "short-gs.syx",
@@ -241,10 +247,9 @@ const std::vector<ReportCase>& ReportCases() {
        "    display    +--------------------------------+\n"
        "               |\\~\u00B7A                            |\n"
        "               +--------------------------------+\n"
-       "               not every receiver takes fewer than 32 characters; --model sc55 always sends 32\n"
        "short-gs.syx: 1 message, valid\n",
        true},
-      {"XG display letters, and more than the display has", "xg.syx",
+      {"XG display letters on 2 lines of 16, and more than the display has", "xg.syx",
        Join({{0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 'H', 'E', 'L', 'L', 'O', 0xF7},
              {0xF0, 0x43, 0x13, 0x4C, 0x06, 0x00, 0x00},
              Bytes(40, 'A'),
@@ -257,9 +262,10 @@ const std::vector<ReportCase>& ReportCases() {
        "    model      XG (4Ch)\n"
        "    address    06 00 00 (display letters)\n"
        "    data       5 bytes\n"
-       "    display    +--------------------------------+\n"
-       "               |HELLO                           |\n"
-       "               +--------------------------------+\n"
+       "    display    +----------------+\n"
+       "               |HELLO           |\n"
+       "               |                |\n"
+       "               +----------------+\n"
        "  message 2 at byte 13: 48 bytes, valid\n"
        "    bytes      F0 43 13 4C 06 00 00 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 ... 41 41 41 F7\n"
        "    maker      Yamaha (43h)\n"
@@ -267,9 +273,10 @@ const std::vector<ReportCase>& ReportCases() {
        "    model      XG (4Ch)\n"
        "    address    06 00 00 (display letters)\n"
        "    data       40 bytes\n"
-       "    display    +--------------------------------+\n"
-       "               |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|\n"
-       "               +--------------------------------+\n"
+       "    display    +----------------+\n"
+       "               |AAAAAAAAAAAAAAAA|\n"
+       "               |AAAAAAAAAAAAAAAA|\n"
+       "               +----------------+\n"
        "               the display has 32 cells; the other 8 characters are not shown\n"
        "xg.syx: 2 messages, all valid\n",
        true},
@@ -309,6 +316,16 @@ const std::vector<ReportCase>& ReportCases() {
        "    address    10 01 00 (dot picture)\n"
        "    data       64 bytes\n"
        "    checksum   bad (expected 2F)\n"
+       "    picture    +----------------+\n"
+       "               |\u2580              \u2580|  a unit refuses it: checksum bad (expected 2F)\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |\u2584              \u2584|\n"
+       "               +----------------+\n"
        "  message 2 at byte 74: 73 bytes, valid\n"
        "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
        "    maker      Roland (41h)\n"
