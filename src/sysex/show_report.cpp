@@ -436,9 +436,12 @@ void ShowReport::Finish(ReportText& text) {
         if (hexText_.Finish(hexBytes_)) FeedReader({}, text);
         if (hexText_.error()) fault_ = hexText_.error()->Line();
       }
-      text_ = &text;
-      stream_.Finish(*this);
-      text_ = nullptr;
+      // Hex text with a fault ends there, not the message it was in.
+      if (fault_.empty()) {
+        text_ = &text;
+        stream_.Finish(*this);
+        text_ = nullptr;
+      }
       // A raw file is there to hold messages: one with none is of no use.
       valid_ = messages_ > 0 && invalid_ == 0 && fault_.empty();
       break;
