@@ -41,6 +41,7 @@ void ReportWriter::Grow(std::size_t size) {
 }
 
 void ReportWriter::Put(std::string_view text) {
+  if (text.empty()) return;  // an empty view may have no data to copy from
   Ensure(text.size());
   std::memcpy(p_, text.data(), text.size());
   p_ += text.size();
