@@ -67,7 +67,8 @@ constexpr std::array kRows = {
     OptionRow{kShowOption, "show", '\0', false, "FILE...", "", false, false, kWithShow, "",
               "say what the System Exclusive messages in FILEs are,\n"
               "and whether they are valid (a file that starts\n"
-              "with MThd is read as a MIDI file, any other as .syx)"},
+              "with MThd is read as a MIDI file, hex text as the\n"
+              "bytes it spells, any other as .syx)"},
     OptionRow{kSendOption, "send", '\0', false, "FILE...", "", false, false, kWithSend, "",
               "send the System Exclusive messages of the FILEs to\n"
               "-p PORT, -i apart, if all are valid (-f: as they are)"},
