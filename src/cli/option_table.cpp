@@ -59,7 +59,7 @@ constexpr std::array kRows = {
     OptionRow{kIntoOption, "into", '\0', true, "SONG.MID", "a SONG.MID", true, false, kWithMessages, kWritesNoFile,
               "write SONG.MID to FILE (a .mid or .midi name) with\n"
               "the messages at its start, in place of the display\n"
-              "messages there"},
+              "messages there of the same models"},
     OptionRow{'i', "interval", 'i', true, "MS", "a time MS", true, false, kWithMessages | kWithSend, kMakesNone,
               "time between messages in milliseconds (default 40)"},
     OptionRow{'x', "hex", 'x', false, "", "", false, false, kWithMessages,
