@@ -111,10 +111,10 @@ void PutYamahaDevice(ReportWriter& w, std::uint8_t device) {
 }
 
 // The address, and the part of the display it writes.
-void PutAddress(ReportWriter& w, const ParsedMessage& message) {
+void PutAddress(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
   w.PutHex(*message.address);
-  const std::string_view part = AddressNameOf(message.Display());
-  if (part.empty()) return;
+  if (row == nullptr) return;
+  const std::string_view part = AddressNameOf(row->kind);
   w.Put(" (");
   w.Put(part);
   w.Put(')');
@@ -171,20 +171,21 @@ bool HeadIsWhole(const ParsedMessage& message) {
 }
 
 // A display text without data, for a unit that needs some.
-bool IsEmptyText(const ParsedMessage& message) {
-  const DisplayRow* row = message.Row();
+bool IsEmptyText(const ParsedMessage& message, const DisplayRow* row) {
   return row != nullptr && !row->picture() && !row->emptyAllowed && message.dataSize == 0u;
 }
 
-std::optional<ControlName> ControlOf(const ParsedMessage& message) {
-  if (!HeadIsWhole(message) || message.highByteOffset) return std::nullopt;
+// A reset or 7Dh command, which no display message (`row`) is.
+std::optional<ControlName> ControlOf(const ParsedMessage& message, const DisplayRow* row) {
+  if (row != nullptr || !HeadIsWhole(message) || message.highByteOffset) return std::nullopt;
   return NameOfControl(message.head);
 }
 
 // Why a message that is whole and right by its bytes is still no good to a
 // unit; "" when it is.
-std::string_view UnitsRefusal(const ParsedMessage& message, const std::optional<ControlName>& control) {
-  if (IsEmptyText(message)) return kEmptyText;
+std::string_view UnitsRefusal(const ParsedMessage& message, const DisplayRow* row,
+                              const std::optional<ControlName>& control) {
+  if (IsEmptyText(message, row)) return kEmptyText;
   if (control && !control->problem.empty()) return control->problem;
   return {};
 }
@@ -207,9 +208,10 @@ void PutRefused(ReportWriter& w, const ParsedMessage& message) {
 // what the unit makes of a shorter or longer one.
 void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow& row) {
   const std::uint64_t size = *message.dataSize;
-  const std::size_t cells = row.lines * row.columns;
-  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, cells));
+  const std::size_t shown = row.lines * row.columns;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, shown));
   const std::size_t first = message.DataIndex();
+  const Cells& cells = CellsOf(row.glyphs);
   w.Put(kDisplayLabel);
   PutRule(w, row.columns);
   for (std::size_t line = 0; line < row.lines; ++line) {
@@ -217,7 +219,7 @@ void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
     w.Put('|');
     const std::size_t start = line * row.columns;
     const std::size_t end = std::clamp(length, start, start + row.columns);
-    for (std::size_t i = start; i < end; ++i) w.Put(CellOf(row.glyphs, message.head[first + i]));
+    w.PutEach(std::span(message.head).subspan(first + start, end - start), cells);
     w.PutRepeated(' ', start + row.columns - end);
     w.Put('|');
     if (line == 0) PutRefused(w, message);
@@ -225,22 +227,22 @@ void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
   }
   w.Put(kIndent);
   PutRule(w, row.columns);
-  if (size < cells && row.kind == DisplayKind::kMt32Text) {
+  if (size < shown && row.kind == DisplayKind::kMt32Text) {
     w.Put(kIndent);
     w.Put(kShortTextNote);
     w.Put('\n');
   }
-  if (size == cells && row.kind == DisplayKind::kSc55Text && message.head[first + cells - 1] == ' ') {
+  if (size == shown && row.kind == DisplayKind::kSc55Text && message.head[first + shown - 1] == ' ') {
     w.Put(kIndent);
     w.Put(kPaddedGsTextNote);
     w.Put('\n');
   }
-  if (size > cells) {
+  if (size > shown) {
     w.Put(kIndent);
     w.Put("the display has ");
-    w.PutNumber(cells);
+    w.PutNumber(shown);
     w.Put(" cells; the other ");
-    w.PutNumber(size - cells);
+    w.PutNumber(size - shown);
     w.Put(" characters are not shown\n");
   }
 }
@@ -283,9 +285,8 @@ void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
 
 // What a display message shows: a valid one, or one whole but for its
 // checksum (the unit refuses it; the frame shows what it says).
-void PutShown(ReportWriter& w, const ParsedMessage& message, bool valid) {
-  const DisplayRow* row = message.Row();
-  if (row == nullptr || !message.dataSize || IsEmptyText(message)) return;
+void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row, bool valid) {
+  if (row == nullptr || !message.dataSize || IsEmptyText(message, row)) return;
   const bool badChecksumOnly = message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset &&
                                message.checksum == ChecksumVerdict::kBad;
   if (!valid && !badChecksumOnly) return;
@@ -314,7 +315,7 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
 
 // The fields after the maker that the message has: a Roland message's, a
 // Yamaha parameter change's (no command, no checksum).
-void PutFields(ReportWriter& w, const ParsedMessage& message) {
+void PutFields(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
   const bool yamaha = message.MakerIs(kYamaha);
   if (message.deviceId) {
     w.Put(kDeviceLabel);
@@ -337,7 +338,7 @@ void PutFields(ReportWriter& w, const ParsedMessage& message) {
   }
   if (message.address) {
     w.Put(kAddressLabel);
-    PutAddress(w, message);
+    PutAddress(w, message, row);
     w.Put('\n');
   }
   if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
@@ -368,14 +369,14 @@ std::string InvalidReason(const ParsedMessage& message, bool midi) {
   } else if (message.checksum == ChecksumVerdict::kBad || message.checksum == ChecksumVerdict::kMissing) {
     w.Put("checksum ");
     PutChecksum(w, message);
-  } else if (const std::optional<ControlName> control = ControlOf(message)) {
+  } else if (const std::optional<ControlName> control = ControlOf(message, message.Row())) {
     if (!control->problem.empty()) {
       w.Put(control->name);
       w.Put(": ");
       w.Put(control->problem);
     }
   } else {
-    w.Put(UnitsRefusal(message, std::nullopt));
+    w.Put(UnitsRefusal(message, message.Row(), std::nullopt));
   }
   w.Done();
   return std::string(text.view());
@@ -515,9 +516,19 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
                              ReportText& text) {
   Heading(text);
   ++messages_;
-  const std::optional<ControlName> control = ControlOf(message);
-  const std::string_view refusal = message.Valid() ? UnitsRefusal(message, control) : std::string_view();
-  const bool valid = message.Valid() && refusal.empty();
+  // The rest of a whole message's text, which names no offset, follows from
+  // its bytes: one seen shortly before gives its verdict and text again.
+  const bool bytesTellAll = HeadIsWhole(message) && !message.highByteOffset;
+  KnownBody& known = knownBodies_[PlaceOf(message.head) % knownBodies_.size()];
+  const bool seen = bytesTellAll && known.bytes == message.head;
+  const DisplayRow* row = seen ? nullptr : message.Row();
+  std::optional<ControlName> control;
+  std::string_view refusal;
+  if (!seen) {
+    control = ControlOf(message, row);
+    if (message.Valid()) refusal = UnitsRefusal(message, row, control);
+  }
+  const bool valid = seen ? known.valid : message.Valid() && refusal.empty();
   if (!valid) ++invalid_;
   ReportWriter w(text);
   w.Put("  message ");
@@ -527,11 +538,7 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
   w.Put(": ");
   PutCount(w, message.size, "byte", "bytes");
   w.Put(valid ? ", valid\n" : ", not valid\n");
-  // The rest of a whole message's text, which names no offset, follows from
-  // its bytes: one seen shortly before gives its text again.
-  const bool bytesTellAll = HeadIsWhole(message) && !message.highByteOffset;
-  KnownBody& known = knownBodies_[PlaceOf(message.head) % knownBodies_.size()];
-  if (bytesTellAll && known.bytes == message.head) {
+  if (seen) {
     w.Put(known.text);
     return;
   }
@@ -543,7 +550,7 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
     w.Put(kMakerLabel);
     PutMaker(w, message.maker);
     w.Put('\n');
-    PutFields(w, message);
+    PutFields(w, message, row);
   }
   if (control) {
     w.Put(kMeaningLabel);
@@ -565,10 +572,11 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
     w.Put(refusal);
     w.Put('\n');
   }
-  PutShown(w, message, valid);
+  PutShown(w, message, row, valid);
   if (bytesTellAll) {
     known.bytes = message.head;
     known.text.assign(w.Since(body));
+    known.valid = valid;
   }
 }
 

@@ -90,6 +90,7 @@ class ShowReport : private StreamSink {
   struct KnownBody {
     Bytes bytes;
     std::string text;
+    bool valid = false;
   };
   std::array<KnownBody, 8> knownBodies_;
   bool valid_ = false;

@@ -49,12 +49,28 @@ constexpr std::array<ByteName, 4> kMt32Signs{{
 
 constexpr std::string_view kUnknownCell = "\u00B7";
 
-// Every ASCII cell as a one-character text.
-constexpr std::array<char, 128> kAscii = [] {
-  std::array<char, 128> cells{};
-  for (int i = 0; i < 128; ++i) cells[i] = static_cast<char>(i);
+constexpr ShortText Short(std::string_view text) {
+  ShortText shortText;
+  for (std::size_t i = 0; i < text.size() && i < shortText.bytes.size(); ++i) shortText.bytes[i] = text[i];
+  shortText.size = static_cast<std::uint8_t>(text.size());
+  return shortText;
+}
+
+// ASCII from 20h to 7Eh, anything else unknown.
+constexpr Cells AsciiCells() {
+  Cells cells{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    cells[byte] = byte < 0x20 || byte > 0x7E ? Short(kUnknownCell) : Short(std::string_view(&c, 1));
+  }
   return cells;
-}();
+}
+
+constexpr Cells Mt32Cells() {
+  Cells cells = AsciiCells();
+  for (const ByteName& sign : kMt32Signs) cells[sign.byte] = Short(sign.name);
+  return cells;
+}
 
 }  // namespace
 
@@ -82,12 +98,10 @@ std::string_view AddressNameOf(DisplayKind kind) {
   return {};
 }
 
-std::string_view CellOf(Glyphs glyphs, std::uint8_t byte) {
-  if (glyphs == Glyphs::kMt32) {
-    if (std::string_view sign = NameOf(kMt32Signs, byte); !sign.empty()) return sign;
-  }
-  if (byte < 0x20 || byte > 0x7E) return kUnknownCell;
-  return {&kAscii[byte], 1};
+const Cells& CellsOf(Glyphs glyphs) {
+  static constexpr Cells kAsciiCells = AsciiCells();
+  static constexpr Cells kMt32Cells = Mt32Cells();
+  return glyphs == Glyphs::kMt32 ? kMt32Cells : kAsciiCells;
 }
 
 }  // namespace glowpad::sysex

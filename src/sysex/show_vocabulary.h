@@ -3,11 +3,13 @@
 // as tables. Pure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "sysex/display_kinds.h"
+#include "sysex/report_writer.h"
 
 namespace glowpad::sysex {
 
@@ -30,7 +32,9 @@ std::span<const ByteName> CommandNames();
 // address: "display text", "dot picture".
 std::string_view AddressNameOf(DisplayKind kind);
 
-// A display cell as the unit draws it, in UTF-8: at most 3 bytes.
-std::string_view CellOf(Glyphs glyphs, std::uint8_t byte);
+// Every display cell as the unit draws it, in UTF-8 (at most 3 bytes), by
+// the byte.
+using Cells = ShortTexts;
+const Cells& CellsOf(Glyphs glyphs);
 
 }  // namespace glowpad::sysex
