@@ -120,8 +120,14 @@ run -x --model xg --picture corners.txt
 expect_run "the XG picture" 0 "F0 43 10 4C 07 00 00 40$(zeros 14) 40$(zeros 16) 20$(zeros 14) 20 F7" ""
 run -x --picture corners.txt
 expect_eq "--picture without --model: the SC-55's" "F0 41 10 45 12 10 01 00 10" "${out:0:26}"
-run -x --model sc55,xg --picture corners.txt
-expect_eq "--picture with two models: one message each" "2" "$(wc -l <out)"
+run -x --model xg,mt32,sc55 --reset gs -m HI --picture corners.txt
+expect_eq "--picture with three models: after the texts, one for each model that has one, in order" \
+  "F0 41 10 42 12 40 00 7F
+F0 43 10 4C 06 00 00 48
+F0 41 10 16 12 20 00 00
+F0 41 10 45 12 10 00 00
+F0 43 10 4C 07 00 00 40
+F0 41 10 45 12 10 01 00" "$(cut -c1-23 out)"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >photo.png
 run -x --picture photo.png
 expect_eq "a PNG as the picture: status" 2 "$status"
