@@ -45,6 +45,10 @@ constexpr std::string_view kPaddedGsTextNote =
     "typed";
 constexpr std::string_view kEmptyText = "empty: no text, and receivers refuse the message; --pad sends blanks";
 
+// The writers of the lines of a message that are marked always_inline go
+// into the report driver: a report of millions of messages stays as fast as
+// reading the file only while the writer's place stays in a register.
+
 // A known message's place: by its size, its third byte (a device ID) and its
 // last but one (a checksum), which tell most messages of a file apart.
 std::size_t PlaceOf(const Bytes& bytes) {
@@ -52,7 +56,7 @@ std::size_t PlaceOf(const Bytes& bytes) {
   return bytes.size() * 31 + bytes[2] * 7u + bytes[bytes.size() - 2];
 }
 
-void PutCount(ReportWriter& w, std::uint64_t n, std::string_view one, std::string_view many) {
+[[gnu::always_inline]] inline void PutCount(ReportWriter& w, std::uint64_t n, std::string_view one, std::string_view many) {
   w.PutNumber(n);
   w.Put(' ');
   w.Put(n == 1 ? one : many);
@@ -77,7 +81,7 @@ void PutPlace(ReportWriter& w, const InSong* inSong, std::uint64_t offset) {
 }
 
 // A byte by its name in `table`, or as a number.
-void PutNamed(ReportWriter& w, std::span<const ByteName> table, std::uint8_t byte) {
+[[gnu::always_inline]] inline void PutNamed(ReportWriter& w, std::span<const ByteName> table, std::uint8_t byte) {
   const std::string_view name = NameOf(table, byte);
   if (name.empty()) return w.PutHexByte(byte);
   w.Put(name);
@@ -190,7 +194,7 @@ std::string_view UnitsRefusal(const ParsedMessage& message, const DisplayRow* ro
   return {};
 }
 
-void PutRule(ReportWriter& w, std::size_t width) {
+[[gnu::always_inline]] inline void PutRule(ReportWriter& w, std::size_t width) {
   w.Put('+');
   w.PutRepeated('-', width);
   w.Put("+\n");
@@ -206,7 +210,7 @@ void PutRefused(ReportWriter& w, const ParsedMessage& message) {
 
 // The text in a frame of as many lines and cells as the display has, and
 // what the unit makes of a shorter or longer one.
-void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow& row) {
+[[gnu::always_inline]] inline void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow& row) {
   const std::uint64_t size = *message.dataSize;
   const std::size_t shown = row.lines * row.columns;
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, shown));
@@ -285,7 +289,7 @@ void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
 
 // What a display message shows: a valid one, or one whole but for its
 // checksum (the unit refuses it; the frame shows what it says).
-void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row, bool valid) {
+[[gnu::always_inline]] inline void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row, bool valid) {
   if (row == nullptr || !message.dataSize || IsEmptyText(message, row)) return;
   const bool badChecksumOnly = message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset &&
                                message.checksum == ChecksumVerdict::kBad;
@@ -315,7 +319,7 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
 
 // The fields after the maker that the message has: a Roland message's, a
 // Yamaha parameter change's (no command, no checksum).
-void PutFields(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
+[[gnu::always_inline]] inline void PutFields(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
   const bool yamaha = message.MakerIs(kYamaha);
   if (message.deviceId) {
     w.Put(kDeviceLabel);

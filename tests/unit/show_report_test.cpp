@@ -583,6 +583,41 @@ TEST(ShowReport, HexTextIsReadAsItsBytes) {
   });
 }
 
+// The writer makes room for whatever it is given: texts far past its
+// first room, across pieces, land whole and in order.
+TEST(ReportWriter, EveryWriteHasItsRoom) {
+  ReportText text;
+  text.Append("head ");
+  const std::string name(10000, 'n');
+  Bytes bytes(5000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  {
+    ReportWriter w(text);
+    w.Put(name);
+    w.Put(' ');
+    w.PutNumber(18446744073709551615u);
+    w.Put(' ');
+    w.PutHex(bytes);
+    w.PutRepeated('-', 9000);
+    w.PutHexByte(0x0A);
+    w.PutSeconds(1.25);
+  }
+  std::string expected = "head " + name + " 18446744073709551615 " + HexBytes(bytes) + std::string(9000, '-') + "0Ah1.250";
+  EXPECT_EQ(text.view(), expected);
+  // Cleared, the room is kept and written from its start.
+  text.clear();
+  ReportWriter(text).PutNumber(0);
+  EXPECT_EQ(text.view(), "0");
+}
+
+// A file name longer than any room the report takes at once heads and ends
+// its report whole.
+TEST(ShowReport, ALongNameIsWrittenWhole) {
+  const std::string name(20000, 'x');
+  const Shown shown = Show(name, kHello);
+  EXPECT_EQ(shown.text, name + "\n" + kHelloText + name + ": 1 message, valid\n");
+}
+
 const Bytes kHiSong = SysexSequenceFile({kHi}, 40);
 std::string HiSongText(const std::string& name) {
   return name + "\n" + HiText("message 1 at 0.000 s (track 1, tick 0)") + name + ": 1 message, valid\n";
