@@ -57,23 +57,31 @@ struct DisplayRow {
   // A text with no character has no data: receivers refuse it unless the
   // unit clears its display for it.
   bool emptyAllowed;
-  std::string_view name;  // as --show names it
+  // The padding rule of the live display: true, every text it sends is
+  // padded to `width` (units with control ROM 2.x keep the rest of a shorter
+  // one); false, padded only with --pad (receivers that scroll a full text
+  // off blank the display).
+  bool alwaysPaddedLive;
+  std::string_view name;  // for help and errors: "SC-55 dot picture"
+  // What --show calls the part of the display the address writes, after
+  // the address: "20 00 00 (display text)".
+  std::string_view shownAs;
   Glyphs glyphs;
 
   bool picture() const { return glyphs == Glyphs::kDots; }
 };
 
 inline constexpr std::array<DisplayRow, 5> kDisplayRows{{
-    {DisplayKind::kMt32Text, Model::kMt32, kRoland, kMt32, {0x20, 0x00, 0x00}, 20, 1, 20, true, true,
-     "MT-32 display text", Glyphs::kMt32},
-    {DisplayKind::kSc55Text, Model::kSc55, kRoland, kSc55Display, {0x10, 0x00, 0x00}, 32, 1, 32, true, false,
-     "SC-55 display text", Glyphs::kAscii},
-    {DisplayKind::kSc55Picture, Model::kSc55, kRoland, kSc55Display, {0x10, 0x01, 0x00}, 64, 16, 16, true, false,
-     "SC-55 dot picture", Glyphs::kDots},
-    {DisplayKind::kXgText, Model::kXg, kYamaha, kXg, {0x06, 0x00, 0x00}, 32, 2, 16, false, false,
-     "XG display letters", Glyphs::kAscii},
-    {DisplayKind::kXgPicture, Model::kXg, kYamaha, kXg, {0x07, 0x00, 0x00}, 48, 16, 16, false, false,
-     "XG display bitmap", Glyphs::kDots},
+    {DisplayKind::kMt32Text, Model::kMt32, kRoland, kMt32, {0x20, 0x00, 0x00}, 20, 1, 20, true, true, true,
+     "MT-32 display text", "display text", Glyphs::kMt32},
+    {DisplayKind::kSc55Text, Model::kSc55, kRoland, kSc55Display, {0x10, 0x00, 0x00}, 32, 1, 32, true, false, false,
+     "SC-55 display text", "display text", Glyphs::kAscii},
+    {DisplayKind::kSc55Picture, Model::kSc55, kRoland, kSc55Display, {0x10, 0x01, 0x00}, 64, 16, 16, true, false, false,
+     "SC-55 dot picture", "dot picture", Glyphs::kDots},
+    {DisplayKind::kXgText, Model::kXg, kYamaha, kXg, {0x06, 0x00, 0x00}, 32, 2, 16, false, false, false,
+     "XG display letters", "display letters", Glyphs::kAscii},
+    {DisplayKind::kXgPicture, Model::kXg, kYamaha, kXg, {0x07, 0x00, 0x00}, 48, 16, 16, false, false, false,
+     "XG display bitmap", "display bitmap", Glyphs::kDots},
 }};
 
 // The row of a message by maker, model byte and address; nullptr when no

@@ -118,9 +118,8 @@ void PutYamahaDevice(ReportWriter& w, std::uint8_t device) {
 void PutAddress(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
   w.PutHex(*message.address);
   if (row == nullptr) return;
-  const std::string_view part = AddressNameOf(row->kind);
   w.Put(" (");
-  w.Put(part);
+  w.Put(row->shownAs);
   w.Put(')');
 }
 
@@ -263,7 +262,7 @@ void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
   w.Put(kPictureLabel);
   if (*message.dataSize != row.width) {
     w.Put("not drawn: a ");
-    w.Put(AddressNameOf(row.kind));
+    w.Put(row.shownAs);
     w.Put(" has ");
     w.PutNumber(row.width);
     w.Put(" bytes of data\n");

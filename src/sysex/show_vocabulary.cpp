@@ -25,19 +25,6 @@ constexpr std::array<ByteName, 1> kYamahaModels{{{kXg, "XG (4Ch)"}}};
 
 constexpr std::array<ByteName, 2> kCommands{{{0x12, "DT1 (12h)"}, {0x11, "RQ1 (11h)"}}};
 
-struct AddressName {
-  DisplayKind kind;
-  std::string_view name;
-};
-
-constexpr std::array<AddressName, 5> kAddressNames{{
-    {DisplayKind::kMt32Text, "display text"},
-    {DisplayKind::kSc55Text, "display text"},
-    {DisplayKind::kSc55Picture, "dot picture"},
-    {DisplayKind::kXgText, "display letters"},
-    {DisplayKind::kXgPicture, "display bitmap"},
-}};
-
 // The MT-32's signs of its own; the other cells of its character set are
 // ASCII from 20h to 7Fh.
 constexpr std::array<ByteName, 4> kMt32Signs{{
@@ -90,13 +77,6 @@ std::span<const ByteName> ModelNames(std::uint8_t maker) {
 }
 
 std::span<const ByteName> CommandNames() { return kCommands; }
-
-std::string_view AddressNameOf(DisplayKind kind) {
-  for (const AddressName& entry : kAddressNames) {
-    if (entry.kind == kind) return entry.name;
-  }
-  return {};
-}
 
 const Cells& CellsOf(Glyphs glyphs) {
   static constexpr Cells kAsciiCells = AsciiCells();

@@ -28,10 +28,6 @@ std::span<const ByteName> ModelNames(std::uint8_t maker);
 // Roland commands: "DT1 (12h)".
 std::span<const ByteName> CommandNames();
 
-// What the part of the unit a display message writes is called, after its
-// address: "display text", "dot picture".
-std::string_view AddressNameOf(DisplayKind kind);
-
 // Every display cell as the unit draws it, in UTF-8 (at most 3 bytes), by
 // the byte.
 using Cells = ShortTexts;

@@ -165,7 +165,9 @@ std::string Inserter::ReadFacts() {
     if (IsNoteOn(event) && (!facts_.firstNote || OrderOf(event) < *facts_.firstNote)) {
       facts_.firstNote = OrderOf(event);
     }
-    if (IsSysexEvent(event)) {
+    // A reset is a few bytes; the song's long SysEx events are none.
+    constexpr std::size_t kLongestReset = 12;
+    if (IsSysexEvent(event) && event.data.size() <= kLongestReset) {
       if (const std::optional<ResetKind> reset = ResetKindOf(WholeMessageOf(event))) {
         facts_.resets.emplace_back(*reset, OrderOf(event));
       }

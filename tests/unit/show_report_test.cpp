@@ -9,7 +9,6 @@
 #include "song_bytes.h"
 #include "sysex/control_messages.h"
 #include "sysex/dot_picture.h"
-#include "sysex/show_vocabulary.h"
 #include "sysex/midi_file_writer.h"
 
 namespace glowpad::sysex {
@@ -538,7 +537,7 @@ TEST(ShowReport, NamesEveryKind) {
     const Bytes data(row.picture() ? row.width : 2, 'A');
     const Shown shown = Show("kind.syx", DisplayMessageOf(row, kFactoryDeviceId, data));
     EXPECT_TRUE(shown.valid) << row.name;
-    EXPECT_NE(shown.text.find("(" + std::string(AddressNameOf(row.kind)) + ")\n"), std::string::npos) << shown.text;
+    EXPECT_NE(shown.text.find("(" + std::string(row.shownAs) + ")\n"), std::string::npos) << shown.text;
   }
   std::vector<Bytes> controls;
   for (ResetKind kind : {ResetKind::kMt32, ResetKind::kGs, ResetKind::kGm, ResetKind::kGm2, ResetKind::kXg}) {

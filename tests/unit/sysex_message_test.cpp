@@ -157,6 +157,26 @@ TEST(SysexMessage, ZeroChecksumIsFoundInWholeRolandDataSets) {
   EXPECT_FALSE(HasZeroChecksum(FromHex("F0 41 10 16 12 00 F7")));                    // too short
 }
 
+// Each row is found by its own maker, model byte and address, and each
+// model has its text row (and the SC-55 and XG a picture row): a row added
+// with the key of another would hide it.
+TEST(SysexMessage, EachDisplayRowIsFoundByItsKey) {
+  for (const DisplayRow& row : kDisplayRows) {
+    EXPECT_EQ(DisplayRowAt(row.maker, row.modelByte, row.address), &row) << row.name;
+    EXPECT_EQ(DisplayRowOf(row.kind), &row) << row.name;
+    EXPECT_EQ(DisplayRowOfMessage(DisplayMessageOf(row, kFactoryDeviceId, Bytes(row.width, 'A'))), &row) << row.name;
+  }
+  EXPECT_EQ(TextRow(Model::kSc55).kind, DisplayKind::kSc55Text);
+  EXPECT_EQ(TextRow(Model::kXg).kind, DisplayKind::kXgText);
+  EXPECT_EQ(PictureRow(Model::kXg)->kind, DisplayKind::kXgPicture);
+  EXPECT_EQ(PictureRow(Model::kMt32), nullptr);
+  EXPECT_EQ(DisplayRowAt(kRoland, kMt32, {0x20, 0x01, 0x00}), nullptr);  // the display reset is no display text
+  // An RQ1 to the display address and a Yamaha message that is no parameter
+  // change are no display messages.
+  EXPECT_EQ(DisplayRowOfMessage(FromHex("F0 41 10 16 11 20 00 00 00 00 14 4C F7")), nullptr);
+  EXPECT_EQ(DisplayRowOfMessage(FromHex("F0 43 20 4C 06 00 00 41 F7")), nullptr);
+}
+
 TEST(SysexMessage, FactoryDeviceIsTheDefault) {
   EXPECT_EQ(DisplayMessage("HI"),
             (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}));
