@@ -113,6 +113,9 @@ std::string DirectoryOf(const std::string& path);
 std::string BaseOf(const std::string& path);
 // The directory as the host takes it: "." for "".
 std::string HostDirectory(const std::string& directory);
+// True for a path that does not depend on the current directory: "/..." on
+// POSIX; "D:\...", "\\server\share\..." on Windows.
+bool HostPathIsAbsolute(std::string_view path);
 
 // What a host path begins with for the drive letter of a typed name: "" for
 // C: on Linux, whose one drive is the file system; "D:" on Windows for a

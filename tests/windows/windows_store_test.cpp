@@ -156,6 +156,33 @@ TEST_F(WindowsStore, FileHeldOpenWithoutSharingIsPermissionDenied) {
   EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"OPEN.SYX"});
 }
 
+// CreateHardLinkW makes a real second name here: the file is rewritten in
+// place, so both names get the bytes.
+TEST_F(WindowsStore, FileWithAnotherHardLinkIsRewrittenInPlace) {
+  WriteWideFile("FIRST.SYX", std::string(40, 'x'));
+  ASSERT_TRUE(CreateHardLinkW(L"SECOND.SYX", L"FIRST.SYX", nullptr));
+  struct stat st {};
+  ASSERT_EQ(HostFileSystem().Lstat("SECOND.SYX", &st), 0);
+  EXPECT_EQ(st.st_nlink, 2);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "SECOND.SYX", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("FIRST.SYX"), Text(kHello));
+  EXPECT_EQ(WideFileBytes("SECOND.SYX"), Text(kHello));
+}
+
+// A device name in any directory is a device, not a file a save replaces.
+TEST_F(WindowsStore, DeviceNamesAreNotRegularFiles) {
+  for (const char* name : {"CON", "nul.syx", "sub\\aux.txt", "COM1"}) {
+    struct stat st {};
+    ASSERT_EQ(HostFileSystem().Stat(name, &st), 0) << name;
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << name;
+    const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), name, kHello);
+    ASSERT_TRUE(error) << name;
+    EXPECT_EQ(error->step, SaveStep::kLocate) << name;
+  }
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{});
+}
+
 struct PathCase {
   const char* path;
   const char* directory;
@@ -181,6 +208,12 @@ TEST(WindowsPaths, DrivesAndBothSeparators) {
   EXPECT_EQ(JoinPath("D:\\", "A"), "D:\\A");
   EXPECT_EQ(JoinPath("D:/X", "A"), "D:/X\\A");
   EXPECT_EQ(HostDirectory(""), ".");
+  for (const char* absolute : {"D:\\A", "d:/A", "\\\\server\\share\\A", "//server/share/A"}) {
+    EXPECT_TRUE(HostPathIsAbsolute(absolute)) << absolute;
+  }
+  for (const char* relative : {"A", "D:A", "D:", "\\A", "..\\A", ""}) {
+    EXPECT_FALSE(HostPathIsAbsolute(relative)) << relative;
+  }
 }
 
 TEST(WindowsPaths, DriveLettersNameTheDrivesThereAre) {

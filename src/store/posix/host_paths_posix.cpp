@@ -26,6 +26,8 @@ std::string HostDirectory(const std::string& directory) {
   return directory.empty() ? "." : directory;
 }
 
+bool HostPathIsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 // The typed names' one drive is the host's file system.
 std::optional<std::string> HostDrive(char letter) {
   if (letter == 'C' || letter == 'c') return "";
