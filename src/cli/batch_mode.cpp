@@ -17,6 +17,7 @@
 #include "cli/file_reading.h"
 #include "cli/port_opening.h"
 #include "cli/save_signals.h"
+#include "store/host_file.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
 #include "sysex/midi_file.h"
@@ -39,7 +40,7 @@ int Fail(std::FILE* errors, const std::string& what) {
   return 1;
 }
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) { return store::HostErrorText(error); }
 
 // --- --show ---
 

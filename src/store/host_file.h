@@ -126,6 +126,10 @@ std::optional<std::string> HostDrive(char letter);
 // device rather than a file: Windows' CON, PRN, AUX, NUL, COM1..9, LPT1..9.
 bool HostReservesName(std::string_view part);
 
+// The text of an errno value the file seam set: strerror's, and on Windows
+// the system's own text and number for an error that has no errno value.
+std::string HostErrorText(int error);
+
 // An ENOENT names the file itself only when the directory it should be in is
 // there; every other error concerns a directory of the path.
 bool OnDirectoryPart(FileSystem& fs, int error, const std::string& path);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,30 @@ TEST_F(WindowsStore, DeviceNamesAreNotRegularFiles) {
     EXPECT_EQ(error->step, SaveStep::kLocate) << name;
   }
   EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{});
+}
+
+// An error with no errno value of its own keeps its code: the text is the
+// system's and the number, not "Input/output error".
+TEST(WindowsErrors, UnlistedCodesGetTheSystemsTextAndTheirNumber) {
+  EXPECT_EQ(ErrnoForWin32Error(ERROR_ACCESS_DENIED), EACCES);
+  EXPECT_EQ(HostErrorText(ErrnoForWin32Error(ERROR_SHARING_VIOLATION)), std::strerror(EBUSY));
+  const struct {
+    unsigned long code;
+    const char* ending;
+  } kCases[] = {{ERROR_NOT_SUPPORTED, " (Windows error 50)"}, {0xC00000CBUL, "Windows error 0xC00000CB"}};
+  for (const auto& c : kCases) {
+    const int error = ErrnoForWin32Error(c.code);
+    const std::string text = HostErrorText(error);
+    EXPECT_EQ(Win32ErrorOfErrno(error), c.code);
+    EXPECT_NE(text, std::strerror(EIO)) << c.code;
+    ASSERT_GE(text.size(), std::string(c.ending).size()) << text;
+    EXPECT_TRUE(text.ends_with(c.ending)) << text;
+  }
+  // The system's own words come before the number.
+  const std::string text = HostErrorText(ErrnoForWin32Error(ERROR_NOT_SUPPORTED));
+  EXPECT_GT(text.size(), std::string(" (Windows error 50)").size()) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_EQ(Win32ErrorOfErrno(EIO), 0u);
 }
 
 struct PathCase {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/windows/console_keys.h"
+#include "system/windows/windows_error.h"
 
 namespace glowpad {
 
@@ -85,7 +86,7 @@ BOOL WINAPI OnControlEvent(DWORD controlEvent) {
 }
 
 std::string Describe(const char* what) {
-  return std::string("no console to run in: ") + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+  return std::string("no console to run in: ") + what + ": " + host::WindowsErrorText(GetLastError());
 }
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
