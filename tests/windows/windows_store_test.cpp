@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,6 +208,26 @@ TEST(WindowsErrors, UnlistedCodesGetTheSystemsTextAndTheirNumber) {
   EXPECT_GT(text.size(), std::string(" (Windows error 50)").size()) << text;
   EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   EXPECT_EQ(Win32ErrorOfErrno(EIO), 0u);
+}
+
+// A scanner or the indexer that holds the file for a moment: the move is
+// tried again until it is let go.
+TEST_F(WindowsStore, MoveWaitsForAProgramThatHoldsTheFileForAMoment) {
+  WriteWideFile("SCANNED.SYX", "old");
+  const HANDLE held = CreateFileW(L"SCANNED.SYX", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread scanner([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), "SCANNED.SYX", kHello);
+  const auto took = std::chrono::steady_clock::now() - started;
+  scanner.join();
+  EXPECT_EQ(error, std::nullopt) << (error ? error->error : 0);
+  EXPECT_EQ(WideFileBytes("SCANNED.SYX"), Text(kHello));
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"SCANNED.SYX"});
 }
 
 struct PathCase {

@@ -66,7 +66,9 @@ int SignalFor(DWORD controlEvent) {
   switch (controlEvent) {
     case CTRL_C_EVENT: return SIGINT;
     case CTRL_BREAK_EVENT: return SIGBREAK;
-    default: return SIGTERM;  // the window closed, a log-off, a shutdown
+    // The window closed. A log-off or shutdown is told only to programs
+    // without user32, which WinMM and shell32 load: the system ends this one.
+    default: return SIGTERM;
   }
 }
 

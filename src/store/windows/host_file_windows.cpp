@@ -2,7 +2,8 @@
 // The file seam's calls on Windows: paths are UTF-8 turned into UTF-16 for
 // the wide calls, descriptors are the C runtime's in binary mode, and errors
 // come back as errno values. A save's temporary file reaches the disk with
-// FlushFileBuffers and takes the target's name with MoveFileExW. Stat reads
+// FlushFileBuffers and takes the target's name with MoveFileExW, tried again
+// for a moment while another program holds the target. Stat reads
 // the link count from the file itself, so a file with other hard links is
 // rewritten in place; Lstat calls a path whose final path (every symbolic
 // link and junction on the way followed) is another a link, and ReadLink
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -162,12 +164,38 @@ int FileSystem::Fsync(int fd) {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Virus scanners and the search indexer open a new or changed file for a
+// moment: a move that meets one is tried again, for up to a second. A target
+// held open is "access denied", a held temporary file a sharing violation.
+constexpr auto kBusyRetryTime = std::chrono::seconds(1);
+constexpr auto kBusyRetryStep = std::chrono::milliseconds(50);
+
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// MOVEFILE_WRITE_THROUGH promises only that a move done as a copy (to
+// another volume) is flushed before the call returns; a rename within a
+// volume is the file system's to make lasting (NTFS journals it).
+bool MoveRetryingWhileHeld(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  const auto deadline = std::chrono::steady_clock::now() + kBusyRetryTime;
+  while (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
+    const DWORD error = GetLastError();
+    if (!HeldByAnotherProgram(error) || std::chrono::steady_clock::now() >= deadline) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(static_cast<DWORD>(kBusyRetryStep.count()));
+  }
+  return true;
+}
+
 int FileSystem::Rename(const char* from, const char* to) {
   const std::optional<std::wstring> wideFrom = WidePath(from);
   const std::optional<std::wstring> wideTo = WidePath(to);
   if (!wideFrom || !wideTo) return -1;
   const DWORD old = GetFileAttributesW(wideTo->c_str());
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveRetryingWhileHeld(*wideFrom, *wideTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return FailedWithLastError();
   }
   if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
@@ -182,7 +210,7 @@ int FileSystem::RenameNoReplace(const char* from, const char* to) {
   const std::optional<std::wstring> wideFrom = WidePath(from);
   const std::optional<std::wstring> wideTo = WidePath(to);
   if (!wideFrom || !wideTo) return -1;
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH)) return FailedWithLastError();
+  if (!MoveRetryingWhileHeld(*wideFrom, *wideTo, MOVEFILE_WRITE_THROUGH)) return FailedWithLastError();
   return 0;
 }
 
@@ -239,7 +267,8 @@ int FileSystem::Fstat(int fd, struct stat* st) {
   return 0;
 }
 
-// MoveFileExW with MOVEFILE_WRITE_THROUGH has put the new entry on the disk.
+// Windows has no call that flushes a directory's entries: the rename is left
+// to the file system (see MoveRetryingWhileHeld).
 int FileSystem::SyncDirectory(const char*) { return 0; }
 
 int FileSystem::Access(const char* path, int mode) {
