@@ -16,6 +16,7 @@
 #include "cli/checked_output.h"
 #include "cli/file_reading.h"
 #include "cli/port_opening.h"
+#include "cli/host_process.h"
 #include "cli/save_signals.h"
 #include "store/host_file.h"
 #include "midi/midi_ports.h"
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSendPatience = std::chrono::seconds(2);
 
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  WriteText(errors, "glowpad: " + what + "\n");
   return 1;
 }
 
@@ -264,8 +265,8 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
     output.Write(*outputBytes);
   }
   if (replaced > 0) {
-    std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
-                 replaced == 1 ? "" : "s", options.into.c_str());
+    WriteText(errors, "glowpad: replaced " + std::to_string(replaced) + " display message" +
+                          (replaced == 1 ? "" : "s") + " at the start of " + options.into + "\n");
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);
@@ -284,7 +285,7 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   std::ostringstream list;
   std::ostringstream problems;
   const int status = midi::ListMidiPorts(list, problems);
-  std::fputs(problems.str().c_str(), errors);
+  WriteText(errors, problems.str());
   CheckedOutput output(out);
   output.Write(list.str());
   return output.Finish(errors) != 0 ? 1 : status;
@@ -306,7 +307,7 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   const std::string problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
   if (problem.empty()) return 0;
-  std::fprintf(errors, "%s\n", problem.c_str());
+  WriteText(errors, problem + "\n");
   return 1;
 }
 

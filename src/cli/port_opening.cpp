@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/host_process.h"
 #include "midi/midi_ports.h"
 
 namespace glowpad::cli {
@@ -11,7 +12,7 @@ std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const 
                                                    std::FILE* errors) {
   std::string error;
   std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, settings, &error);
-  if (!output) std::fprintf(errors, "glowpad: %s\n", error.c_str());
+  if (!output) WriteText(errors, "glowpad: " + error + "\n");
   return output;
 }
 

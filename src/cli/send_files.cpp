@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/batch_mode.h"
+#include "cli/host_process.h"
 #include "cli/port_opening.h"
 #include "sysex/file_messages.h"
 #include "sysex/show_report.h"
@@ -21,7 +22,7 @@ constexpr auto kQuietStart = 1s;      // a run shorter than this shows no progre
 constexpr auto kProgressStep = 100ms;  // the least time between two updates
 
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  WriteText(errors, "glowpad: " + what + "\n");
   return 1;
 }
 
@@ -80,11 +81,11 @@ int RunSend(const Options& options, std::FILE* errors) {
     sent = n;
     if (!toTerminal) return;
     const std::string text = progress.Update(n, clock.now());
-    std::fputs(text.c_str(), errors);
+    WriteText(errors, text);
     std::fflush(errors);
   };
   const std::string stopped = SendMessages(*port, messages, interval, clock, show);
-  if (toTerminal) std::fputs(progress.End(sent).c_str(), errors);
+  if (toTerminal) WriteText(errors, progress.End(sent));
   if (!stopped.empty()) return Fail(errors, stopped);
   return 0;
 }
