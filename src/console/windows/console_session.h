@@ -37,7 +37,9 @@ class ConsoleSession : public ConsoleSurface {
 
   // Raw input: Ctrl-C a key, no echo, window size events.
   void EnterRawMode();
-  void LeaveRawMode();  // the input mode and cursor from before the start
+  // The input and output modes and the cursor (its height, and its shape
+  // where the console takes escape sequences) from before the start.
+  void LeaveRawMode();
   bool InRawMode() const { return raw_; }
   // The window's size.
   TerminalSize QuerySize() const;
@@ -71,15 +73,20 @@ class ConsoleSession : public ConsoleSurface {
   void UninstallHandlers();
 
  private:
-  ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, CONSOLE_CURSOR_INFO cursor);
+  ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, DWORD outputMode, CONSOLE_CURSOR_INFO cursor);
+  // Escape sequences are taken, not written into the cells.
+  bool SequencesLeaveTheCursor();
   // The window's top-left cell in the buffer.
   COORD WindowOrigin() const;
 
   HANDLE input_;
   HANDLE output_;
   DWORD savedInputMode_;
+  DWORD savedOutputMode_;
   CONSOLE_CURSOR_INFO savedCursor_;
   bool raw_ = false;
+  bool takesSequences_ = false;  // the output's VT mode is on while raw
+  CursorShapeSequences cursorShapes_;
   bool handlersInstalled_ = false;
 };
 
