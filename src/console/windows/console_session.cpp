@@ -231,10 +231,9 @@ TerminalSize ConsoleSession::QuerySize() const {
   return TerminalSize{info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
 }
 
-COORD ConsoleSession::WindowOrigin() const {
+void ConsoleSession::AnchorToWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return COORD{0, 0};
-  return COORD{info.srWindow.Left, info.srWindow.Top};
+  origin_ = GetConsoleScreenBufferInfo(output_, &info) ? COORD{info.srWindow.Left, info.srWindow.Top} : COORD{0, 0};
 }
 
 void ConsoleSession::WriteCells(int row, int column, std::span<const ConsoleCell> cells) {
@@ -244,9 +243,8 @@ void ConsoleSession::WriteCells(int row, int column, std::span<const ConsoleCell
     infos[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
     infos[i].Attributes = cells[i].attribute;
   }
-  const COORD origin = WindowOrigin();
-  const SHORT left = static_cast<SHORT>(origin.X + column - 1);
-  const SHORT top = static_cast<SHORT>(origin.Y + row - 1);
+  const SHORT left = static_cast<SHORT>(origin_.X + column - 1);
+  const SHORT top = static_cast<SHORT>(origin_.Y + row - 1);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + cells.size() - 1), top};
   WriteConsoleOutputW(output_, infos.data(), COORD{static_cast<SHORT>(cells.size()), 1}, COORD{0, 0}, &area);
 }
@@ -260,16 +258,15 @@ void ConsoleSession::PlaceCursor(const ConsoleCursor& cursor) {
       WriteSequence(output_, shape);
     }
   }
-  const COORD origin = WindowOrigin();
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin.Y + cursor.row - 1)});
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
+                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
 }
 
 void ConsoleSession::ClearWindow() {
+  AnchorToWindow();
   const TerminalSize size = QuerySize();
-  const COORD origin = WindowOrigin();
   for (int row = 0; row < size.rows; ++row) {
-    const COORD start{origin.X, static_cast<SHORT>(origin.Y + row)};
+    const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + row)};
     DWORD written = 0;
     FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(size.columns), start, &written);
     FillConsoleOutputAttribute(output_, 0x07, static_cast<DWORD>(size.columns), start, &written);
@@ -277,9 +274,8 @@ void ConsoleSession::ClearWindow() {
 }
 
 void ConsoleSession::MoveBelow(const ConsoleCursor& cursor) {
-  const COORD origin = WindowOrigin();
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin.Y + cursor.row - 1)});
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
+                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
   // Written as text, the line end scrolls the window at its last row.
   DWORD written = 0;
   WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);

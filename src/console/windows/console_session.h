@@ -44,10 +44,14 @@ class ConsoleSession : public ConsoleSurface {
   // The window's size.
   TerminalSize QuerySize() const;
 
-  // The window's cells, from its top-left corner.
+  // The drawing stays where the window was when this was last called (by
+  // ClearWindow at the start, and after a resize): a window the user scrolls
+  // meanwhile does not tear it, and the cursor's next move brings it back.
+  void AnchorToWindow();
+  // The cells of the anchored window, from its top-left corner.
   void WriteCells(int row, int column, std::span<const ConsoleCell> cells) override;
   void PlaceCursor(const ConsoleCursor& cursor) override;
-  // Blanks the window in light grey on black.
+  // Anchors to the window and blanks it in light grey on black.
   void ClearWindow();
   // The cursor at the start of the line below `cursor`, the window scrolled
   // if that is past its end: where the shell's prompt goes next.
@@ -76,8 +80,6 @@ class ConsoleSession : public ConsoleSurface {
   ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, DWORD outputMode, CONSOLE_CURSOR_INFO cursor);
   // Escape sequences are taken, not written into the cells.
   bool SequencesLeaveTheCursor();
-  // The window's top-left cell in the buffer.
-  COORD WindowOrigin() const;
 
   HANDLE input_;
   HANDLE output_;
@@ -87,6 +89,7 @@ class ConsoleSession : public ConsoleSurface {
   bool raw_ = false;
   bool takesSequences_ = false;  // the output's VT mode is on while raw
   CursorShapeSequences cursorShapes_;
+  COORD origin_{0, 0};  // the anchored window's top-left cell in the buffer
   bool handlersInstalled_ = false;
 };
 

@@ -77,7 +77,7 @@ void WindowsConsole::Present() {
   if (restored_) return;
   // Not every change of the window's size comes as an event.
   const TerminalSize size = session_->QuerySize();
-  if (size != renderer_.Size()) renderer_.Resize(size);
+  if (size != renderer_.Size()) Resize(size);
   DrawFrame();
 }
 
@@ -116,7 +116,13 @@ void WindowsConsole::ReadInput() {
   if (!session_->InRawMode()) return;
   ConsoleInput input = session_->ReadAvailable();
   keys_.insert(keys_.end(), input.keys.begin(), input.keys.end());
-  if (input.resized) renderer_.Resize(session_->QuerySize());
+  if (input.resized) Resize(session_->QuerySize());
+}
+
+// A new size: the drawing moves to where the window is now, drawn whole.
+void WindowsConsole::Resize(TerminalSize size) {
+  session_->AnchorToWindow();
+  renderer_.Resize(size);
 }
 
 void WindowsConsole::DropTypeahead() {

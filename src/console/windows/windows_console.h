@@ -40,6 +40,7 @@ class WindowsConsole : public HostConsole {
   explicit WindowsConsole(std::unique_ptr<ConsoleSession> session);
 
   void ReadInput() override;
+  void Resize(TerminalSize size);
   void DrawFrame();
   // Blocks until input arrives, the session is woken or the deadline passes.
   void AwaitEvents(std::optional<double> deadline) override;
