@@ -41,6 +41,7 @@ class WindowsConsole : public HostConsole {
 
   void ReadInput() override;
   void Resize(TerminalSize size);
+  void HoldPreciseTimer(bool hold);
   void DrawFrame();
   // Blocks until input arrives, the session is woken or the deadline passes.
   void AwaitEvents(std::optional<double> deadline) override;
@@ -50,6 +51,7 @@ class WindowsConsole : public HostConsole {
   std::deque<KeyCode> keys_;
   int pendingBells_ = 0;  // rung since the last frame
   bool restored_ = false;
+  bool preciseTimer_ = false;  // timeBeginPeriod(1) in force
 };
 
 }  // namespace glowpad
