@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/checked_output.h"
+#include "cli/host_words.h"
 #include "console/cp437.h"
 #include "sysex/midi_file.h"
 
@@ -528,12 +529,11 @@ std::string HelpText() {
          "                         and whether they are valid (a file that starts\n"
          "                         with MThd is read as a MIDI file, any other as .syx)\n"
          "      --send FILE...     send the System Exclusive messages of the FILEs to\n"
-         "                         -p PORT, -i apart, if all are valid (-f: as they are)\n"
-         "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
-         "                         jack:NAME)\n"
+         "                         -p PORT, -i apart, if all are valid (-f: as they are)\n" +
+         std::string(TheHostWords().portOption) +
          "  -l, --list-ports       list the MIDI ports and exit; the first column is\n"
-         "                         what -p takes\n"
-         "  -h, --help             show this help and exit\n"
+         "                         what -p takes\n" +
+         std::string(TheHostWords().helpOption) +
          "  -V, --version          show the version and exit\n"
          "\n"
          "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
@@ -544,9 +544,8 @@ std::string HelpText() {
          "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
          "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n"
-         "needs a terminal of at least 80x25 (it opens /dev/tty).\n"
-         "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n" +
+         std::string(TheHostWords().fullScreen);
 }
 
 std::string VersionText() { return std::string("glowpad ") + GLOWPAD_VERSION + "\n"; }

@@ -14,14 +14,19 @@
 namespace glowpad::cli {
 
 // argv holds the arguments in the ANSI code page, which cannot spell every
-// name: they are taken from the wide command line instead.
+// name: they are taken from the wide command line instead. "glowpad /?" is
+// Windows' way to ask for --help.
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return {argv + 1, argv + argc};
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(host::Utf8FromWide(wide[i]));
-  LocalFree(wide);
+  if (wide == nullptr) {
+    arguments.assign(argv + 1, argv + argc);
+  } else {
+    for (int i = 1; i < count; ++i) arguments.push_back(host::Utf8FromWide(wide[i]));
+    LocalFree(wide);
+  }
+  if (!arguments.empty() && arguments.front() == "/?") arguments.front() = "--help";
   return arguments;
 }
 

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # glowpad.exe's command line under wine: -m with -x, -o to a file and to a
 # pipe in binary mode, a name beyond the ANSI code page, the refusals (device
-# names among them), and the MIDI ports that wine does not have.
+# names among them), --help in Windows words and /?, and the MIDI ports that
+# wine does not have.
 #   command_line_e2e.sh PREFIX_FILE glowpad.exe
 set -euo pipefail
 source "$(dirname "$0")/wine_lib.sh"
@@ -40,6 +41,16 @@ for name in CON nul.syx 'sub\aux.txt'; do
   wine_program -m HI -o "$name" 2>err.txt || status=$?
   expect_eq "-o $name: status" 1 "$status"
   grep -qF "glowpad: $name is not a regular file; give -o the name of a file" err.txt || fail "-o $name: $(cat err.txt)"
+done
+
+# The help in Windows words, and /? asks for it as Windows programs take it.
+help=$(wine_program --help | tr -d '\r')
+expect_eq "/? is --help" "$help" "$(wine_program '/?' | tr -d '\r')"
+for word in "WinMM MIDI output" "(-p 0)" "/?" "CONIN\$"; do
+  grep -qF -- "$word" <<<"$help" || fail "--help does not say $word"
+done
+for word in client:port jack: JACK /dev/tty "glowpad(1)"; do
+  if grep -qF -- "$word" <<<"$help"; then fail "--help on Windows says $word"; fi
 done
 
 status=0
