@@ -25,6 +25,7 @@
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -36,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 // run gives up on it.
 constexpr auto kSendPatience = std::chrono::seconds(2);
 
+// One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  WriteText(errors, "glowpad: " + what + "\n");
+  WriteText(errors, "glowpad: " + host::PrintableName(what) + "\n");
   return 1;
 }
 
@@ -87,6 +89,14 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
   if (!report.fault().empty()) {
     output.Flush();
     Fail(errors, name + ": " + report.fault());
+  }
+  // The verdict on standard output may go unseen (a pipe, a file): the
+  // failing status gets its line on standard error too.
+  if (report.invalidMessages() > 0) {
+    output.Flush();
+    Fail(errors, name + ": " + std::to_string(report.invalidMessages()) + " of " +
+                     std::to_string(report.messages()) + (report.messages() == 1 ? " message" : " messages") +
+                     " invalid");
   }
   shown.valid = report.valid();
   return shown;
@@ -175,7 +185,20 @@ std::string SaveFailure(const std::string& path, const store::SaveError& error) 
   if (error.step == store::SaveStep::kDirectoryFlush) {
     return path + " is written, but its directory did not reach the disk: " + SystemError(error.error);
   }
-  return "cannot write " + path + ": " + SystemError(error.error);
+  if (!error.refusedLink.empty()) {
+    return "not following " + error.refusedLink +
+           ": a link in a shared sticky directory that belongs to neither you nor the directory's owner";
+  }
+  const std::string failure = "cannot write " + path + ": " + SystemError(error.error);
+  switch (error.oldContent) {
+    case store::OldContent::kRestored:
+      return failure + "; its old content is back";
+    case store::OldContent::kLost:
+      return failure + "; its old content could not be put back";
+    case store::OldContent::kUntouched:
+      break;
+  }
+  return failure;
 }
 
 // -o FILE: replaced only with -f. A terminating signal stops the save and
@@ -266,7 +289,7 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   }
   if (replaced > 0) {
     WriteText(errors, "glowpad: replaced " + std::to_string(replaced) + " display message" +
-                          (replaced == 1 ? "" : "s") + " at the start of " + options.into + "\n");
+                          (replaced == 1 ? "" : "s") + " at the start of " + host::PrintableName(options.into) + "\n");
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);
@@ -285,13 +308,13 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   std::ostringstream list;
   std::ostringstream problems;
   const int status = midi::ListMidiPorts(list, problems);
-  WriteText(errors, problems.str());
+  WriteText(errors, host::PrintableLines(problems.str()));
   CheckedOutput output(out);
   output.Write(list.str());
   return output.Finish(errors) != 0 ? 1 : status;
 }
 
-std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : host::PrintableName(path); }
 
 std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error) {
   WholeFile file = ReadWholeFile(path, largest);
@@ -307,7 +330,7 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   const std::string problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
   if (problem.empty()) return 0;
-  WriteText(errors, problem + "\n");
+  WriteText(errors, host::PrintableName(problem) + "\n");
   return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/host_process.h"
 #include "midi/midi_ports.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -12,7 +13,7 @@ std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const 
                                                    std::FILE* errors) {
   std::string error;
   std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, settings, &error);
-  if (!output) WriteText(errors, "glowpad: " + error + "\n");
+  if (!output) WriteText(errors, "glowpad: " + host::PrintableName(error) + "\n");
   return output;
 }
 
