@@ -157,14 +157,29 @@ ssize_t FileSystem::Write(int fd, const void* data, size_t size) {
 }
 
 // The runtime has no pread or pwrite: a seek, then the read or write.
+namespace {
+
+// As pread and pwrite: the descriptor's position is left where it was, for
+// the Write that may follow.
+template <typename Transfer>
+ssize_t AtOffset(int fd, off_t offset, Transfer transfer) {
+  const __int64 position = ::_telli64(fd);
+  if (position < 0 || ::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  const ssize_t count = transfer();
+  const int error = errno;
+  if (::_lseeki64(fd, position, SEEK_SET) < 0) return -1;
+  errno = error;
+  return count;
+}
+
+}  // namespace
+
 ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) {
-  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-  return ::_read(fd, data, static_cast<unsigned>(size));
+  return AtOffset(fd, offset, [&] { return ::_read(fd, data, static_cast<unsigned>(size)); });
 }
 
 ssize_t FileSystem::WriteAt(int fd, const void* data, size_t size, off_t offset) {
-  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-  return ::_write(fd, data, static_cast<unsigned>(size));
+  return AtOffset(fd, offset, [&] { return ::_write(fd, data, static_cast<unsigned>(size)); });
 }
 
 // NTFS allocates as it writes; nothing is reserved ahead.
