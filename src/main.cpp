@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
   const glowpad::cli::CommandLine commandLine =
       glowpad::cli::ParseCommandLine(glowpad::cli::ProgramArguments(argc, argv));
   if (commandLine.error) {
-    std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(*commandLine.error).c_str());
+    glowpad::cli::WriteText(stderr, glowpad::host::PrintableName(*commandLine.error) + "\n");
     return glowpad::cli::kUsageStatus;
   }
   glowpad::cli::Options options = commandLine.options;
   if (options.inputMessagesAt && glowpad::cli::ReadInputMessages(options, stderr) != 0) return 1;
-  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(warning).c_str());
+  for (const std::string& warning : glowpad::cli::Warnings(options)) {
+    glowpad::cli::WriteText(stderr, glowpad::host::PrintableName(warning) + "\n");
+  }
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
   if (!console) {
-    std::fprintf(stderr, "glowpad: %s\n", glowpad::host::PrintableName(error).c_str());
+    glowpad::cli::WriteText(stderr, "glowpad: " + glowpad::host::PrintableName(error) + "\n");
     return 1;
   }
   const int status = glowpad::screen::RunProgram(*console, state);

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "cli/checked_output.h"
+#include "cli/host_words.h"
 #include "cli/option_table.h"
 #include "console/cp437.h"
 #include "sysex/control_messages.h"
@@ -529,9 +530,8 @@ std::string HelpText() {
          "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
          "Without -m, --picture, --reset, --synth-command, --show, --send or -l\n"
-         "Glowpad runs full screen and needs a terminal of at least 80x25 (it opens\n"
-         "/dev/tty).\n"
-         "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+         "Glowpad runs full screen and " +
+         std::string(TheHostWords().fullScreen);
 }
 
 std::vector<sysex::DisplaySettings> Displays(const Options& options) {

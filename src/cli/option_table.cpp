@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/host_words.h"
+
 namespace glowpad::cli {
 
 namespace {
@@ -125,6 +127,7 @@ std::string OptionHelpBlock() {
   for (const OptionRow& row : kRows) {
     std::string head = row.letter != '\0' ? std::string("  -") + row.letter + ", " : std::string(6, ' ');
     head += "--" + std::string(row.longName);
+    if (row.letter == 'h') head += TheHostWords().helpAlias;
     if (!row.argument.empty()) head += " " + std::string(row.argument);
     // A head too long for its column has the text on the lines under it.
     if (head.size() + 2 > kHelpColumn) {
@@ -132,7 +135,8 @@ std::string OptionHelpBlock() {
     } else {
       head.resize(kHelpColumn, ' ');
     }
-    std::string_view help = row.help;
+    // The ports are the host's: its own words for -p.
+    std::string_view help = row.letter == 'p' ? TheHostWords().portHelp : row.help;
     for (bool first = true; !help.empty(); first = false) {
       const std::size_t end = std::min(help.find('\n'), help.size());
       block += (first ? head : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
