@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "monitor/wide_displays.h"
+
+namespace glowpad::monitor {
+namespace {
+
+constexpr std::uint8_t kBlank = 0x20;
+constexpr std::size_t kBitsPerByte = 7;
+
+}  // namespace
+
+sysex::DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data) {
+  sysex::DotPicture picture{};
+  for (std::size_t column = 0; column < sysex::kPictureSide; ++column) {
+    const std::size_t group = column / kBitsPerByte;
+    const unsigned bit = 6 - static_cast<unsigned>(column % kBitsPerByte);
+    for (std::size_t row = 0; row < sysex::kPictureSide; ++row) {
+      picture[row][column] = (data[group * sysex::kPictureSide + row] >> bit) & 1;
+    }
+  }
+  return picture;
+}
+
+WideCells WideDisplay::BlankCells() {
+  WideCells cells;
+  cells.fill(kBlank);
+  return cells;
+}
+
+void WideDisplay::OnText(std::span<const std::uint8_t> data, std::size_t offset) {
+  text_ = BlankCells();
+  for (std::size_t i = 0; i < data.size() && offset + i < kWideCells; ++i) {
+    const std::uint8_t code = data[i];
+    text_[offset + i] = code >= 0x20 && code <= 0x7F ? code : kBlank;
+  }
+  hasText_ = true;
+}
+
+}  // namespace glowpad::monitor
