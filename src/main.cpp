@@ -9,6 +9,7 @@
 #include "cli/batch_mode.h"
 #include "cli/command_line.h"
 #include "cli/host_process.h"
+#include "cli/monitor_run.h"
 #include "cli/port_opening.h"
 #include "cli/send_files.h"
 #include "console/host_console.h"
@@ -26,6 +27,7 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
     case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
+    case glowpad::cli::RunMode::kMonitor: return glowpad::cli::RunMonitor(options.monitor, stdout, stderr);
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }

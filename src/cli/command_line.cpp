@@ -19,7 +19,9 @@ const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE... | --send F
 const char kSeeHelp[] = "glowpad --help lists the options";
 
 // Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow, kSend, kModel, kPicture };
+enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow, kSend, kModel, kPicture,
+  // The monitor's.
+  kMonitor, kFrom, kUnitGeneration, kLog, kCapture, kSpeed };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:lhV";
@@ -41,6 +43,13 @@ const option kLongOptions[] = {
     {"list-ports", no_argument, nullptr, 'l'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    // The monitor's.
+    {"monitor", no_argument, nullptr, kMonitor},
+    {"from", required_argument, nullptr, kFrom},
+    {"unit-generation", required_argument, nullptr, kUnitGeneration},
+    {"log", no_argument, nullptr, kLog},
+    {"capture", required_argument, nullptr, kCapture},
+    {"speed", required_argument, nullptr, kSpeed},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -50,6 +59,9 @@ struct Given {
   bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
   bool interval = false, hex = false, show = false, send = false, port = false, listPorts = false;
   bool help = false, version = false, model = false, picture = false;
+  // The monitor's: --monitor and the options that go with it only.
+  bool monitor = false;
+  std::vector<int> monitorOptions;
   std::string deviceIdTyped;  // checked again once the model is known
   std::vector<int> order;     // the options, as they came
 };
@@ -66,6 +78,12 @@ std::string OptionName(int value) {
     case kModel: return "--model";
     case kPicture: return "--picture";
     case 'l': return "--list-ports";
+    case kMonitor: return "--monitor";
+    case kFrom: return "--from";
+    case kUnitGeneration: return "--unit-generation";
+    case kLog: return "--log";
+    case kCapture: return "--capture";
+    case kSpeed: return "--speed";
     default: return "-" + std::string(1, static_cast<char>(value));
   }
 }
@@ -73,7 +91,7 @@ std::string OptionName(int value) {
 // Options that take one value, which a second one would silently replace.
 bool TakesOneValue(int value) {
   return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p' ||
-         value == kModel || value == kPicture;
+         value == kModel || value == kPicture || value == kUnitGeneration || value == kCapture || value == kSpeed;
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -112,6 +130,9 @@ std::string ArgumentName(int value) {
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
     case kModel: return "a MODEL (mt32, sc55 or xg)";
+    case kFrom: return "a PORT or a SONG.MID";
+    case kUnitGeneration: return "a GENERATION (old or new)";
+    case kSpeed: return "a number N";
     default: return "a FILE";
   }
 }
@@ -167,6 +188,46 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
   name = argument;
   given = true;
   return !argument.empty();
+}
+
+// One of the monitor's options.
+std::string ReadMonitorOption(int value, std::string_view argument, Given& given, MonitorOptions& monitor) {
+  if (value == kMonitor) {
+    given.monitor = monitor.on = true;
+    return "";
+  }
+  given.monitorOptions.push_back(value);
+  switch (value) {
+    case kFrom:
+      if (argument.empty()) return ErrorLine("--from needs a port or a song (.mid)");
+      monitor.from.emplace_back(argument);
+      break;
+    case kUnitGeneration:
+      if (argument == "old") {
+        monitor.generation = monitor::UnitGeneration::kFirst;
+      } else if (argument == "new") {
+        monitor.generation = monitor::UnitGeneration::kSecond;
+      } else {
+        return ErrorLine("--unit-generation " + Quoted(argument) +
+                         ": old (MT-32 control ROM 1.0x) or new (2.0x and the CM-32L)");
+      }
+      break;
+    case kLog: monitor.log = true; break;
+    case kCapture:
+      if (argument.empty()) return ErrorLine("--capture needs a file name (.syx or .mid)");
+      monitor.capture = argument;
+      break;
+    case kSpeed:
+      if (auto speed = ParseNumber(argument, kFastestSpeed, false); speed && *speed > 0) {
+        monitor.speed = *speed;
+      } else {
+        return ErrorLine("--speed " + Quoted(argument) + ": a whole number of times faster, 1 to " +
+                         std::to_string(kFastestSpeed));
+      }
+      break;
+    default: break;
+  }
+  return "";
 }
 
 // Reads the options in order; the first wrong one gives the error.
@@ -246,6 +307,16 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
       case 'l': given.listPorts = true; break;
       case 'h': given.help = true; break;
       case 'V': given.version = true; break;
+      case kMonitor:
+      case kFrom:
+      case kUnitGeneration:
+      case kLog:
+      case kCapture:
+      case kSpeed:
+        if (std::string problem = ReadMonitorOption(value, argument, given, options.monitor); !problem.empty()) {
+          return problem;
+        }
+        break;
       case ':': return MissingArgument(optopt, typed);
       default:  // '?'
         if (optopt != 0 && optopt < kPad && std::strchr(kShortOptions + 1, optopt) == nullptr) {
@@ -355,11 +426,38 @@ std::string ChooseSend(const Given& given, const std::vector<std::string>& opera
   return "";
 }
 
+// --monitor with its options and -f.
+std::string ChooseMonitor(const Given& given, const std::vector<std::string>& operands, Options& options) {
+  for (int value : given.order) {
+    const bool monitors = value == kMonitor ||
+                          std::find(given.monitorOptions.begin(), given.monitorOptions.end(), value) !=
+                              given.monitorOptions.end();
+    if (!monitors && value != 'f') {
+      return ErrorLine(OptionName(value) + " does not go with --monitor, which takes --from, --unit-generation, "
+                                           "--log, --capture, --speed and -f");
+    }
+  }
+  if (!operands.empty()) return ErrorLine("unexpected argument " + Quoted(operands[0]) + "; give a source with --from");
+  const MonitorOptions& monitor = options.monitor;
+  if (monitor.from.size() > 1) return ErrorLine("--from is given twice; this build listens to one source");
+  if (given.force && monitor.capture.empty()) return ErrorLine("-f replaces the file of --capture, and there is none");
+  if (monitor.speed != 1 && (monitor.from.empty() || !sysex::IsMidiFileName(monitor.from[0]))) {
+    return ErrorLine("--speed plays a song faster; give --from SONG.MID");
+  }
+  options.mode = RunMode::kMonitor;
+  options.monitor.force = given.force;
+  return "";
+}
+
 // Which run the options ask for, and what does not go together.
 std::string ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (given.help || given.version) {
     options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
     return "";
+  }
+  if (given.monitor) return ChooseMonitor(given, operands, options);
+  if (!given.monitorOptions.empty()) {
+    return ErrorLine(OptionName(given.monitorOptions[0]) + " works with --monitor; add --monitor");
   }
   if (given.send) return ChooseSend(given, operands, options);
   if (given.show) {
