@@ -49,22 +49,28 @@ expect "glowpad --d" "--device-id"
 expect "glowpad --p" "--pad
 --picture
 --port"
-expect "glowpad -" "--device-id
+expect "glowpad -" "--capture
+--device-id
 --force
+--from
 --help
 --hex
 --interval
 --into
 --list-ports
+--log
 --message
 --model
+--monitor
 --output
 --pad
 --picture
 --port
 --send
 --show
+--speed
 --unit
+--unit-generation
 --version
 -V
 -f
@@ -104,6 +110,16 @@ expect "glowpad --device-id " ""
 expect "glowpad --unit " ""
 expect "glowpad -i 4" ""
 expect "glowpad a" ""
+expect "glowpad --monitor --from a" "a.syx
+ab.mid
+album"
+expect "glowpad --monitor --capture=a" "a.syx
+ab.mid
+album"
+expect "glowpad --monitor --unit-generation " "new
+old"
+expect "glowpad --monitor --unit-generation=o" "old"
+expect "glowpad --monitor --speed " ""
 
 # Ports: the list as glowpad prints it, with ALSA ports, which cannot be had
 # here (no sequencer in a container), and JACK ports.
