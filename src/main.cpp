@@ -2,6 +2,7 @@
 // Glowpad: type a message, get the MIDI System Exclusive file that shows it on
 // an MT-32's display.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,32 @@
 #include "cli/send_files.h"
 #include "console/host_console.h"
 #include "midi/display_pacer.h"
+#include "screen/monitor_screen.h"
 #include "screen/program_driver.h"
 #include "store/host_file.h"
 
 namespace {
+
+// The monitor's full screen on the terminal.
+int RunMonitorOnScreen(const glowpad::cli::MonitorOptions& options, const std::string& source,
+                       const std::vector<glowpad::monitor::MidiEvent>& events,
+                       const std::function<void(const glowpad::monitor::MidiEvent&)>& received) {
+  std::string error;
+  std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
+  if (!console) {
+    std::fprintf(stderr, "glowpad: %s\n", error.c_str());
+    return 1;
+  }
+  const glowpad::screen::MonitorSong song{source, &events, options.speed};
+  int status = 0;
+  try {
+    status = glowpad::screen::RunMonitorScreen(*console, song, options.generation, received);
+  } catch (const glowpad::TerminationRequest&) {
+    // SIGINT and SIGTERM end the monitor as quitting does.
+  }
+  console->Restore();
+  return status;
+}
 
 int RunWithoutScreen(const glowpad::cli::Options& options) {
   glowpad::cli::PrepareStandardStreams();
@@ -27,7 +50,13 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
     case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
-    case glowpad::cli::RunMode::kMonitor: return glowpad::cli::RunMonitor(options.monitor, stdout, stderr);
+    case glowpad::cli::RunMode::kMonitor:
+      return glowpad::cli::RunMonitor(
+          options.monitor, stdout, stderr,
+          [&](const std::string& source, const std::vector<glowpad::monitor::MidiEvent>& events,
+              const std::function<void(const glowpad::monitor::MidiEvent&)>& received) {
+            return RunMonitorOnScreen(options.monitor, source, events, received);
+          });
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }

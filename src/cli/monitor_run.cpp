@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/monitor_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -41,7 +43,8 @@ bool WaitUntil(Clock::time_point until, const SaveSignals& signals) {
 
 // Plays the song's events in song time, `speed` times faster, into the log
 // and the capture; returns the exit status.
-int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* out, std::FILE* errors) {
+int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* out, std::FILE* errors,
+             const MonitorScreen& screen) {
   const WholeFile file = ReadWholeFile(path, kLargestSong);
   if (!file.bytes) {
     std::fprintf(errors, "glowpad: %s: %s\n", path.c_str(),
@@ -60,21 +63,31 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
       return 1;
     }
   }
+  int status = 0;
+  auto capturing = [&](const monitor::MidiEvent& event) {
+    if (event.kind != monitor::EventKind::kSysex) return;
+    if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+  };
+  if (screen && !options.log && isatty(fileno(out)) == 1) {
+    const int screenStatus = screen(path, song.events, capturing);
+    if (std::string problem = capture.Close(); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+    return screenStatus != 0 ? screenStatus : status;
+  }
   const SaveSignals signals;
   PrintLine(out, "# listening to " + path + " (a song, at " + std::to_string(options.speed) + "x); MT-32 rules of the " +
                      std::string(monitor::GenerationName(options.generation)));
   monitor::MonitorStream stream(options.generation);
-  int status = 0;
   const Clock::time_point start = Clock::now();
   for (const monitor::MidiEvent& event : song.events) {
     if (!WaitUntil(start + event.at / options.speed, signals)) break;
     if (auto entry = stream.OnEvent(event, path)) PrintLine(out, monitor::LogLine(*entry));
-    if (event.kind == monitor::EventKind::kSysex) {
-      if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
-        std::fprintf(errors, "%s\n", problem.c_str());
-        status = 1;
-      }
-    }
+    capturing(event);
   }
   if (std::string problem = capture.Close(); !problem.empty()) {
     std::fprintf(errors, "%s\n", problem.c_str());
@@ -85,7 +98,7 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
 
 }  // namespace
 
-int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors) {
+int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
   if (options.from.empty()) {
     std::fprintf(errors, "glowpad: no MIDI input to listen on; give --from SONG.MID\n");
     return 1;
@@ -96,7 +109,7 @@ int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors)
                  source.c_str());
     return 1;
   }
-  return PlaySong(options, source, out, errors);
+  return PlaySong(options, source, out, errors, screen);
 }
 
 }  // namespace glowpad::cli

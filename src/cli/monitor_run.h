@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "monitor/event_joiner.h"
 #include "monitor/mt32_display.h"
 
 namespace glowpad::cli {
@@ -25,7 +27,13 @@ struct MonitorOptions {
 
 inline constexpr unsigned kFastestSpeed = 1000;
 
-// The run; returns the exit status (0 after SIGINT or SIGTERM too).
-int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors);
+// The full screen, which the program gives: shows the song's events from
+// `source` as they come, hands each to `received`, returns the exit status.
+using MonitorScreen = std::function<int(const std::string& source, const std::vector<monitor::MidiEvent>& events,
+                                        const std::function<void(const monitor::MidiEvent&)>& received)>;
+
+// The run; returns the exit status (0 after SIGINT or SIGTERM too). With a
+// terminal on `out` and no --log it runs `screen`, when there is one.
+int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen = {});
 
 }  // namespace glowpad::cli

@@ -130,6 +130,24 @@ tick 0 end_of_track" "$(dump sig.mid)"
   fi
 done
 
+# On a terminal: the full screen, in tmux. The title, then the program-change
+# screen over it; Esc then Y quits with status 0 and the capture is whole.
+start_app -- --monitor --from "$E2E_DIR/title.mid" --unit-generation old --capture "$E2E_DIR/screen.syx"
+wait_for_text "MT-32, first generation (1.0x)"
+wait_for_text "Part 1 Program 5"
+wait_for_text "title.mid has ended; Esc quits"
+wait_for_row 4 "  12345678R VOL:---"
+wait_for_text '750 ms  MT-32 display text "LATE": valid; not shown: the program-change screen'
+wait_for_row 23 "ch1 0     ch2 2     ch3 0     ch4 0     ch5 0     ch6 0     ch7 0     ch8 0"
+quit_app "the monitor's screen"
+expect_eq "screen: the capture" "$(xxd -p got.syx)" "$(xxd -p screen.syx)"
+
+# --log on a terminal: the lines, not the screen.
+start_app -- --monitor --from "$E2E_DIR/title.mid" --speed 100 --log
+wait_for_text "GS reset"
+wait_for_exit
+expect_eq "--log on a terminal: status" "0" "$(app_status)"
+
 # Usage errors (2) and a monitor with nothing to listen to (1).
 while IFS='|' read -r want args message; do
   read -ra words <<<"$args"
