@@ -85,7 +85,7 @@ void CheckPicture(const DotPicture& picture) {
   const std::vector<StreamItem> items = ParseSysexStream(message);
   Require(message.size() == 74 && items.size() == 1, "the message is not 74 bytes of one message");
   const auto* parsed = std::get_if<ParsedMessage>(&items[0]);
-  Require(parsed != nullptr && parsed->Valid() && parsed->Display() == DisplayKind::kGsPicture &&
+  Require(parsed != nullptr && parsed->Valid() && parsed->Display() == DisplayKind::kSc55Picture &&
               parsed->dataSize == kPictureBytes && parsed->deviceId == 0x11,
           "the message is no valid dot picture");
 }

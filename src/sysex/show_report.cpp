@@ -187,9 +187,9 @@ void PutAddress(char*& p, const ParsedMessage& message) {
   PutHex(p, *message.address);
   switch (message.Display()) {
     case DisplayKind::kMt32Text:
-    case DisplayKind::kGsText: return Put(p, " (display text)");
-    case DisplayKind::kGsPicture: return Put(p, " (dot picture)");
-    case DisplayKind::kXgLetters: return Put(p, " (display letters)");
+    case DisplayKind::kSc55Text: return Put(p, " (display text)");
+    case DisplayKind::kSc55Picture: return Put(p, " (dot picture)");
+    case DisplayKind::kXgText: return Put(p, " (display letters)");
     default: return;
   }
 }
@@ -298,7 +298,7 @@ void PutDisplay(char*& p, const ParsedMessage& message) {
   Put(p, "|\n");
   Put(p, kIndent);
   PutRule(p, width);
-  if (size < width && (mt32 || message.Display() == DisplayKind::kGsText)) {
+  if (size < width && (mt32 || message.Display() == DisplayKind::kSc55Text)) {
     Put(p, kIndent);
     Put(p, mt32 ? kShortTextNote : kShortGsTextNote);
     Put(p, '\n');
@@ -343,9 +343,9 @@ void PutPicture(char*& p, const ParsedMessage& message) {
 void PutShown(char*& p, const ParsedMessage& message) {
   switch (message.Display()) {
     case DisplayKind::kMt32Text:
-    case DisplayKind::kGsText:
-    case DisplayKind::kXgLetters: return PutDisplay(p, message);
-    case DisplayKind::kGsPicture: return PutPicture(p, message);
+    case DisplayKind::kSc55Text:
+    case DisplayKind::kXgText: return PutDisplay(p, message);
+    case DisplayKind::kSc55Picture: return PutPicture(p, message);
     default: return;
   }
 }

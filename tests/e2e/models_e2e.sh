@@ -16,17 +16,16 @@ expect_eq "row 24 names the model" "Model: sc55" "$(row 24)"
 send_text "HELLO"
 send Enter
 wait_for_row 14 "      The SYSX message is:"
-expect_rows "the GS message, 16 bytes a row" 16 18 \
-  "      F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20
-     $(blanks 16)
-      20 20 20 20 20 20 20 20 1C F7"
+expect_rows "the GS message of the text as typed" 16 17 \
+  "      F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7
+"
 expect_eq "the field stays 20 wide" "         your message - -> HELLO                 Press ESC to quit" "$(row 12)"
 wait_for_cursor 20 28
 send_text "gs"
 send Enter
 wait_for_row 23 "Your message is saved in the file GS.SYX"
-expect_eq "GS.SYX holds the 42 bytes the view shows" \
-  "f0 41 10 45 12 10 00 00 48 45 4c 4c 4f$(blanks 27) 1c f7" "$(hex_of "$E2E_RUN_DIR/GS.SYX")"
+expect_eq "GS.SYX holds the 15 bytes the view shows" \
+  "f0 41 10 45 12 10 00 00 48 45 4c 4c 4f 7c f7" "$(hex_of "$E2E_RUN_DIR/GS.SYX")"
 expect_eq "row 24 after the save" "Model: sc55" "$(row 24)"
 send x
 wait_for_cursor 12 28

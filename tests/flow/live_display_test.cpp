@@ -156,7 +156,7 @@ TEST(LiveDisplayFlow, OtherModelsSendTheirOwnMessagesAndAreNamedOnRowTwentyFour)
       {{.model = sysex::Model::kSc55},
        join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H'}, blanks, {0x48, 0xF7}}),
        Padded("Model: sc55   MIDI: midi-monitor:input"),
-       std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H", 9) + std::string(31, ' ') + "\x48\xF7"},
+       std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H\x28\xF7", 11)},
       {{.deviceId = 0x12, .model = sysex::Model::kXg},
        join({{0xF0, 0x43, 0x12, 0x4C, 0x06, 0x00, 0x00, 'H'}, blanks, {0xF7}}),
        Padded("Model: xg   MIDI: midi-monitor:input"), std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},

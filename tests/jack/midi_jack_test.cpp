@@ -408,9 +408,7 @@ TEST_F(CommandLineToJack, GsTextAndDotPictureArriveWhole) {
   const int status = RunGlowpad({"--model", "sc55", "-m", "HI", "--picture", Log("corners.txt").string(), "-p",
                                  "jack:midi-monitor"});
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
-  Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49};
-  text.insert(text.end(), 30, 0x20);
-  text.insert(text.end(), {0x1F, 0xF7});
+  const Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7};
   Bytes picture = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00};
   Bytes dots(64, 0x00);
   dots[0] = dots[15] = dots[48] = dots[63] = 0x10;

@@ -293,7 +293,7 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
       {{"--show", "-", "a.syx", "-"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"-m", "-", "-m", "-"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"--model", "gs"}, "glowpad: --model 'gs': the models are mt32, sc55 and xg"},
-      {{"--model=SC55", "-m", "X"}, "glowpad: --model 'SC55': the models are mt32, sc55 and xg"},
+      {{"--model=SC88", "-m", "X"}, "glowpad: --model 'SC88': the models are mt32, sc55 and xg"},
       {{"--model"}, "glowpad: option --model needs a MODEL (mt32, sc55 or xg); glowpad --help lists the options"},
       {{"--model", "sc55", "-m", kThirtyTwoCharacters + "!"},
        "glowpad: message 1, character 33: the display has 32 characters; shorten the message"},
