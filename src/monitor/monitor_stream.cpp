@@ -12,7 +12,7 @@ bool HasText(Kind kind) {
 }
 
 std::string JudgedVerdict(const sysex::ParsedMessage& message, const Outcome& outcome) {
-  std::string verdict = Verdict(message);
+  std::string verdict = Verdict(message, outcome.recognised);
   if (outcome.why.empty()) return verdict;
   if (outcome.shown) return verdict + "; " + std::string(outcome.why);
   if (message.Valid()) return verdict + "; not shown: " + std::string(outcome.why);

@@ -92,11 +92,11 @@ Outcome UnitDisplays::OnWide(const sysex::ParsedMessage& message, Outcome outcom
       sc55_.OnPicture(sysex::DotsOf(r.data.first<sysex::kPictureBytes>()));
       break;
     case Kind::kXgPicture:
-      if (r.data.size() < kXgPictureBytes) {
+      if (r.data.size() < sysex::kXgPictureBytes) {
         outcome.why = "the picture is short";
         return outcome;
       }
-      xg_.OnPicture(XgDotsOf(r.data.first<kXgPictureBytes>()));
+      xg_.OnPicture(sysex::XgDotsOf(r.data.first<sysex::kXgPictureBytes>()));
       break;
     default: return outcome;
   }

@@ -5,21 +5,8 @@ namespace glowpad::monitor {
 namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
-constexpr std::size_t kBitsPerByte = 7;
 
 }  // namespace
-
-sysex::DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data) {
-  sysex::DotPicture picture{};
-  for (std::size_t column = 0; column < sysex::kPictureSide; ++column) {
-    const std::size_t group = column / kBitsPerByte;
-    const unsigned bit = 6 - static_cast<unsigned>(column % kBitsPerByte);
-    for (std::size_t row = 0; row < sysex::kPictureSide; ++row) {
-      picture[row][column] = (data[group * sysex::kPictureSide + row] >> bit) & 1;
-    }
-  }
-  return picture;
-}
 
 WideCells WideDisplay::BlankCells() {
   WideCells cells;

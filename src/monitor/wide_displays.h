@@ -14,13 +14,7 @@ namespace glowpad::monitor {
 
 inline constexpr std::size_t kWideCells = 32;
 inline constexpr std::size_t kXgColumns = 16;
-inline constexpr std::size_t kXgPictureBytes = 48;
 using WideCells = std::array<std::uint8_t, kWideCells>;
-
-// The picture 48 data bytes of an XG display bitmap show: bytes 0..15 are
-// rows 0..15 of columns 0..6 (bit 6 the leftmost), bytes 16..31 columns
-// 7..13, bytes 32..47 columns 14 and 15 in bits 6 and 5.
-sysex::DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data);
 
 // A text and a picture, each replaced whole by the next message.
 class WideDisplay {

@@ -269,7 +269,7 @@ Bytes XgMessage(std::uint8_t high, std::uint8_t mid, std::uint8_t low, const Byt
 }
 
 TEST(WideDisplaysTest, XgPictureDotsInEveryCornerAndAtTheByteBorders) {
-  Bytes data(kXgPictureBytes, 0x00);
+  Bytes data(sysex::kXgPictureBytes, 0x00);
   data[0] = 0x40;         // row 0, column 0: bit 6 of the first group
   data[15] = 0x40;        // row 15, column 0
   data[32 + 0] = 0x20;    // row 0, column 15: bit 5 of the third group
