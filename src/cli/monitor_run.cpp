@@ -11,6 +11,7 @@
 #include "cli/file_reading.h"
 #include "cli/monitor_capture.h"
 #include "cli/save_signals.h"
+#include "midi/midi_input.h"
 #include "monitor/monitor_stream.h"
 #include "monitor/song_events.h"
 #include "sysex/midi_file.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr std::size_t kLargestSong = 64 * 1024 * 1024;
 // How often a wait looks for a terminating signal.
 constexpr std::chrono::milliseconds kSignalLook{50};
+// How long a port's wait lasts when nothing comes (a signal ends it sooner).
+constexpr std::chrono::milliseconds kIdleLook{1000};
 
 using Clock = std::chrono::steady_clock;
 
@@ -29,6 +32,10 @@ void PrintLine(std::FILE* out, const std::string& line) {
   std::fputs(line.c_str(), out);
   std::fputc('\n', out);
   std::fflush(out);
+}
+
+std::string RulesNamed(monitor::UnitGeneration generation) {
+  return "MT-32 rules of the " + std::string(monitor::GenerationName(generation));
 }
 
 // Waits until `until`; false when a terminating signal came first.
@@ -80,8 +87,8 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
     return screenStatus != 0 ? screenStatus : status;
   }
   const SaveSignals signals;
-  PrintLine(out, "# listening to " + path + " (a song, at " + std::to_string(options.speed) + "x); MT-32 rules of the " +
-                     std::string(monitor::GenerationName(options.generation)));
+  PrintLine(out, "# listening to " + path + " (a song, at " + std::to_string(options.speed) + "x); " +
+                     RulesNamed(options.generation));
   monitor::MonitorStream stream(options.generation);
   const Clock::time_point start = Clock::now();
   for (const monitor::MidiEvent& event : song.events) {
@@ -96,19 +103,69 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
   return status;
 }
 
+
+// Listens on the input port (and the source connected to it) until SIGINT
+// or SIGTERM; returns the exit status.
+int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors) {
+  std::string why;
+  const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(source, &why);
+  if (!input) {
+    std::fprintf(errors, "glowpad: %s\n", why.c_str());
+    return 1;
+  }
+  CaptureFile capture;
+  if (!options.capture.empty()) {
+    if (std::string problem = capture.Open(options.capture, options.force); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      return 1;
+    }
+  }
+  const SaveSignals signals;
+  const std::string from = source.empty() ? input->where() : source;
+  PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
+                     RulesNamed(options.generation));
+  monitor::MonitorStream stream(options.generation);
+  monitor::EventJoiner joiner;
+  std::vector<midi::InputPiece> pieces;
+  std::vector<monitor::MidiEvent> events;
+  bool gone = false;
+  std::uint64_t dropped = 0;
+  int status = 0;
+  while (!signals.Caught()) {
+    input->Wait(kIdleLook);
+    pieces.clear();
+    events.clear();
+    input->Take(pieces);
+    for (const midi::InputPiece& piece : pieces) joiner.Feed(piece.bytes, piece.at, events);
+    for (const monitor::MidiEvent& event : events) {
+      if (auto entry = stream.OnEvent(event, from)) PrintLine(out, monitor::LogLine(*entry));
+      if (event.kind != monitor::EventKind::kSysex) continue;
+      if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+        std::fprintf(errors, "%s\n", problem.c_str());
+        status = 1;
+      }
+    }
+    if (input->SourceGone() != gone) {
+      gone = !gone;
+      PrintLine(out, "# " + from + (gone ? " is gone" : " is back"));
+    }
+    if (input->Dropped() != dropped) {
+      dropped = input->Dropped();
+      PrintLine(out, "# " + std::to_string(dropped) + " bytes found no room and were dropped");
+    }
+  }
+  if (std::string problem = capture.Close(); !problem.empty()) {
+    std::fprintf(errors, "%s\n", problem.c_str());
+    status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
-  if (options.from.empty()) {
-    std::fprintf(errors, "glowpad: no MIDI input to listen on; give --from SONG.MID\n");
-    return 1;
-  }
-  const std::string& source = options.from.front();
-  if (!sysex::IsMidiFileName(source)) {
-    std::fprintf(errors, "glowpad: --from %s: this build listens to songs (.mid) only, not to ports\n",
-                 source.c_str());
-    return 1;
-  }
+  const std::string source = options.from.empty() ? "" : options.from.front();
+  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors);
   return PlaySong(options, source, out, errors, screen);
 }
 

@@ -3,7 +3,7 @@
 # glowpad --monitor --from SONG.MID through the real binary: the log lines
 # (first- and second-generation rules), --speed, --capture as .syx and .mid
 # read back by --show and mido, SIGTERM and SIGKILL during a capture, and
-# the usage errors.
+# the usage errors. The JACK input has its own tests (tests/jack).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init monitor "${1:-}"
@@ -148,7 +148,9 @@ wait_for_text "GS reset"
 wait_for_exit
 expect_eq "--log on a terminal: status" "0" "$(app_status)"
 
-# Usage errors (2) and a monitor with nothing to listen to (1).
+# Usage errors (2) and a monitor with nothing to listen to (1): no JACK
+# server runs under this name.
+export JACK_DEFAULT_SERVER=glowpad-e2e-none-$$
 while IFS='|' read -r want args message; do
   read -ra words <<<"$args"
   run "${words[@]}"
@@ -162,8 +164,8 @@ done <<'CASES'
 2|--monitor --from title.mid --speed 2 --speed 3|glowpad: --speed is given twice; give it once
 2|--monitor --from title.mid -f|glowpad: -f replaces the file of --capture, and there is none
 2|--monitor --from 128:0 --speed 2|glowpad: --speed plays a song faster; give --from SONG.MID
-1|--monitor|glowpad: no MIDI input to listen on; give --from SONG.MID
-1|--monitor --from 128:0|glowpad: --from 128:0: this build listens to songs (.mid) only, not to ports
+1|--monitor|glowpad: no MIDI input to listen on: no JACK server is running
+1|--monitor --from 128:0|glowpad: --from 128:0: this build listens to JACK ports (jack:NAME) and songs (.mid) only
 1|--monitor --from missing.mid|glowpad: missing.mid: No such file or directory
 CASES
 pass "monitor"

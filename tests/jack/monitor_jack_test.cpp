@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// glowpad --monitor on a private JACK server: Glowpad's own -p sends into the
+// monitor's input port and the log shows each message; --from jack:NAME
+// connects a source, says when it goes, and takes it again when it comes
+// back; SIGTERM ends the run with status 0 and a whole capture.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jack_server.h"
+
+namespace glowpad::midi {
+namespace {
+
+class MonitorOnJack : public JackServerTest {
+ protected:
+  void TearDown() override {
+    StopMonitor();
+    if (sequencer_) {
+      sequencer_->Stop(SIGTERM);
+      sequencer_.reset();
+    }
+    JackServerTest::TearDown();
+  }
+
+  void StartMonitor(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {GLOWPAD_BINARY, "--monitor"});
+    monitor_.emplace(arguments, Log("monitor.out"), Log("monitor.err"));
+    ASSERT_TRUE(monitor_->Started());
+    ASSERT_TRUE(WaitFor([&] { return HasJackPort("glowpad-monitor:display"); })) << MonitorErrors();
+    ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+  }
+  int StopMonitor() {
+    if (!monitor_) return -1;
+    const int status = monitor_->Stop(SIGTERM);
+    monitor_.reset();
+    return status;
+  }
+  void StartSequencer() {
+    // A note every half second on channel 1, from the port "seq:out".
+    sequencer_.emplace(std::vector<std::string>{"jack_midiseq", "seq", "24000", "0", "60", "2000"},
+                       Log("seq.out"), Log("seq.err"));
+    ASSERT_TRUE(sequencer_->Started());
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadText(Log("monitor.out")));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  // The log's lines without their first field (the time).
+  std::vector<std::string> Untimed() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : LogLines()) {
+      if (line.starts_with("#")) continue;
+      lines.push_back(line.substr(line.find('\t') + 1));
+    }
+    return lines;
+  }
+  bool Logged(const std::string& line) const {
+    const std::vector<std::string> lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string MonitorErrors() const { return ReadText(Log("monitor.err")); }
+
+  std::optional<Child> monitor_;
+  std::optional<Child> sequencer_;
+};
+
+TEST_F(MonitorOnJack, GlowpadsOwnPortSendsIntoTheMonitor) {
+  StartMonitor({"--capture", Log("got.syx").string()});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-m", "HELLO", "-m", "HI"}, std::vector<std::string>{"--model", "sc55", "-m", "GS"}}) {
+    std::vector<std::string> command{GLOWPAD_BINARY, "-p", "jack:glowpad-monitor"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Child sender(command, Log("sender.out"), Log("sender.err"));
+    const int sent = sender.Wait();
+    ASSERT_TRUE(WIFEXITED(sent) && WEXITSTATUS(sent) == 0) << ReadText(Log("sender.err"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= 3; })) << ReadText(Log("monitor.out"));
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
+  const std::string where = "jack:glowpad-monitor:display";
+  EXPECT_EQ(LogLines().at(0), "# listening on " + where + "; MT-32 rules of the second generation (2.0x, CM-32L)");
+  const std::vector<std::string> expected = {
+      where + "\tMT-32 display text\tvalid\tHELLO",
+      where + "\tMT-32 display text\tvalid\tHI",
+      where + "\tSC-55 display text\tvalid\tGS",
+  };
+  EXPECT_EQ(Untimed(), expected);
+  // The times count up from the start, the interval apart at least.
+  std::vector<long> times;
+  for (const std::string& line : LogLines()) {
+    if (!line.starts_with("#")) times.push_back(std::stol(line));
+  }
+  ASSERT_EQ(times.size(), 3u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 38) << i;
+  const std::string capture = ReadText(Log("got.syx"));
+  {
+    std::ofstream expectedFile(Log("expected.syx"), std::ios::binary);
+    for (const Bytes& message : {Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F,
+                                       0x6C, 0xF7},
+                                 Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                 Bytes{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x47, 0x53, 0x56, 0xF7}}) {
+      expectedFile.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
+    }
+  }
+  EXPECT_EQ(capture, ReadText(Log("expected.syx")));
+  EXPECT_EQ(MonitorErrors(), "");
+}
+
+TEST_F(MonitorOnJack, ASourceThatGoesIsSaidAndTakenAgainWhenItComesBack) {
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([] { return system("jack_lsp 2>/dev/null | grep -qx 'seq:out'") == 0; }));
+  StartMonitor({"--from", "jack:seq"});
+  EXPECT_EQ(LogLines().at(0),
+            "# listening on jack:glowpad-monitor:display, connected to jack:seq; MT-32 rules of the second "
+            "generation (2.0x, CM-32L)");
+  sequencer_->Stop(SIGTERM);
+  sequencer_.reset();
+  ASSERT_TRUE(WaitFor([&] { return Logged("# jack:seq is gone"); })) << ReadText(Log("monitor.out"));
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([&] { return Logged("# jack:seq is back"); })) << ReadText(Log("monitor.out"));
+  // Connected again: jack_lsp lists the connection.
+  EXPECT_EQ(system("jack_lsp -c 2>/dev/null | grep -q '^   glowpad-monitor:display$'"), 0);
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(MonitorOnJack, ASourceNoPortMatchesIsOneLine) {
+  Child monitor({GLOWPAD_BINARY, "--monitor", "--from", "jack:nothing-here"}, Log("monitor.out"), Log("monitor.err"));
+  const int status = monitor.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(MonitorErrors(),
+            "glowpad: --from jack:nothing-here: no port matches \"jack:nothing-here\"; glowpad --list-ports shows "
+            "them\n");
+}
+
+}  // namespace
+}  // namespace glowpad::midi
