@@ -22,19 +22,22 @@
 namespace {
 
 // The monitor's full screen on the terminal.
-int RunMonitorOnScreen(const glowpad::cli::MonitorOptions& options, const std::string& source,
-                       const std::vector<glowpad::monitor::MidiEvent>& events,
-                       const std::function<void(const glowpad::monitor::MidiEvent&)>& received) {
+int RunMonitorOnScreen(const glowpad::cli::MonitorOptions& options, const glowpad::cli::MonitorScreenRun& run) {
   std::string error;
   std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
   if (!console) {
     std::fprintf(stderr, "glowpad: %s\n", error.c_str());
     return 1;
   }
-  const glowpad::screen::MonitorSong song{source, &events, options.speed};
   int status = 0;
   try {
-    status = glowpad::screen::RunMonitorScreen(*console, song, options.generation, received);
+    std::unique_ptr<glowpad::screen::MonitorFeed> feed;
+    if (run.song) {
+      feed = std::make_unique<glowpad::screen::SongFeed>(run.source, *run.song, options.speed);
+    } else {
+      feed = std::make_unique<glowpad::screen::PortFeed>(*console, *run.input, run.source);
+    }
+    status = glowpad::screen::RunMonitorScreen(*console, *feed, options.generation, run.received);
   } catch (const glowpad::TerminationRequest&) {
     // SIGINT and SIGTERM end the monitor as quitting does.
   }
@@ -53,10 +56,7 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
     case glowpad::cli::RunMode::kMonitor:
       return glowpad::cli::RunMonitor(
           options.monitor, stdout, stderr,
-          [&](const std::string& source, const std::vector<glowpad::monitor::MidiEvent>& events,
-              const std::function<void(const glowpad::monitor::MidiEvent&)>& received) {
-            return RunMonitorOnScreen(options.monitor, source, events, received);
-          });
+          [&](const glowpad::cli::MonitorScreenRun& run) { return RunMonitorOnScreen(options.monitor, run); });
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }

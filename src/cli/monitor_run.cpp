@@ -79,7 +79,7 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
     }
   };
   if (screen && !options.log && isatty(fileno(out)) == 1) {
-    const int screenStatus = screen(path, song.events, capturing);
+    const int screenStatus = screen({path, &song.events, nullptr, capturing});
     if (std::string problem = capture.Close(); !problem.empty()) {
       std::fprintf(errors, "%s\n", problem.c_str());
       status = 1;
@@ -106,7 +106,8 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
 
 // Listens on the input port (and the source connected to it) until SIGINT
 // or SIGTERM; returns the exit status.
-int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors) {
+int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors,
+                 const MonitorScreen& screen) {
   std::string why;
   const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(source, &why);
   if (!input) {
@@ -120,6 +121,22 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
       return 1;
     }
   }
+  int status = 0;
+  if (screen && !options.log && isatty(fileno(out)) == 1) {
+    auto capturing = [&](const monitor::MidiEvent& event) {
+      if (event.kind != monitor::EventKind::kSysex) return;
+      if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+        std::fprintf(errors, "%s\n", problem.c_str());
+        status = 1;
+      }
+    };
+    const int screenStatus = screen({source, nullptr, input.get(), capturing});
+    if (std::string problem = capture.Close(); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+    return screenStatus != 0 ? screenStatus : status;
+  }
   const SaveSignals signals;
   const std::string from = source.empty() ? input->where() : source;
   PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
@@ -130,7 +147,6 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   std::vector<monitor::MidiEvent> events;
   bool gone = false;
   std::uint64_t dropped = 0;
-  int status = 0;
   while (!signals.Caught()) {
     input->Wait(kIdleLook);
     pieces.clear();
@@ -165,7 +181,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
 
 int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
   const std::string source = options.from.empty() ? "" : options.from.front();
-  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors);
+  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors, screen);
   return PlaySong(options, source, out, errors, screen);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/midi_input.h"
 #include "monitor/event_joiner.h"
 #include "monitor/mt32_display.h"
 
@@ -27,10 +28,16 @@ struct MonitorOptions {
 
 inline constexpr unsigned kFastestSpeed = 1000;
 
-// The full screen, which the program gives: shows the song's events from
-// `source` as they come, hands each to `received`, returns the exit status.
-using MonitorScreen = std::function<int(const std::string& source, const std::vector<monitor::MidiEvent>& events,
-                                        const std::function<void(const monitor::MidiEvent&)>& received)>;
+// What the full screen shows: a song's events, or what arrives at a port.
+struct MonitorScreenRun {
+  std::string source;                                    // the song, or what --from named
+  const std::vector<monitor::MidiEvent>* song = nullptr;  // a song's events, or
+  midi::MidiInput* input = nullptr;                       // the port
+  std::function<void(const monitor::MidiEvent&)> received;  // sees each event
+};
+
+// The full screen, which the program gives; returns the exit status.
+using MonitorScreen = std::function<int(const MonitorScreenRun& run)>;
 
 // The run; returns the exit status (0 after SIGINT or SIGTERM too). With a
 // terminal on `out` and no --log it runs `screen`, when there is one.

@@ -29,8 +29,9 @@ class MidiInput {
   const std::string& where() const { return where_; }
   // Moves every piece that has arrived to the end of `out`.
   virtual void Take(std::vector<InputPiece>& out) = 0;
-  // Blocks until a piece may have arrived, a signal came or `limit` has passed.
-  virtual void Wait(std::chrono::milliseconds limit) = 0;
+  // Blocks until a piece may have arrived (or the source's state changed)
+  // or a signal came, which give true, or `limit` has passed (false).
+  virtual bool Wait(std::chrono::milliseconds limit) = 0;
   // Bytes that found no room and were dropped, since the start.
   virtual std::uint64_t Dropped() const = 0;
   // The source it was told to connect is gone (it is taken again when it comes back).

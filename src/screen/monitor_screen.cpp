@@ -2,6 +2,7 @@
 #include "screen/monitor_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "console/keys.h"
 #include "screen/questions.h"
@@ -19,6 +20,8 @@ constexpr int kChannelRow = 23;
 constexpr int kStatusRow = 25;
 constexpr std::uint8_t kUpperHalf = 223, kLowerHalf = 220, kFullBlock = 219;
 constexpr std::size_t kLogWidth = 80;
+// What a time in seconds, counted from the start, may lose in rounding.
+constexpr double kClockSlack = 1e-6;
 
 std::string Mt32Text(std::span<const std::uint8_t> cells) {
   std::string text;
@@ -100,65 +103,58 @@ void DrawChannels(Console& console, const std::array<std::uint64_t, monitor::kCh
   }
 }
 
-// Feeds the song's events to the stream at their times and redraws.
-class SongPlayer : public BackgroundWork {
+// Feeds the events to the stream as they are due and redraws.
+class MonitorPlayer : public BackgroundWork {
  public:
-  SongPlayer(Console& console, const MonitorSong& song, monitor::UnitGeneration generation,
-             const std::function<void(const monitor::MidiEvent&)>& received)
-      : console_(console), song_(song), stream_(generation), received_(received), start_(console.MonotonicSeconds()) {}
+  MonitorPlayer(Console& console, MonitorFeed& feed, monitor::UnitGeneration generation,
+                const std::function<void(const monitor::MidiEvent&)>& received)
+      : console_(console), feed_(feed), stream_(generation), received_(received), start_(console.MonotonicSeconds()) {}
 
   std::optional<double> Deadline() const override {
-    std::optional<double> due;
-    if (next_ < song_.events->size()) due = SecondsAt((*song_.events)[next_].at);
+    std::optional<double> due = feed_.NextDue();
     if (auto screenEnds = stream_.displays().Deadline()) {
-      const double at = SecondsAt(*screenEnds);
+      const double at = feed_.SecondsAt(*screenEnds);
       due = due ? std::min(*due, at) : at;
     }
-    return due;
+    if (due) return start_ + *due;
+    return std::nullopt;
   }
 
   void Run(double now) override {
-    const monitor::Millis songTime{static_cast<long long>((now - start_) * 1000.0 * song_.speed)};
-    bool changed = false;
-    while (next_ < song_.events->size() && SecondsAt((*song_.events)[next_].at) <= now) {
-      const monitor::MidiEvent& event = (*song_.events)[next_++];
+    const double elapsed = now - start_;
+    events_.clear();
+    feed_.TakeDue(elapsed, events_);
+    bool changed = !events_.empty();
+    for (const monitor::MidiEvent& event : events_) {
       if (received_) received_(event);
-      if (auto entry = stream_.OnEvent(event, song_.source)) {
+      if (auto entry = stream_.OnEvent(event, feed_.source())) {
         log_.push_back(std::move(*entry));
         if (log_.size() > static_cast<std::size_t>(kMonitorLogRows)) log_.pop_front();
       }
+      last_ = std::max(last_, event.at);
+    }
+    if (auto ends = stream_.displays().Deadline(); ends && feed_.SecondsAt(*ends) <= elapsed + kClockSlack) {
       changed = true;
     }
-    if (auto ends = stream_.displays().Deadline(); ends && SecondsAt(*ends) <= now) changed = true;
-    stream_.AdvanceTo(std::max(songTime, lastEventTime()));
-    if (changed || !drawn_) Draw();
+    stream_.AdvanceTo(std::max(feed_.TimeAt(elapsed), last_));
+    if (changed || feed_.Status() != status_) Draw();
   }
 
   void Draw() {
-    drawn_ = true;
-    const bool ended = next_ >= song_.events->size();
-    const std::string status = (ended ? song_.source + " has ended" : "listening to " + song_.source) +
-                               (song_.speed > 1 ? " at " + std::to_string(song_.speed) + "x" : "") +
-                               "; Esc quits";
-    DrawMonitorScreen(console_, stream_, log_, status);
+    status_ = feed_.Status();
+    DrawMonitorScreen(console_, stream_, log_, status_ + "; Esc quits");
   }
 
  private:
-  double SecondsAt(monitor::Millis at) const {
-    return start_ + static_cast<double>(at.count()) / 1000.0 / song_.speed;
-  }
-  monitor::Millis lastEventTime() const {
-    return next_ == 0 ? monitor::Millis{0} : (*song_.events)[next_ - 1].at;
-  }
-
   Console& console_;
-  const MonitorSong& song_;
+  MonitorFeed& feed_;
   monitor::MonitorStream stream_;
   std::function<void(const monitor::MidiEvent&)> received_;
   double start_;
-  std::size_t next_ = 0;
+  std::vector<monitor::MidiEvent> events_;
+  monitor::Millis last_{0};
   std::deque<monitor::LogEntry> log_;
-  bool drawn_ = false;
+  std::string status_;
 };
 
 }  // namespace
@@ -195,11 +191,70 @@ void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream,
   console.DrawText(kStatusRow, 1, status, kNormalFg, kNormalBg);
 }
 
-int RunMonitorScreen(Console& console, const MonitorSong& song, monitor::UnitGeneration generation,
+double SongFeed::SecondsAt(monitor::Millis at) const {
+  return static_cast<double>(at.count()) / 1000.0 / speed_;
+}
+
+monitor::Millis SongFeed::TimeAt(double elapsed) const {
+  return monitor::Millis{std::llround(elapsed * 1000.0 * speed_)};
+}
+
+std::optional<double> SongFeed::NextDue() const {
+  if (next_ >= events_.size()) return std::nullopt;
+  return SecondsAt(events_[next_].at);
+}
+
+void SongFeed::TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) {
+  while (next_ < events_.size() && SecondsAt(events_[next_].at) <= elapsed + kClockSlack) {
+    out.push_back(events_[next_++]);
+  }
+}
+
+std::string SongFeed::Status() const {
+  return (next_ >= events_.size() ? source_ + " has ended" : "listening to " + source_) +
+         (speed_ > 1 ? " at " + std::to_string(speed_) + "x" : "");
+}
+
+PortFeed::PortFeed(Console& console, midi::MidiInput& input, std::string source)
+    : input_(input), source_(std::move(source)), logged_(source_.empty() ? input.where() : source_) {
+  // Looks for the end a few times a second, so quitting never waits long.
+  waker_ = std::thread([this, &console] {
+    while (!stopping_.load()) {
+      if (input_.Wait(std::chrono::milliseconds(200))) console.Post({});
+    }
+  });
+}
+
+PortFeed::~PortFeed() {
+  stopping_.store(true);
+  waker_.join();
+}
+
+void PortFeed::TakeDue(double, std::vector<monitor::MidiEvent>& out) {
+  pieces_.clear();
+  input_.Take(pieces_);
+  for (const midi::InputPiece& piece : pieces_) joiner_.Feed(piece.bytes, piece.at, out);
+}
+
+std::string PortFeed::Status() const {
+  std::string status = "listening on " + input_.where();
+  if (!source_.empty()) status += input_.SourceGone() ? "; " + source_ + " is gone" : ", connected to " + source_;
+  if (const std::uint64_t dropped = input_.Dropped()) status += "; " + std::to_string(dropped) + " bytes dropped";
+  return status;
+}
+
+int RunMonitorScreen(Console& console, MonitorFeed& feed, monitor::UnitGeneration generation,
                      const std::function<void(const monitor::MidiEvent&)>& received) {
   console.ShowCursor(0);
-  SongPlayer player(console, song, generation, received);
+  MonitorPlayer player(console, feed, generation, received);
+  player.Draw();
   player.Run(console.MonotonicSeconds());
+  // Taken off again however the run ends (a termination signal throws).
+  struct Registered {
+    Console& console;
+    BackgroundWork& work;
+    ~Registered() { console.RemoveBackgroundWork(work); }
+  } registered{console, player};
   console.AddBackgroundWork(player);
   for (;;) {
     const KeyCode key = console.WaitKey();
@@ -208,7 +263,6 @@ int RunMonitorScreen(Console& console, const MonitorSong& song, monitor::UnitGen
     if (AskQuit(console)) break;
     player.Draw();
   }
-  console.RemoveBackgroundWork(player);
   return 0;
 }
 

@@ -40,8 +40,8 @@ struct MonitorRun {
     console.PressKeyAt(start + seconds + 0.1, 'y');
   }
   int Run(unsigned speed = 1, monitor::UnitGeneration generation = monitor::UnitGeneration::kFirst) {
-    const MonitorSong song{"song.mid", &events, speed};
-    return RunMonitorScreen(console, song, generation, [this](const MidiEvent& e) { received.push_back(e); });
+    SongFeed feed("song.mid", events, speed);
+    return RunMonitorScreen(console, feed, generation, [this](const MidiEvent& e) { received.push_back(e); });
   }
 };
 

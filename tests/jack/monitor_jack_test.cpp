@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jack_server.h"
+#include "tmux_pane.h"
 
 namespace glowpad::midi {
 namespace {
@@ -137,6 +138,39 @@ TEST_F(MonitorOnJack, ASourceNoPortMatchesIsOneLine) {
   EXPECT_EQ(MonitorErrors(),
             "glowpad: --from jack:nothing-here: no port matches \"jack:nothing-here\"; glowpad --list-ports shows "
             "them\n");
+}
+
+// The full screen in a terminal: the title sent with -p shows in the MT-32
+// panel, a source that goes is said on the status row, Esc then Y quits.
+TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
+  if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([] { return system("jack_lsp 2>/dev/null | grep -qx 'seq:out'") == 0; }));
+  TmuxPane pane("glowpad-monitor-jack-" + std::to_string(getpid()), scratch_.path());
+  ASSERT_TRUE(pane.Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                         ShellQuoted(GLOWPAD_BINARY) + " --monitor --from jack:seq --unit-generation old"));
+  ASSERT_TRUE(pane.WaitForRow(25, "listening on jack:glowpad-monitor:display, connected to jack:seq; Esc quits"))
+      << pane.Capture();
+  ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+  Child sender({GLOWPAD_BINARY, "-m", "Title of the song", "-p", "jack:glowpad-monitor"}, Log("sender.out"),
+               Log("sender.err"));
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err"));
+  // The sequencer's note on channel 1 starts no voice: the title stays.
+  ASSERT_TRUE(pane.WaitForRow(4, "  Title of the song")) << pane.Capture();
+  EXPECT_EQ(pane.Row(3), "MT-32, first generation (1.0x)");
+  ASSERT_TRUE(WaitFor([&] { return pane.Row(13).ends_with(" ms  MT-32 display text \"Title of the song\": valid"); }))
+      << pane.Capture();
+  EXPECT_NE(pane.Row(23).find("ch1 "), std::string::npos);
+  EXPECT_EQ(pane.Row(23).find("ch1 0 "), std::string::npos) << pane.Row(23);
+
+  sequencer_->Stop(SIGTERM);
+  sequencer_.reset();
+  ASSERT_TRUE(pane.WaitForRow(25, "listening on jack:glowpad-monitor:display; jack:seq is gone; Esc quits"))
+      << pane.Capture();
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(pane.WaitForRow(25, "Do you want to quit?")) << pane.Capture();
+  pane.SendKeys("y");
+  EXPECT_EQ(pane.WaitForExit(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -99,14 +100,14 @@ class JackInput final : public MidiInput {
     }
   }
 
-  void Wait(std::chrono::milliseconds limit) override {
+  bool Wait(std::chrono::milliseconds limit) override {
     timespec until{};
     clock_gettime(CLOCK_REALTIME, &until);
     const long long nanoseconds = until.tv_nsec + static_cast<long long>(limit.count()) * 1000000;
     until.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
     until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     // A signal ends the wait (EINTR), so the caller sees it at once.
-    sem_timedwait(&arrived_, &until);
+    return sem_timedwait(&arrived_, &until) == 0 || errno == EINTR;
   }
 
   std::uint64_t Dropped() const override { return dropped_.load(); }
