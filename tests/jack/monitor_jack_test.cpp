@@ -160,8 +160,9 @@ TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
   EXPECT_EQ(pane.Row(3), "MT-32, first generation (1.0x)");
   ASSERT_TRUE(WaitFor([&] { return pane.Row(13).ends_with(" ms  MT-32 display text \"Title of the song\": valid"); }))
       << pane.Capture();
-  EXPECT_NE(pane.Row(23).find("ch1 "), std::string::npos);
-  EXPECT_EQ(pane.Row(23).find("ch1 0 "), std::string::npos) << pane.Row(23);
+  // The notes are counted on channel 1 (a note every half second).
+  EXPECT_TRUE(WaitFor([&] { return pane.Row(23).starts_with("ch1 ") && !pane.Row(23).starts_with("ch1 0 "); }))
+      << pane.Row(23);
 
   sequencer_->Stop(SIGTERM);
   sequencer_.reset();
