@@ -130,7 +130,7 @@ std::string ArgumentName(int value) {
     case 'p': return "a PORT";
     case kInto: return "a SONG.MID";
     case kModel: return "a MODEL (mt32, sc55 or xg)";
-    case kFrom: return "a PORT or a SONG.MID";
+    case kFrom: return "a SOURCE (jack:NAME or SONG.MID)";
     case kUnitGeneration: return "a GENERATION (old or new)";
     case kSpeed: return "a number N";
     default: return "a FILE";
@@ -199,7 +199,7 @@ std::string ReadMonitorOption(int value, std::string_view argument, Given& given
   given.monitorOptions.push_back(value);
   switch (value) {
     case kFrom:
-      if (argument.empty()) return ErrorLine("--from needs a port or a song (.mid)");
+      if (argument.empty()) return ErrorLine("--from needs a port (jack:NAME) or a song (.mid)");
       monitor.from.emplace_back(argument);
       break;
     case kUnitGeneration:
@@ -631,16 +631,18 @@ std::string HelpText() {
          "                         jack:NAME)\n"
          "  -l, --list-ports       list the MIDI ports and exit; the first column is\n"
          "                         what -p takes\n"
-         "      --monitor          watch what software puts on the displays: one line\n"
-         "                         per System Exclusive message received (time in ms,\n"
-         "                         source, kind, verdict, text), tab-separated\n"
-         "      --from SONG.MID    with --monitor: play the song's messages in song\n"
-         "                         time, without sound\n"
+         "      --monitor          watch what software puts on the displays: full\n"
+         "                         screen on a terminal, else one line per System\n"
+         "                         Exclusive message (time in ms, source, kind,\n"
+         "                         verdict, text), tab-separated; listens on the JACK\n"
+         "                         port glowpad-monitor:display\n"
+         "      --from SOURCE      with --monitor: jack:NAME, a JACK port to connect,\n"
+         "                         or SONG.MID, played in song time without sound\n"
          "      --unit-generation old|new\n"
          "                         with --monitor: the MT-32's rules for its display,\n"
          "                         control ROM 1.0x (old) or 2.0x and CM-32L (new,\n"
          "                         the default)\n"
-         "      --log              with --monitor: the lines also on a terminal\n"
+         "      --log              with --monitor: the lines, also on a terminal\n"
          "      --capture FILE     with --monitor: every SysEx received also to FILE\n"
          "                         (.syx, or .mid with the times of arrival); -f\n"
          "                         replaces it\n"
