@@ -21,7 +21,7 @@ const char kSeeHelp[] = "glowpad --help lists the options";
 // Values of the options that have no short form.
 enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow, kSend, kModel, kPicture,
   // The monitor's.
-  kMonitor, kFrom, kUnitGeneration, kLog, kCapture, kSpeed };
+  kMonitor, kFrom, kUnitGeneration, kLog, kCapture, kSpeed, kThru };
 
 // A leading ':' makes getopt_long report a missing argument as ':'.
 const char kShortOptions[] = ":m:o:fi:xp:lhV";
@@ -50,6 +50,7 @@ const option kLongOptions[] = {
     {"log", no_argument, nullptr, kLog},
     {"capture", required_argument, nullptr, kCapture},
     {"speed", required_argument, nullptr, kSpeed},
+    {"thru", required_argument, nullptr, kThru},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,6 +85,7 @@ std::string OptionName(int value) {
     case kLog: return "--log";
     case kCapture: return "--capture";
     case kSpeed: return "--speed";
+    case kThru: return "--thru";
     default: return "-" + std::string(1, static_cast<char>(value));
   }
 }
@@ -91,7 +93,8 @@ std::string OptionName(int value) {
 // Options that take one value, which a second one would silently replace.
 bool TakesOneValue(int value) {
   return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p' ||
-         value == kModel || value == kPicture || value == kUnitGeneration || value == kCapture || value == kSpeed;
+         value == kModel || value == kPicture || value == kUnitGeneration || value == kCapture || value == kSpeed ||
+         value == kThru;
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -133,6 +136,7 @@ std::string ArgumentName(int value) {
     case kFrom: return "a SOURCE (jack:NAME or SONG.MID)";
     case kUnitGeneration: return "a GENERATION (old or new)";
     case kSpeed: return "a number N";
+    case kThru: return "a PORT";
     default: return "a FILE";
   }
 }
@@ -213,6 +217,10 @@ std::string ReadMonitorOption(int value, std::string_view argument, Given& given
       }
       break;
     case kLog: monitor.log = true; break;
+    case kThru:
+      if (argument.empty()) return ErrorLine("--thru needs a port; glowpad --list-ports shows them");
+      monitor.thru = argument;
+      break;
     case kCapture:
       if (argument.empty()) return ErrorLine("--capture needs a file name (.syx or .mid)");
       monitor.capture = argument;
@@ -313,6 +321,7 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
       case kLog:
       case kCapture:
       case kSpeed:
+      case kThru:
         if (std::string problem = ReadMonitorOption(value, argument, given, options.monitor); !problem.empty()) {
           return problem;
         }
@@ -432,20 +441,22 @@ std::string ChooseMonitor(const Given& given, const std::vector<std::string>& op
     const bool monitors = value == kMonitor ||
                           std::find(given.monitorOptions.begin(), given.monitorOptions.end(), value) !=
                               given.monitorOptions.end();
-    if (!monitors && value != 'f') {
+    if (!monitors && value != 'f' && value != 'i') {
       return ErrorLine(OptionName(value) + " does not go with --monitor, which takes --from, --unit-generation, "
-                                           "--log, --capture, --speed and -f");
+                                           "--log, --capture, --speed, --thru, -i and -f");
     }
   }
   if (!operands.empty()) return ErrorLine("unexpected argument " + Quoted(operands[0]) + "; give a source with --from");
   const MonitorOptions& monitor = options.monitor;
   if (monitor.from.size() > 1) return ErrorLine("--from is given twice; this build listens to one source");
   if (given.force && monitor.capture.empty()) return ErrorLine("-f replaces the file of --capture, and there is none");
+  if (given.interval && monitor.thru.empty()) return ErrorLine("-i spaces the messages --thru forwards, and there is no --thru");
   if (monitor.speed != 1 && (monitor.from.empty() || !sysex::IsMidiFileName(monitor.from[0]))) {
     return ErrorLine("--speed plays a song faster; give --from SONG.MID");
   }
   options.mode = RunMode::kMonitor;
   options.monitor.force = given.force;
+  options.monitor.intervalMs = options.intervalMs;
   return "";
 }
 
@@ -647,6 +658,8 @@ std::string HelpText() {
          "                         (.syx, or .mid with the times of arrival); -f\n"
          "                         replaces it\n"
          "      --speed N          with --from SONG.MID: play N times faster\n"
+         "      --thru PORT        with --monitor: forward every event to PORT in\n"
+         "                         order, SysEx -i apart (default 40, 0: unpaced)\n"
          "  -h, --help             show this help and exit\n"
          "  -V, --version          show the version and exit\n"
          "\n"

@@ -11,7 +11,9 @@
 #include "cli/file_reading.h"
 #include "cli/monitor_capture.h"
 #include "cli/save_signals.h"
+#include "cli/thru_forwarder.h"
 #include "midi/midi_input.h"
+#include "cli/port_opening.h"
 #include "monitor/monitor_stream.h"
 #include "monitor/song_events.h"
 #include "sysex/midi_file.h"
@@ -38,6 +40,11 @@ std::string RulesNamed(monitor::UnitGeneration generation) {
   return "MT-32 rules of the " + std::string(monitor::GenerationName(generation));
 }
 
+std::string ThruNamed(const ThruForwarder* thru, const MonitorOptions& options) {
+  if (!thru) return "";
+  return "; forwarding to " + thru->output().Name() + ", SysEx " + std::to_string(options.intervalMs) + " ms apart";
+}
+
 // Waits until `until`; false when a terminating signal came first.
 bool WaitUntil(Clock::time_point until, const SaveSignals& signals) {
   while (!signals.Caught()) {
@@ -46,6 +53,21 @@ bool WaitUntil(Clock::time_point until, const SaveSignals& signals) {
     std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kSignalLook));
   }
   return false;
+}
+
+// --thru: the forwarder to its port; nullptr without --thru. Sets `failed`
+// after one line on `errors` when the port cannot be opened.
+std::unique_ptr<ThruForwarder> OpenThru(const MonitorOptions& options, std::FILE* errors, bool& failed) {
+  failed = false;
+  if (options.thru.empty()) return nullptr;
+  // The forwarder paces; a destination that comes back is used again.
+  const midi::OutputSettings settings{.spacing = {}, .followReturn = true, .jackClientName = "glowpad-thru"};
+  std::unique_ptr<midi::MidiOutput> output = OpenPortOrSayWhy(options.thru, settings, errors);
+  if (!output) {
+    failed = true;
+    return nullptr;
+  }
+  return std::make_unique<ThruForwarder>(std::move(output), std::chrono::milliseconds(options.intervalMs));
 }
 
 // Plays the song's events in song time, `speed` times faster, into the log
@@ -63,6 +85,10 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
     std::fprintf(errors, "glowpad: %s: %s\n", path.c_str(), song.error.c_str());
     return 1;
   }
+  bool thruFailed = false;
+  const std::unique_ptr<ThruForwarder> forwarder = OpenThru(options, errors, thruFailed);
+  if (thruFailed) return 1;
+  ThruForwarder* const thru = forwarder.get();
   CaptureFile capture;
   if (!options.capture.empty()) {
     if (std::string problem = capture.Open(options.capture, options.force); !problem.empty()) {
@@ -72,6 +98,7 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
   }
   int status = 0;
   auto capturing = [&](const monitor::MidiEvent& event) {
+    if (thru) thru->Forward(event.bytes);
     if (event.kind != monitor::EventKind::kSysex) return;
     if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
       std::fprintf(errors, "%s\n", problem.c_str());
@@ -88,7 +115,7 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
   }
   const SaveSignals signals;
   PrintLine(out, "# listening to " + path + " (a song, at " + std::to_string(options.speed) + "x); " +
-                     RulesNamed(options.generation));
+                     RulesNamed(options.generation) + ThruNamed(thru, options));
   monitor::MonitorStream stream(options.generation);
   const Clock::time_point start = Clock::now();
   for (const monitor::MidiEvent& event : song.events) {
@@ -114,6 +141,11 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
     std::fprintf(errors, "glowpad: %s\n", why.c_str());
     return 1;
   }
+  // Opened after the input, whose port the sources may already be connecting to.
+  bool thruFailed = false;
+  const std::unique_ptr<ThruForwarder> forwarder = OpenThru(options, errors, thruFailed);
+  if (thruFailed) return 1;
+  ThruForwarder* const thru = forwarder.get();
   CaptureFile capture;
   if (!options.capture.empty()) {
     if (std::string problem = capture.Open(options.capture, options.force); !problem.empty()) {
@@ -124,6 +156,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   int status = 0;
   if (screen && !options.log && isatty(fileno(out)) == 1) {
     auto capturing = [&](const monitor::MidiEvent& event) {
+      if (thru) thru->Forward(event.bytes);
       if (event.kind != monitor::EventKind::kSysex) return;
       if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
         std::fprintf(errors, "%s\n", problem.c_str());
@@ -140,7 +173,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   const SaveSignals signals;
   const std::string from = source.empty() ? input->where() : source;
   PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
-                     RulesNamed(options.generation));
+                     RulesNamed(options.generation) + ThruNamed(thru, options));
   monitor::MonitorStream stream(options.generation);
   monitor::EventJoiner joiner;
   std::vector<midi::InputPiece> pieces;
@@ -155,6 +188,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
     for (const midi::InputPiece& piece : pieces) joiner.Feed(piece.bytes, piece.at, events);
     for (const monitor::MidiEvent& event : events) {
       if (auto entry = stream.OnEvent(event, from)) PrintLine(out, monitor::LogLine(*entry));
+      if (thru) thru->Forward(event.bytes);
       if (event.kind != monitor::EventKind::kSysex) continue;
       if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
         std::fprintf(errors, "%s\n", problem.c_str());

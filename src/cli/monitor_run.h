@@ -22,6 +22,8 @@ struct MonitorOptions {
   std::string capture;            // --capture FILE; empty: none
   bool force = false;             // -f: replace the capture file
   unsigned speed = 1;             // --speed N, for a song
+  std::string thru;               // --thru PORT; empty: none
+  unsigned intervalMs = 40;       // -i: between SysEx messages on the thru port
 
   bool operator==(const MonitorOptions&) const = default;
 };

@@ -27,12 +27,20 @@ class MonitorOnJack : public JackServerTest {
     JackServerTest::TearDown();
   }
 
-  void StartMonitor(std::vector<std::string> arguments) {
+  void StartMonitor(std::vector<std::string> arguments, bool probe = true) {
     arguments.insert(arguments.begin(), {GLOWPAD_BINARY, "--monitor"});
     monitor_.emplace(arguments, Log("monitor.out"), Log("monitor.err"));
     ASSERT_TRUE(monitor_->Started());
+    if (!probe) {
+      // The port and, with --thru, the output's connection, as jack_lsp sees them.
+      ASSERT_TRUE(WaitFor([] { return system("jack_lsp -c 2>/dev/null | grep -qx '   midi-monitor:input'") == 0; }))
+          << MonitorErrors();
+      return;
+    }
     ASSERT_TRUE(WaitFor([&] { return HasJackPort("glowpad-monitor:display"); })) << MonitorErrors();
-    ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+    if (probe) {
+      ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+    }
   }
   int StopMonitor() {
     if (!monitor_) return -1;
@@ -138,6 +146,31 @@ TEST_F(MonitorOnJack, ASourceNoPortMatchesIsOneLine) {
   EXPECT_EQ(MonitorErrors(),
             "glowpad: --from jack:nothing-here: no port matches \"jack:nothing-here\"; glowpad --list-ports shows "
             "them\n");
+}
+
+// --thru: what the monitor hears goes on to the receiver in order, each
+// SysEx at least the interval after the end of the one before, although
+// the sender sent them with no interval at all.
+TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
+  StartMonitor({"--log", "--thru", "jack:midi-monitor", "-i", "60"}, false);
+  Child sender({GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
+                "jack:glowpad-monitor"},
+               Log("sender.out"), Log("sender.err"));
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err")) << ReadText(Log("monitor.out")) << MonitorErrors();
+  const std::vector<DumpedEvent> events = ReceivedEvents(4);
+  ASSERT_EQ(events.size(), 4u) << ReadText(Log("monitor.out")) << MonitorErrors();
+  std::vector<std::string> texts;
+  for (const DumpedEvent& event : events) texts.emplace_back(event.bytes.begin() + 8, event.bytes.end() - 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
+  // 60 ms and the cable time of the message before (at most 15 bytes: 4.8 ms), at 48 kHz.
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    const std::uint64_t cable = (events[i - 1].bytes.size() * 10 * kSampleRate + 31249) / 31250;
+    EXPECT_GE(events[i].frame - events[i - 1].frame, kSampleRate * 60 / 1000 + cable) << i;
+  }
+  EXPECT_NE(LogLines().at(0).find("; forwarding to midi-monitor:input, SysEx 60 ms apart"), std::string::npos)
+      << LogLines().at(0);
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
 }
 
 // The full screen in a terminal: the title sent with -p shows in the MT-32

@@ -71,7 +71,7 @@ bool RunBounded(std::function<void()> work, Clock::duration limit) {
 // Opens the program's client, giving up on a server that does not answer
 // (jack_client_open waits for it for ever). nullptr and the reason when no
 // client could be opened.
-jack_client_t* OpenClient(const JackApi& api, PortError* error) {
+jack_client_t* OpenClient(const JackApi& api, std::string_view name, PortError* error) {
   struct Attempt {
     std::mutex mutex;
     jack_client_t* client = nullptr;
@@ -80,14 +80,15 @@ jack_client_t* OpenClient(const JackApi& api, PortError* error) {
   };
   auto attempt = std::make_shared<Attempt>();
   const JackApi* library = &api;
+  const std::string clientName(name.empty() ? kClientName : name);
   const bool finished = RunBounded(
-      [attempt, library] {
+      [attempt, library, clientName] {
         jack_status_t status{};
         jack_client_t* client = nullptr;
         // A server busy dropping a client that has just left may fail the
         // next one once: ask again.
         for (int tries = 1; !client; ++tries) {
-          client = library->client_open(kClientName, JackNoStartServer, &status);
+          client = library->client_open(clientName.c_str(), JackNoStartServer, &status);
           if (client || !(status & JackServerError) || tries == kOpenTries) break;
           std::this_thread::sleep_for(kOpenRetryPause);
         }
@@ -430,7 +431,7 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why) {
     error->problem = PortProblem::kNoSystem;
     return std::nullopt;
   }
-  jack_client_t* client = OpenClient(*api, error);
+  jack_client_t* client = OpenClient(*api, {}, error);
   if (!client) return std::nullopt;
   std::vector<std::string> ports = InputPorts(*api, client);
   CloseClient(*api, client);
@@ -444,7 +445,7 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const Outp
     error->problem = PortProblem::kNoSystem;
     return nullptr;
   }
-  jack_client_t* client = OpenClient(*api, error);
+  jack_client_t* client = OpenClient(*api, settings.jackClientName, error);
   if (!client) return nullptr;
   const std::vector<std::string> ports = InputPorts(*api, client);
   std::optional<std::string> destination = MatchJackPort(argument, ports, &error->text, &error->problem);
