@@ -69,6 +69,7 @@ expect "glowpad -" "--capture
 --send
 --show
 --speed
+--thru
 --unit
 --unit-generation
 --version
@@ -147,6 +148,7 @@ jack:midi-monitor:input
 jack:system:midi_playback_1
 mt32-pi" ./lister
 expect "glowpad -p Mu" "Munt\ MT-32" ./lister
+expect "glowpad --monitor --thru Mu" "Munt\ MT-32" ./lister
 expect "glowpad -m HI -p mt" "mt32-pi" ./lister
 expect "glowpad -p Munt\ M" "Munt\ MT-32" ./lister
 expect "glowpad -p 12" "128:0

@@ -158,7 +158,9 @@ while IFS='|' read -r want args message; do
   expect_eq "$args: the line" "$message" "$err"
 done <<'CASES'
 2|--from title.mid|glowpad: --from works with --monitor; add --monitor
-2|--monitor --from title.mid -m HI|glowpad: -m does not go with --monitor, which takes --from, --unit-generation, --log, --capture, --speed and -f
+2|--monitor --from title.mid -m HI|glowpad: -m does not go with --monitor, which takes --from, --unit-generation, --log, --capture, --speed, --thru, -i and -f
+2|--monitor --from title.mid -i 10|glowpad: -i spaces the messages --thru forwards, and there is no --thru
+2|--thru 128:0|glowpad: --thru works with --monitor; add --monitor
 2|--monitor --from title.mid --speed 0|glowpad: --speed '0': a whole number of times faster, 1 to 1000
 2|--monitor --from title.mid --unit-generation 3|glowpad: --unit-generation '3': old (MT-32 control ROM 1.0x) or new (2.0x and the CM-32L)
 2|--monitor --from title.mid --speed 2 --speed 3|glowpad: --speed is given twice; give it once
