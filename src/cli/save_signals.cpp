@@ -4,6 +4,10 @@
 #include <atomic>
 #include <csignal>
 
+#ifdef SIGPIPE
+#include <unistd.h>
+#endif
+
 namespace glowpad::cli {
 
 namespace {
@@ -29,6 +33,35 @@ void OnSignal(int signal) {
   gCaught.compare_exchange_strong(none, signal);
 }
 
+#ifdef SIGPIPE
+// SIGPIPE and SIGXFSZ end the run only when another process sends them: the
+// kernel raises them for the program's own failed write too (naming the
+// program as the sender), which the write reports as EPIPE or EFBIG.
+constexpr int kTerminatingIfSent[] = {SIGPIPE, SIGXFSZ};
+constexpr int kSentCount = sizeof(kTerminatingIfSent) / sizeof(kTerminatingIfSent[0]);
+struct sigaction gPreviousSent[kSentCount];
+
+void OnSentSignal(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  OnSignal(signal);
+}
+
+void CatchSentSignals() {
+  struct sigaction action {};
+  action.sa_sigaction = OnSentSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kSentCount; ++i) sigaction(kTerminatingIfSent[i], &action, &gPreviousSent[i]);
+}
+
+void RestoreSentSignals() {
+  for (int i = 0; i < kSentCount; ++i) sigaction(kTerminatingIfSent[i], &gPreviousSent[i], nullptr);
+}
+#else
+void CatchSentSignals() {}
+void RestoreSentSignals() {}
+#endif
+
 }  // namespace
 
 SaveSignals::SaveSignals() {
@@ -38,9 +71,11 @@ SaveSignals::SaveSignals() {
     // An ignored signal stays ignored (as under nohup).
     if (gPrevious[i] == SIG_IGN) std::signal(kTerminating[i], SIG_IGN);
   }
+  CatchSentSignals();
 }
 
 SaveSignals::~SaveSignals() {
+  RestoreSentSignals();
   for (int i = 0; i < kCount; ++i) {
     if (gPrevious[i] != SIG_ERR) std::signal(kTerminating[i], gPrevious[i]);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/port_table.h"
+#include "system/printable_name.h"
 
 #if GLOWPAD_HAVE_ALSA_SEQ
 #include "midi/alsa/alsa_seq_output.h"
@@ -133,7 +134,7 @@ int ListMidiPorts(std::ostream& out, std::ostream& err) {
 }
 
 std::string MidiStatusText(const MidiOutput& output) {
-  return "MIDI: " + output.Name() + (output.Lost() ? " is gone" : "");
+  return "MIDI: " + host::PrintableName(output.Name()) + (output.Lost() ? " is gone" : "");
 }
 
 }  // namespace glowpad::midi
