@@ -88,7 +88,7 @@ expect_eq "--show of the other models: what they show" "    address    10 00 00 
     address    10 01 00 (dot picture)
                |▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀|
     address    06 00 00 (display letters)
-               |XG LETTERS                      |" \
+               |XG LETTERS      |" \
   "$(grep -E '^    address|^               \|[^ ]' out)"
 expect_eq "--show of the other models: the summaries" "gs.mid: 2 messages, all valid
 xg.syx: 1 message, valid" "$(grep -E '^[a-z]+[.][a-z]+: ' out)"
