@@ -27,11 +27,11 @@ std::string CaptureFile::Open(const std::string& path, bool replace) {
 std::string CaptureFile::Write(monitor::Millis at, std::span<const std::uint8_t> message) {
   if (file_ == nullptr) return "";
   if (!song_) return Put(message) ? "" : Failed();
-  if (!Put(capture_.Event(at, message))) return Failed();
-  // The length first points past the event, once the event is in the file.
-  const auto length = capture_.TrackLength();
-  if (std::fseek(file_, monitor::MidiCapture::kTrackLengthOffset, SEEK_SET) != 0 || !Put(length) ||
-      std::fseek(file_, 0, SEEK_END) != 0) {
+  // The length first: a run killed while the event is written leaves a
+  // track that ends inside it, which a reader reports, never one that hides it.
+  const sysex::Bytes event = capture_.Event(at, message);
+  if (std::fseek(file_, monitor::MidiCapture::kTrackLengthOffset, SEEK_SET) != 0 || !Put(capture_.TrackLength()) ||
+      std::fseek(file_, 0, SEEK_END) != 0 || !Put(event)) {
     return Failed();
   }
   return "";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // --capture FILE: every SysEx message received, written as it arrives and
 // flushed, as raw bytes (.syx) or as a song of their arrival times (.mid,
-// whose track length is brought up to date after every message).
+// whose track length is brought up to date before every message).
 #pragma once
 
 #include <cstdio>

@@ -2,8 +2,9 @@
 // The bytes of a capture song: a format 0 MIDI file of one track at one tick
 // a millisecond, each SysEx message received an event at its time of
 // arrival. Made to be written as it grows: the track's length in the chunk
-// header is given again after every event, so a file cut off at any point
-// holds every event but the one being written. Pure.
+// header is given again before each event is written, so a file cut off at
+// any point holds every event before the one being written, and its track
+// says that one is cut short. Pure.
 #pragma once
 
 #include <cstdint>
