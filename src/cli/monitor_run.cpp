@@ -179,6 +179,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   std::vector<midi::InputPiece> pieces;
   std::vector<monitor::MidiEvent> events;
   bool gone = false;
+  bool thruLost = false;
   std::uint64_t dropped = 0;
   while (!signals.Caught()) {
     input->Wait(kIdleLook);
@@ -198,6 +199,11 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
     if (input->SourceGone() != gone) {
       gone = !gone;
       PrintLine(out, "# " + from + (gone ? " is gone" : " is back"));
+    }
+    if (thru && thru->output().Lost() != thruLost) {
+      thruLost = !thruLost;
+      PrintLine(out, "# " + thru->output().Name() + (thruLost ? " is gone: what comes is not forwarded"
+                                                              : " is back: forwarding again"));
     }
     if (input->Dropped() != dropped) {
       dropped = input->Dropped();

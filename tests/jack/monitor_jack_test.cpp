@@ -169,6 +169,14 @@ TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
   }
   EXPECT_NE(LogLines().at(0).find("; forwarding to midi-monitor:input, SysEx 60 ms apart"), std::string::npos)
       << LogLines().at(0);
+
+  // The receiver goes and comes back: the log says so.
+  StopReceiver(receiver_, "midi-monitor", SIGINT);
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes is not forwarded"); }))
+      << ReadText(Log("monitor.out"));
+  StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is back: forwarding again"); }))
+      << ReadText(Log("monitor.out"));
   const int status = StopMonitor();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
 }
