@@ -9,6 +9,7 @@
 #include "cli/batch_mode.h"
 #include "cli/port_opening.h"
 #include "sysex/file_messages.h"
+#include "sysex/hex_text.h"
 #include "sysex/show_report.h"
 #include "system/printable_name.h"
 
@@ -31,6 +32,14 @@ int Fail(std::FILE* errors, const std::string& what) {
 
 std::string TakeMessagesToSend(const std::string& name, std::span<const std::uint8_t> bytes, bool force,
                                std::vector<sysex::Bytes>& messages) {
+  // Hex text is sent as the bytes it spells.
+  sysex::Bytes spelled;
+  if (sysex::LooksLikeHexText(bytes)) {
+    sysex::HexTextReading reading = sysex::ReadHexText(bytes);
+    if (!reading.bytes) return name + ": " + reading.error.Line() + "; nothing sent";
+    spelled = std::move(*reading.bytes);
+    bytes = spelled;
+  }
   sysex::FileMessages file = sysex::ReadFileMessages(bytes);
   if (!file.error.empty()) return name + " cannot be read as a MIDI file: " + file.error + "; nothing sent";
   if (file.messages.empty()) return name + " holds no System Exclusive message; nothing sent";
@@ -86,6 +95,8 @@ int RunSend(const Options& options, std::FILE* errors) {
     std::fflush(errors);
   };
   const std::string stopped = SendMessages(*port, messages, interval, clock, show);
+  // Stopped early, the progress ends at what reached the port.
+  if (!stopped.empty()) sent = static_cast<std::size_t>(port->Delivered());
   if (toTerminal) std::fputs(progress.End(sent).c_str(), errors);
   if (!stopped.empty()) return Fail(errors, stopped);
   return 0;

@@ -7,7 +7,10 @@
 // in the cycle (see frame_placer.h). The server's notifications tell at once
 // when the connection is taken down (the receiving client ended) or the
 // server itself shuts down, and when a port appears that may be the
-// destination come back.
+// destination come back. After the server has shut down, an output that
+// follows the destination's return opens a client again about once a second
+// until a server runs, and then waits for the destination there (see
+// jack_link.h).
 //
 // A server that stops answering (stopped with SIGSTOP, say) never holds the
 // program: opening gives up after a while, a message that no period takes
