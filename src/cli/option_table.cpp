@@ -151,6 +151,19 @@ std::vector<option> LongOptions() {
   return options;
 }
 
+namespace {
+
+// The ports and the monitor's sources are the host's: its own words for them.
+std::string_view HostHelp(const OptionRow& row) {
+  std::string_view words;
+  if (row.letter == 'p') words = TheHostWords().portHelp;
+  if (row.value == kMonitorOption) words = TheHostWords().monitorHelp;
+  if (row.value == kFromOption) words = TheHostWords().fromHelp;
+  return words.empty() ? row.help : words;
+}
+
+}  // namespace
+
 std::string OptionHelpBlock() {
   std::string block;
   for (const OptionRow& row : kRows) {
@@ -164,8 +177,7 @@ std::string OptionHelpBlock() {
     } else {
       head.resize(kHelpColumn, ' ');
     }
-    // The ports are the host's: its own words for -p.
-    std::string_view help = row.letter == 'p' ? TheHostWords().portHelp : row.help;
+    std::string_view help = HostHelp(row);
     for (bool first = true; !help.empty(); first = false) {
       const std::size_t end = std::min(help.find('\n'), help.size());
       block += (first ? head : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";
