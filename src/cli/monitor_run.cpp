@@ -13,6 +13,7 @@
 #include "cli/save_signals.h"
 #include "cli/thru_forwarder.h"
 #include "midi/midi_input.h"
+#include "midi/port_table.h"
 #include "cli/port_opening.h"
 #include "monitor/monitor_stream.h"
 #include "monitor/song_events.h"
@@ -40,9 +41,21 @@ std::string RulesNamed(monitor::UnitGeneration generation) {
   return "MT-32 rules of the " + std::string(monitor::GenerationName(generation));
 }
 
+std::string ThruNamed(const std::string& name, const MonitorOptions& options) {
+  if (name.empty()) return "";
+  return "; forwarding to " + name + ", SysEx " + std::to_string(options.intervalMs) + " ms apart";
+}
+
 std::string ThruNamed(const ThruForwarder* thru, const MonitorOptions& options) {
-  if (!thru) return "";
-  return "; forwarding to " + thru->output().Name() + ", SysEx " + std::to_string(options.intervalMs) + " ms apart";
+  return ThruNamed(thru ? thru->output().Name() : std::string(), options);
+}
+
+// --thru to a JACK port from a JACK input is done in the input's process
+// callback; nullptr when it is not asked for or cannot be.
+std::optional<midi::InputThru> ThruInTheInput(const MonitorOptions& options, const std::string& source) {
+  if (options.thru.empty() || !midi::NamesJackPort(options.thru)) return std::nullopt;
+  if (!source.empty() && !midi::NamesJackPort(source)) return std::nullopt;
+  return midi::InputThru{options.thru, std::chrono::milliseconds(options.intervalMs)};
 }
 
 // Waits until `until`; false when a terminating signal came first.
@@ -131,19 +144,36 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
 }
 
 
+// The log's lines for what changed in the forwarding an input does itself:
+// the destination gone or back, bytes refused.
+void ReportThru(const midi::ThruState& now, midi::ThruState& told, std::FILE* out) {
+  if (now.lost != told.lost) {
+    PrintLine(out, "# " + now.name + (now.lost ? " is gone: what comes waits while there is room"
+                                               : " is back: forwarding again"));
+  }
+  if (now.refusedBytes != told.refusedBytes) {
+    PrintLine(out, "# " + std::to_string(now.refusedBytes) + " bytes found the thru queue full and were dropped");
+  }
+  told = now;
+}
+
 // Listens on the input port (and the source connected to it) until SIGINT
 // or SIGTERM; returns the exit status.
 int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors,
                  const MonitorScreen& screen) {
   std::string why;
-  const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(source, &why);
+  const std::optional<midi::InputThru> inputThru = ThruInTheInput(options, source);
+  const std::unique_ptr<midi::MidiInput> input =
+      midi::OpenMidiInput(source, &why, inputThru ? &*inputThru : nullptr);
   if (!input) {
     std::fprintf(errors, "glowpad: %s\n", why.c_str());
     return 1;
   }
   // Opened after the input, whose port the sources may already be connecting to.
   bool thruFailed = false;
-  const std::unique_ptr<ThruForwarder> forwarder = OpenThru(options, errors, thruFailed);
+  const bool inputForwards = input->Thru().forwarding;
+  const std::unique_ptr<ThruForwarder> forwarder =
+      inputForwards ? nullptr : OpenThru(options, errors, thruFailed);
   if (thruFailed) return 1;
   ThruForwarder* const thru = forwarder.get();
   CaptureFile capture;
@@ -173,13 +203,15 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   const SaveSignals signals;
   const std::string from = source.empty() ? input->where() : source;
   PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
-                     RulesNamed(options.generation) + ThruNamed(thru, options));
+                     RulesNamed(options.generation) +
+                     (inputForwards ? ThruNamed(input->Thru().name, options) : ThruNamed(thru, options)));
   monitor::MonitorStream stream(options.generation);
   monitor::EventJoiner joiner;
   std::vector<midi::InputPiece> pieces;
   std::vector<monitor::MidiEvent> events;
   bool gone = false;
   bool thruLost = false;
+  midi::ThruState told = input->Thru();
   std::uint64_t dropped = 0;
   while (!signals.Caught()) {
     input->Wait(kIdleLook);
@@ -205,6 +237,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
       PrintLine(out, "# " + thru->output().Name() + (thruLost ? " is gone: what comes is not forwarded"
                                                               : " is back: forwarding again"));
     }
+    if (inputForwards) ReportThru(input->Thru(), told, out);
     if (input->Dropped() != dropped) {
       dropped = input->Dropped();
       PrintLine(out, "# " + std::to_string(dropped) + " bytes found no room and were dropped");

@@ -9,17 +9,18 @@
 
 namespace glowpad::midi {
 
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error) {
+std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error, const InputThru* thru) {
   if (!source.empty() && !NamesJackPort(source)) {
     *error = "--from " + std::string(source) + ": this build listens to JACK ports (jack:NAME) and songs (.mid) only";
     return nullptr;
   }
 #if GLOWPAD_HAVE_JACK
   PortError why;
-  if (auto input = OpenJackInput(source, &why)) return input;
+  if (auto input = OpenJackInput(source, thru, &why)) return input;
   *error = source.empty() ? "no MIDI input to listen on: " + why.text : "--from " + std::string(source) + ": " + why.text;
   return nullptr;
 #else
+  (void)thru;
   *error = "no MIDI input to listen on: this build has no JACK";
   return nullptr;
 #endif

@@ -13,6 +13,22 @@
 
 namespace glowpad::midi {
 
+// --thru done by the input itself (a JACK input forwards in its process
+// callback): where to, and the least time between SysEx messages there.
+struct InputThru {
+  std::string port;  // "jack:NAME"
+  std::chrono::microseconds interval{0};
+};
+
+// What an input that forwards itself has to say about it.
+struct ThruState {
+  bool forwarding = false;  // the input forwards; false: --thru is not its
+  std::string name;         // the port forwarded to
+  bool lost = false;        // it is gone (what comes waits while there is room)
+  std::uint64_t heldBytes = 0;     // waiting to be forwarded
+  std::uint64_t refusedBytes = 0;  // found no room while it waited, since the start
+};
+
 struct InputPiece {
   std::chrono::milliseconds at{0};  // since the input was opened
   std::vector<std::uint8_t> bytes;
@@ -36,6 +52,8 @@ class MidiInput {
   virtual std::uint64_t Dropped() const = 0;
   // The source it was told to connect is gone (it is taken again when it comes back).
   virtual bool SourceGone() const = 0;
+  // The forwarding the input does itself, if any.
+  virtual ThruState Thru() const { return {}; }
 
  private:
   std::string where_;
@@ -43,7 +61,10 @@ class MidiInput {
 
 // Opens the monitor's input. `source` is "jack:NAME" (a JACK MIDI output
 // port to connect to the input port), or empty for the input port alone.
-// nullptr and one line saying why when there is no input to be had.
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error);
+// nullptr and one line saying why when there is no input to be had. With
+// `thru`, an input that can forward in its own callback (JACK to JACK) does;
+// its Thru() says so.
+std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error,
+                                         const InputThru* thru = nullptr);
 
 }  // namespace glowpad::midi

@@ -240,6 +240,11 @@ std::string PortFeed::Status() const {
   std::string status = "listening on " + input_.where();
   if (!source_.empty()) status += input_.SourceGone() ? "; " + source_ + " is gone" : ", connected to " + source_;
   if (const std::uint64_t dropped = input_.Dropped()) status += "; " + std::to_string(dropped) + " bytes dropped";
+  if (const midi::ThruState thru = input_.Thru(); thru.forwarding) {
+    status += thru.lost ? "; thru " + thru.name + " is gone" : "; thru " + thru.name;
+    if (thru.heldBytes) status += ", " + std::to_string(thru.heldBytes) + " bytes held back";
+    if (thru.refusedBytes) status += ", " + std::to_string(thru.refusedBytes) + " bytes dropped";
+  }
   return status;
 }
 

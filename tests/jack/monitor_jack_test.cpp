@@ -172,7 +172,7 @@ TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
 
   // The receiver goes and comes back: the log says so.
   StopReceiver(receiver_, "midi-monitor", SIGINT);
-  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes is not forwarded"); }))
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes waits while there is room"); }))
       << ReadText(Log("monitor.out"));
   StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
   ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is back: forwarding again"); }))

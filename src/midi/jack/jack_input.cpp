@@ -13,6 +13,7 @@
 
 #include "midi/jack/jack_api.h"
 #include "midi/jack/jack_output.h"
+#include "midi/thru_pacer.h"
 
 namespace glowpad::midi {
 
@@ -26,9 +27,9 @@ struct EventHeader {
   jack_nframes_t frame;  // the frame it arrived at
 };
 
-std::vector<std::string> OutputPorts(const JackApi& api, jack_client_t* client) {
+std::vector<std::string> PortsOf(const JackApi& api, jack_client_t* client, unsigned long flags) {
   std::vector<std::string> ports;
-  const char** names = api.get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  const char** names = api.get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
   if (!names) return ports;
   for (const char** name = names; *name; ++name) ports.emplace_back(*name);
   api.free(names);
@@ -41,6 +42,12 @@ class JackInput final : public MidiInput {
       : MidiInput(std::string(kJackPrefix) + api.port_name(port)), api_(api), client_(client), port_(port),
         ring_(ring) {
     sem_init(&arrived_, 0, 0);
+  }
+
+  // Forwards to `port` as well, which must be registered before Start.
+  void ForwardTo(jack_port_t* port, std::chrono::microseconds interval) {
+    thruPort_ = port;
+    pacer_.emplace(interval, api_.get_sample_rate(client_));
   }
 
   ~JackInput() override {
@@ -56,7 +63,7 @@ class JackInput final : public MidiInput {
     sem_destroy(&arrived_);
   }
 
-  bool Start(std::string source, PortError* error) {
+  bool Start(std::string source, std::string thru, PortError* error) {
     api_.set_process_callback(client_, &JackInput::Process, this);
     api_.set_port_connect_callback(client_, &JackInput::Connection, this);
     api_.set_port_registration_callback(client_, &JackInput::Registration, this);
@@ -68,22 +75,47 @@ class JackInput final : public MidiInput {
       return false;
     }
     active_ = true;
-    if (source.empty()) return true;
-    std::string why;
-    PortProblem problem = PortProblem::kNoMatch;
-    const std::vector<std::string> ports = OutputPorts(api_, client_);
-    const std::optional<std::string> found = MatchJackPort(source, ports, &why, &problem);
-    if (!found) {
-      *error = {problem, why};
-      return false;
+    if (!thru.empty()) {
+      std::string why;
+      PortProblem problem = PortProblem::kNoMatch;
+      const std::vector<std::string> ports = PortsOf(api_, client_, JackPortIsInput);
+      const std::optional<std::string> found = MatchJackPort(thru, ports, &why, &problem);
+      if (!found) {
+        *error = {problem, "--thru " + thru + ": " + why};
+        return false;
+      }
+      thruName_ = *found;
+      if (api_.connect(client_, api_.port_name(thruPort_), thruName_.c_str()) != 0) {
+        *error = {PortProblem::kRefused, "the JACK server refuses to connect to \"" + thruName_ + "\""};
+        return false;
+      }
     }
-    source_ = *found;
-    if (api_.connect(client_, source_.c_str(), api_.port_name(port_)) != 0) {
-      *error = {PortProblem::kRefused, "the JACK server refuses to connect \"" + source_ + "\""};
-      return false;
+    if (!source.empty()) {
+      std::string why;
+      PortProblem problem = PortProblem::kNoMatch;
+      const std::vector<std::string> ports = PortsOf(api_, client_, JackPortIsOutput);
+      const std::optional<std::string> found = MatchJackPort(source, ports, &why, &problem);
+      if (!found) {
+        *error = {problem, why};
+        return false;
+      }
+      source_ = *found;
+      if (api_.connect(client_, source_.c_str(), api_.port_name(port_)) != 0) {
+        *error = {PortProblem::kRefused, "the JACK server refuses to connect \"" + source_ + "\""};
+        return false;
+      }
     }
-    keeper_ = std::thread([this] { Keep(); });
+    if (!source_.empty() || thruPort_) keeper_ = std::thread([this] { Keep(); });
     return true;
+  }
+
+  ThruState Thru() const override {
+    if (!thruPort_) return {};
+    return {.forwarding = true,
+            .name = thruName_,
+            .lost = thruGone_.load(),
+            .heldBytes = held_.load(),
+            .refusedBytes = refused_.load()};
   }
 
   void Take(std::vector<InputPiece>& out) override {
@@ -126,6 +158,7 @@ class JackInput final : public MidiInput {
     for (std::uint32_t i = 0; i < count; ++i) {
       jack_midi_event_t event;
       if (api.midi_event_get(&event, buffer, i) != 0) continue;
+      if (self.pacer_) self.pacer_->Offer({event.buffer, event.size}, cycleStart + event.time);
       const EventHeader header{static_cast<std::uint32_t>(event.size), cycleStart + event.time};
       if (api.ringbuffer_write_space(self.ring_) < sizeof header + event.size) {
         self.dropped_.fetch_add(event.size);
@@ -135,17 +168,48 @@ class JackInput final : public MidiInput {
       api.ringbuffer_write(self.ring_, reinterpret_cast<const char*>(event.buffer), event.size);
       wrote = true;
     }
+    if (self.pacer_ && self.Forward(frames, cycleStart)) wrote = true;
     if (wrote) sem_post(&self.arrived_);
     return 0;
+  }
+
+  // Real-time thread: the cycle's part of --thru. While the destination is
+  // gone, what comes waits. True when the status should be looked at again:
+  // what is held changed, and a tenth of a second has passed or none is left.
+  bool Forward(jack_nframes_t frames, jack_nframes_t cycleStart) {
+    thruBuffer_ = api_.port_get_buffer(thruPort_, frames);
+    api_.midi_clear_buffer(thruBuffer_);
+    if (!thruGone_.load()) pacer_->Drain(cycleStart, frames, &JackInput::Reserve, this);
+    const std::uint64_t held = pacer_->heldBytes(), refused = pacer_->refusedBytes();
+    const bool changed = held != held_.load() || refused != refused_.load();
+    held_.store(held);
+    refused_.store(refused);
+    if (!changed) return false;
+    if (held != 0 && static_cast<jack_nframes_t>(cycleStart - lastTold_) < rate_ / 10 && refused == toldRefused_)
+      return false;
+    lastTold_ = cycleStart;
+    toldRefused_ = refused;
+    return true;
+  }
+
+  static std::uint8_t* Reserve(void* arg, std::uint32_t offset, std::size_t size) {
+    auto& self = *static_cast<JackInput*>(arg);
+    return self.api_.midi_event_reserve(self.thruBuffer_, offset, size);
   }
 
   // Notification thread: the source's connection went (its client ended).
   static void Connection(jack_port_id_t a, jack_port_id_t b, int connected, void* arg) {
     auto& self = *static_cast<JackInput*>(arg);
-    if (connected || self.source_.empty()) return;
-    if (self.api_.port_by_id(self.client_, a) != self.port_ && self.api_.port_by_id(self.client_, b) != self.port_)
+    if (connected) return;
+    jack_port_t* const first = self.api_.port_by_id(self.client_, a);
+    jack_port_t* const second = self.api_.port_by_id(self.client_, b);
+    if (self.thruPort_ && (first == self.thruPort_ || second == self.thruPort_)) {
+      self.thruGone_.store(true);
+    } else if (!self.source_.empty() && (first == self.port_ || second == self.port_)) {
+      self.gone_.store(true);
+    } else {
       return;
-    self.gone_.store(true);
+    }
     sem_post(&self.arrived_);
   }
 
@@ -162,6 +226,7 @@ class JackInput final : public MidiInput {
   static void Shutdown(jack_status_t, const char*, void* arg) {
     auto& self = *static_cast<JackInput*>(arg);
     self.gone_.store(true);
+    if (self.thruPort_) self.thruGone_.store(true);
     sem_post(&self.arrived_);
   }
 
@@ -172,22 +237,32 @@ class JackInput final : public MidiInput {
       changed_.wait(lock, [&] { return stopping_ || appeared_; });
       if (stopping_) break;
       appeared_ = false;
-      if (!gone_.load()) continue;
       lock.unlock();
-      // A port shows before its client is active and takes connections.
-      for (int tries = 0; tries < 200; ++tries) {
-        if (api_.port_by_name(client_, source_.c_str()) &&
-            api_.connect(client_, source_.c_str(), api_.port_name(port_)) == 0) {
-          gone_.store(false);
-          sem_post(&arrived_);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard stop(mutex_);
-        if (stopping_ || !api_.port_by_name(client_, source_.c_str())) break;
+      if (!source_.empty() && gone_.load() && Reconnect(source_, source_, api_.port_name(port_))) {
+        gone_.store(false);
+        sem_post(&arrived_);
+      }
+      if (thruPort_ && thruGone_.load() && Reconnect(thruName_, api_.port_name(thruPort_), thruName_)) {
+        thruGone_.store(false);
+        sem_post(&arrived_);
       }
       lock.lock();
     }
+  }
+
+  // Connects `from` to `to` once `awaited` is back and its client takes
+  // connections (a port shows before its client is active). False when it
+  // does not come, or goes again.
+  bool Reconnect(const std::string& awaited, const std::string& from, const std::string& to) {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (!api_.port_by_name(client_, awaited.c_str())) return false;
+      const int status = api_.connect(client_, from.c_str(), to.c_str());
+      if (status == 0 || status == EEXIST) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard stop(mutex_);
+      if (stopping_) return false;
+    }
+    return false;
   }
 
   const JackApi& api_;
@@ -201,6 +276,19 @@ class JackInput final : public MidiInput {
   sem_t arrived_;
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> gone_{false};
+  // --thru: the port, and the pacer, which only the process callback uses
+  // once the client runs; what it holds is told through the atomics.
+  jack_port_t* thruPort_ = nullptr;
+  std::string thruName_;  // full name of the destination
+  std::optional<ThruPacer> pacer_;
+  void* thruBuffer_ = nullptr;  // the process callback's: the thru port's buffer this cycle
+  std::atomic<bool> thruGone_{false};
+  std::atomic<std::uint64_t> held_{0};
+  std::atomic<std::uint64_t> refused_{0};
+  jack_nframes_t lastTold_ = 0;     // the process callback's: when the held bytes were last told
+  std::uint64_t toldRefused_ = 0;   // and the refused bytes
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
   std::thread keeper_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -210,13 +298,19 @@ class JackInput final : public MidiInput {
 
 }  // namespace
 
-std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* error) {
+std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, const InputThru* thru, PortError* error) {
   std::string why;
   const JackApi* api = LoadJackApi(&why);
   if (!api) {
     *error = {PortProblem::kNoSystem, why};
     return nullptr;
   }
+  return OpenJackInputOn(*api, source, thru, error);
+}
+
+std::unique_ptr<MidiInput> OpenJackInputOn(const JackApi& jack, std::string_view source, const InputThru* thru,
+                                           PortError* error) {
+  const JackApi* api = &jack;
   jack_status_t status{};
   jack_client_t* client = api->client_open(std::string(kJackMonitorClient).c_str(), JackNoStartServer, &status);
   if (!client) {
@@ -233,7 +327,15 @@ std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* err
     return nullptr;
   }
   auto input = std::make_unique<JackInput>(*api, client, port, ring);
-  if (!input->Start(std::string(source), error)) return nullptr;
+  if (thru) {
+    jack_port_t* out = api->port_register(client, "thru", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (!out) {
+      *error = {PortProblem::kRefused, "cannot make a JACK MIDI output port"};
+      return nullptr;
+    }
+    input->ForwardTo(out, thru->interval);
+  }
+  if (!input->Start(std::string(source), thru ? thru->port : std::string(), error)) return nullptr;
   return input;
 }
 

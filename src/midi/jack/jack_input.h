@@ -4,6 +4,12 @@
 // connected to it. The process callback copies each event, stamped with its
 // frame, into a ring buffer of fixed size (no allocation, no lock) and posts
 // a semaphore; what finds no room is counted, not kept.
+//
+// With --thru to a JACK port, the client has a second port, "thru",
+// connected to it, and the process callback forwards each event in the
+// cycle it arrives in, paced (see thru_pacer.h): no extra period, no lock,
+// no allocation. A destination that goes is connected again when it comes
+// back; what comes meanwhile waits, as far as the pacer's ring has room.
 #pragma once
 
 #include <memory>
@@ -17,7 +23,13 @@ namespace glowpad::midi {
 inline constexpr std::string_view kJackMonitorClient = "glowpad-monitor";
 inline constexpr std::string_view kJackMonitorPort = "display";
 
-// `source`: "jack:NAME" for a MIDI output port to connect, or empty.
-std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* error);
+struct JackApi;
+
+// `source`: "jack:NAME" for a MIDI output port to connect, or empty; `thru`:
+// where to forward, or nullptr.
+std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, const InputThru* thru, PortError* error);
+// The same on the library's functions `api`.
+std::unique_ptr<MidiInput> OpenJackInputOn(const JackApi& api, std::string_view source, const InputThru* thru,
+                                           PortError* error);
 
 }  // namespace glowpad::midi
