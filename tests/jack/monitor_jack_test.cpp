@@ -181,6 +181,34 @@ TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
 }
 
+// --thru to a receiver that has gone: what comes waits (the log says the
+// receiver is gone), and goes, in order and paced, once it is back.
+TEST_F(MonitorOnJack, ThruHoldsWhatComesWhileTheReceiverIsGoneAndSendsItInOrderOnceBack) {
+  StartMonitor({"--log", "--thru", "jack:midi-monitor"}, false);
+  StopReceiver(receiver_, "midi-monitor", SIGINT);
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes waits while there is room"); }))
+      << ReadText(Log("monitor.out"));
+  Child sender({GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
+                "jack:glowpad-monitor"},
+               Log("sender.out"), Log("sender.err"));
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err"));
+  ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= 4; })) << ReadText(Log("monitor.out"));
+  StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is back: forwarding again"); }))
+      << ReadText(Log("monitor.out"));
+  const std::vector<DumpedEvent> events = ReceivedEvents(4, "midi-monitor-again");
+  ASSERT_EQ(events.size(), 4u) << ReadText(Log("monitor.out"));
+  std::vector<std::string> texts;
+  for (const DumpedEvent& event : events) texts.emplace_back(event.bytes.begin() + 8, event.bytes.end() - 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    const std::uint64_t cable = (events[i - 1].bytes.size() * 10 * kSampleRate + 31249) / 31250;
+    EXPECT_GE(events[i].frame - events[i - 1].frame, kIntervalFrames + cable) << i;
+  }
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
+}
+
 // The full screen in a terminal: the title sent with -p shows in the MT-32
 // panel, a source that goes is said on the status row, Esc then Y quits.
 TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {

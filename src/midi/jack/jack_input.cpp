@@ -85,7 +85,7 @@ class JackInput final : public MidiInput {
         return false;
       }
       thruName_ = *found;
-      if (api_.connect(client_, api_.port_name(thruPort_), thruName_.c_str()) != 0) {
+      if (api_.connect(client_, api_.port_name(thruPort_), thruName_.c_str()) != 0 || !AwaitPeriods()) {
         *error = {PortProblem::kRefused, "the JACK server refuses to connect to \"" + thruName_ + "\""};
         return false;
       }
@@ -169,6 +169,7 @@ class JackInput final : public MidiInput {
       wrote = true;
     }
     if (self.pacer_ && self.Forward(frames, cycleStart)) wrote = true;
+    self.periods_.fetch_add(1);
     if (wrote) sem_post(&self.arrived_);
     return 0;
   }
@@ -242,12 +243,26 @@ class JackInput final : public MidiInput {
         gone_.store(false);
         sem_post(&arrived_);
       }
-      if (thruPort_ && thruGone_.load() && Reconnect(thruName_, api_.port_name(thruPort_), thruName_)) {
+      // What waits goes once the connection is in the graph, not in a period before it.
+      if (thruPort_ && thruGone_.load() && Reconnect(thruName_, api_.port_name(thruPort_), thruName_) &&
+          AwaitPeriods()) {
         thruGone_.store(false);
         sem_post(&arrived_);
       }
       lock.lock();
     }
+  }
+
+  // Waits until a whole period has run after the one in progress now (the
+  // server takes a new connection into the graph at a period's start);
+  // false when none runs for a while.
+  bool AwaitPeriods() {
+    const std::uint64_t target = periods_.load() + 2;
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (periods_.load() >= target) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   // Connects `from` to `to` once `awaited` is back and its client takes
@@ -283,6 +298,7 @@ class JackInput final : public MidiInput {
   std::optional<ThruPacer> pacer_;
   void* thruBuffer_ = nullptr;  // the process callback's: the thru port's buffer this cycle
   std::atomic<bool> thruGone_{false};
+  std::atomic<std::uint64_t> periods_{0};  // process callbacks that have ended
   std::atomic<std::uint64_t> held_{0};
   std::atomic<std::uint64_t> refused_{0};
   jack_nframes_t lastTold_ = 0;     // the process callback's: when the held bytes were last told
