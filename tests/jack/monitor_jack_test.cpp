@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jack_server.h"
@@ -209,6 +210,46 @@ TEST_F(MonitorOnJack, ThruHoldsWhatComesWhileTheReceiverIsGoneAndSendsItInOrderO
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
 }
 
+// --thru to a receiver stopped with SIGSTOP in the middle of a stream (the
+// test's server runs its graph in step, so the whole graph waits for it):
+// once it runs again the monitor has heard every message, what reaches the
+// receiver comes at most once each and in order, and the monitor ends
+// cleanly.
+TEST_F(MonitorOnJack, ThruToAStalledReceiverKeepsOrderAndTheMonitorHearsEverything) {
+  StartMonitor({"--log", "--thru", "jack:midi-monitor"}, false);
+  std::vector<std::string> sent;
+  std::vector<std::string> command{GLOWPAD_BINARY, "-p", "jack:glowpad-monitor"};
+  for (int i = 10; i < 30; ++i) {
+    sent.push_back("M" + std::to_string(i));
+    command.insert(command.end(), {"-m", sent.back()});
+  }
+  Child sender(command, Log("sender.out"), Log("sender.err"));
+  ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= 5; })) << ReadText(Log("monitor.out"));
+  receiver_->Signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  receiver_->Signal(SIGCONT);
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err"));
+  ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= sent.size(); })) << ReadText(Log("monitor.out"));
+  std::vector<std::string> heard;
+  for (const std::string& line : Untimed()) heard.push_back(line.substr(line.rfind('\t') + 1));
+  EXPECT_EQ(heard, sent);
+  // The last message reaches the receiver.
+  std::vector<DumpedEvent> events;
+  ASSERT_TRUE(WaitFor([&] {
+    events = DumpedEvents(Log("midi-monitor.out"));
+    return !events.empty() && std::string(events.back().bytes.begin() + 8, events.back().bytes.end() - 2) == sent.back();
+  })) << ReadText(Log("midi-monitor.out"));
+  std::size_t next = 0;
+  for (const DumpedEvent& event : events) {
+    const std::string text(event.bytes.begin() + 8, event.bytes.end() - 2);
+    const auto at = std::find(sent.begin() + static_cast<std::ptrdiff_t>(next), sent.end(), text);
+    ASSERT_NE(at, sent.end()) << "out of order or twice: " << text;
+    next = static_cast<std::size_t>(at - sent.begin()) + 1;
+  }
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
+}
+
 // The full screen in a terminal: the title sent with -p shows in the MT-32
 // panel, a source that goes is said on the status row, Esc then Y quits.
 TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
@@ -237,6 +278,26 @@ TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
   sequencer_.reset();
   ASSERT_TRUE(pane.WaitForRow(25, "listening on jack:glowpad-monitor:display; jack:seq is gone; Esc quits"))
       << pane.Capture();
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(pane.WaitForRow(25, "Do you want to quit?")) << pane.Capture();
+  pane.SendKeys("y");
+  EXPECT_EQ(pane.WaitForExit(), 0);
+}
+
+// The status row tells where --thru forwards, and when that port goes and
+// comes back.
+TEST_F(MonitorOnJack, TheStatusRowSaysWhenTheThruPortGoesAndComesBack) {
+  if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane("glowpad-monitor-thru-" + std::to_string(getpid()), scratch_.path());
+  ASSERT_TRUE(pane.Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                         ShellQuoted(GLOWPAD_BINARY) + " --monitor --thru jack:midi-monitor"));
+  const std::string where = "listening on jack:glowpad-monitor:display; thru midi-monitor:input";
+  ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
+  StopReceiver(receiver_, "midi-monitor", SIGINT);
+  // The row's 80 columns end in the middle of "; Esc quits".
+  ASSERT_TRUE(WaitFor([&] { return pane.Row(25).starts_with(where + " is gone; Esc"); })) << pane.Row(25);
+  StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
+  ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
   pane.SendKeys("Escape");
   ASSERT_TRUE(pane.WaitForRow(25, "Do you want to quit?")) << pane.Capture();
   pane.SendKeys("y");
