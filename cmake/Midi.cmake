@@ -56,7 +56,8 @@ else()
     set(GLOWPAD_HAVE_JACK ON)
     target_sources(glowpad_midi PRIVATE ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_api.cpp
                                         ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_link.cpp
-                                        ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_output.cpp)
+                                        ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_output.cpp
+                                        ${CMAKE_SOURCE_DIR}/src/midi/jack/jack_input.cpp)
     target_include_directories(glowpad_midi PRIVATE ${GLOWPAD_JACK_INCLUDE_DIR})
     target_link_libraries(glowpad_midi PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(glowpad_midi PUBLIC GLOWPAD_HAVE_JACK=1)

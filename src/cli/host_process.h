@@ -3,7 +3,9 @@
 // and Windows differ. The build compiles one of the two definitions.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glowpad::cli {
@@ -15,5 +17,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // output takes bytes as they are, and a reader that goes away or a file-size
 // limit is a failed write that is reported, never a death.
 void PrepareStandardStreams();
+
+// Writes the UTF-8 `text` to `stream`: its bytes as they are to a file or a
+// pipe; on Windows, to a console as UTF-16 (WriteConsoleW), which a console
+// in any code page shows as it is. False when the write failed.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 }  // namespace glowpad::cli

@@ -74,7 +74,7 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why) {
     error->problem = PortProblem::kNoSystem;
     return std::nullopt;
   }
-  jack_client_t* client = OpenJackClient(*api, error);
+  jack_client_t* client = OpenJackClient(*api, {}, error);
   if (!client) return std::nullopt;
   std::vector<std::string> ports = InputPorts(*api, client);
   CloseJackClient(*api, client);
@@ -88,7 +88,7 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const Outp
     error->problem = PortProblem::kNoSystem;
     return nullptr;
   }
-  jack_client_t* client = OpenJackClient(*api, error);
+  jack_client_t* client = OpenJackClient(*api, settings.jackClientName, error);
   if (!client) return nullptr;
   const std::vector<std::string> ports = InputPorts(*api, client);
   std::optional<std::string> destination = MatchJackPort(argument, ports, &error->text, &error->problem);

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "midi/midi_input.h"
+
+#include "midi/port_table.h"
+
+#if GLOWPAD_HAVE_JACK
+#include "midi/jack/jack_input.h"
+#endif
+
+namespace glowpad::midi {
+
+std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error) {
+  if (!source.empty() && !NamesJackPort(source)) {
+    *error = "--from " + std::string(source) + ": this build listens to JACK ports (jack:NAME) and songs (.mid) only";
+    return nullptr;
+  }
+#if GLOWPAD_HAVE_JACK
+  PortError why;
+  if (auto input = OpenJackInput(source, &why)) return input;
+  *error = source.empty() ? "no MIDI input to listen on: " + why.text : "--from " + std::string(source) + ": " + why.text;
+  return nullptr;
+#else
+  *error = "no MIDI input to listen on: this build has no JACK";
+  return nullptr;
+#endif
+}
+
+}  // namespace glowpad::midi
