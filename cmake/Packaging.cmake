@@ -17,7 +17,7 @@ include(GNUInstallDirs)
 # Debian's hardening: checked libc calls where sizes are known (needs an
 # optimised build), and relocations made read-only before main() runs.
 if(NOT GLOWPAD_SANITIZE)
-  foreach(target glowpad_console glowpad_editor glowpad_sysex glowpad_midi glowpad_store
+  foreach(target glowpad_base glowpad_console glowpad_editor glowpad_sysex glowpad_midi glowpad_store
                  glowpad_screen glowpad_cli glowpad)
     target_compile_options(${target} PRIVATE
                            "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/cp437.h"
 #include "cli/checked_output.h"
-#include "console/cp437.h"
 #include "sysex/midi_file.h"
 
 namespace glowpad::cli {
