@@ -3,6 +3,7 @@
 // and Windows differ. The build compiles one of the two definitions.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // output takes bytes as they are, and a reader that goes away or a file-size
 // limit is a failed write that is reported, never a death.
 void PrepareStandardStreams();
+
+// The signals that end the program, as its README lists them (a Windows host
+// has only SIGTERM and SIGINT); at most kMaxTerminatingSignals.
+inline constexpr int kMaxTerminatingSignals = 16;
+std::span<const int> TerminatingSignals();
 
 }  // namespace glowpad::cli

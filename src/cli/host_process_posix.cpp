@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <csignal>
+#include <iterator>
 
 #include "cli/host_process.h"
 
@@ -11,6 +12,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv 
 void PrepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::span<const int> TerminatingSignals() {
+  static constexpr int kSignals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+  static_assert(std::size(kSignals) <= kMaxTerminatingSignals);
+  return kSignals;
 }
 
 }  // namespace glowpad::cli

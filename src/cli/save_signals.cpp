@@ -3,26 +3,20 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstddef>
+
+#include "cli/host_process.h"
 
 namespace glowpad::cli {
 
 namespace {
 
-// The signals that end the program, as its README lists them (a Windows
-// host has only the first two).
-constexpr int kTerminating[] = {
-    SIGTERM, SIGINT,
-#ifdef SIGHUP
-    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-#endif
-};
-constexpr int kCount = sizeof(kTerminating) / sizeof(kTerminating[0]);
-
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler needs a lock-free atomic");
 // Set by the handler, reset by each SaveSignals: the first signal that came.
 std::atomic<int> gCaught{0};
 using Handler = void (*)(int);
-Handler gPrevious[kCount];
+// The actions before SaveSignals, one a terminating signal of the host.
+Handler gPrevious[kMaxTerminatingSignals];
 
 void OnSignal(int signal) {
   int none = 0;
@@ -33,16 +27,18 @@ void OnSignal(int signal) {
 
 SaveSignals::SaveSignals() {
   gCaught = 0;
-  for (int i = 0; i < kCount; ++i) {
-    gPrevious[i] = std::signal(kTerminating[i], OnSignal);
+  const std::span<const int> signals = TerminatingSignals();
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    gPrevious[i] = std::signal(signals[i], OnSignal);
     // An ignored signal stays ignored (as under nohup).
-    if (gPrevious[i] == SIG_IGN) std::signal(kTerminating[i], SIG_IGN);
+    if (gPrevious[i] == SIG_IGN) std::signal(signals[i], SIG_IGN);
   }
 }
 
 SaveSignals::~SaveSignals() {
-  for (int i = 0; i < kCount; ++i) {
-    if (gPrevious[i] != SIG_ERR) std::signal(kTerminating[i], gPrevious[i]);
+  const std::span<const int> signals = TerminatingSignals();
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    if (gPrevious[i] != SIG_ERR) std::signal(signals[i], gPrevious[i]);
   }
 }
 

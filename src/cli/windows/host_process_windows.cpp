@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/host_process.h"
@@ -27,6 +28,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 void PrepareStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+}
+
+std::span<const int> TerminatingSignals() {
+  static constexpr int kSignals[] = {SIGTERM, SIGINT};
+  return kSignals;
 }
 
 }  // namespace glowpad::cli
