@@ -13,6 +13,7 @@
 
 #include "midi/frame_placer.h"
 #include "midi/jack/jack_api.h"
+#include "midi/port_backends.h"
 
 namespace glowpad::midi {
 
@@ -459,5 +460,7 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const Outp
   }
   return std::make_unique<JackOutput>(std::move(link), std::move(*destination));
 }
+
+const JackBackend kJackBackend{&ListJackInputPorts, &OpenJackOutput};
 
 }  // namespace glowpad::midi

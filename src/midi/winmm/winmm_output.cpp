@@ -6,7 +6,9 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <ostream>
 
+#include "midi/port_backends.h"
 #include "midi/winmm/winmm_port_table.h"
 #include "system/windows/wide_text.h"
 
@@ -160,5 +162,17 @@ std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::stri
   if (!output->Open(*id, error)) return nullptr;
   return output;
 }
+
+const WinmmBackend kWinmmBackend{
+    [](std::ostream& out, std::ostream& err) {
+      const std::vector<std::string> devices = ListWinmmOutputs();
+      if (devices.empty()) {
+        err << "glowpad: no MIDI output device on this machine\n";
+        return 1;
+      }
+      out << FormatWinmmPortList(devices);
+      return 0;
+    },
+    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); }};
 
 }  // namespace glowpad::midi
