@@ -125,11 +125,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# Run by cpack on its staging tree only, so a plain `cmake --install` keeps
-# the program and glowpad.1 as they are: Debian ships manual pages gzipped and
-# programs stripped; the staging script also sets Debian's permissions.
-set(CPACK_STRIP_FILES OFF)
-set(CPACK_GLOWPAD_STRIP "${CMAKE_STRIP}")
+# Done by cpack on its staging tree only, so a plain `cmake --install` keeps
+# the program and glowpad.1 as they are: Debian ships programs stripped (cpack
+# strips them, as for the Windows zip) and manual pages gzipped; the staging
+# script also sets Debian's permissions.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake
                             ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
 # Read by cpack when it starts: the package's timestamps, and a check of the umask.
