@@ -5,6 +5,25 @@
 # include (DEPENDS, without the glowpad_ prefix). The declared graph is kept
 # for the layering test, which checks every #include "room/..." against it.
 # Without sources the library is headers only (an INTERFACE library).
+#
+# A room's sources see only the headers of the rooms it declares: their
+# include root is a folder of the build tree that links to those rooms' folders
+# alone, so an include of another room does not compile. The rooms export no
+# include root; the program, the tests and the other tools take all of src/
+# from glowpad_headers.
+add_library(glowpad_headers INTERFACE)
+target_include_directories(glowpad_headers INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
+# The include root of room `name`: links to its own folder and those of `rooms`.
+function(glowpad_room_view name rooms out)
+  set(view ${CMAKE_BINARY_DIR}/rooms/${name})
+  file(REMOVE_RECURSE ${view})
+  file(MAKE_DIRECTORY ${view})
+  foreach(room IN LISTS name rooms)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${room} ${view}/${room} SYMBOLIC)
+  endforeach()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
 
 # Debian's hardening for the shipped program: checked libc calls where sizes
 # are known (needs an optimised build). Windows' zip and the sanitizer builds
@@ -25,12 +44,12 @@ function(glowpad_library name)
   list(TRANSFORM arg_DEPENDS PREPEND glowpad_ OUTPUT_VARIABLE dependencies)
   if(arg_SOURCES)
     add_library(${target} STATIC ${arg_SOURCES})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    glowpad_room_view(${name} "${arg_DEPENDS}" view)
+    target_include_directories(${target} PRIVATE ${view})
     target_link_libraries(${target} PUBLIC ${dependencies})
     glowpad_harden(${target})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${dependencies})
   endif()
   list(JOIN arg_DEPENDS " " declared)
