@@ -12,10 +12,11 @@ namespace glowpad::midi {
 
 namespace {
 
-// The ports of each system; nullopt when it is not there, with the reason.
+// What a build without the system says of it.
 constexpr std::string_view kWithoutAlsa = "this glowpad was built without the ALSA sequencer";
 constexpr std::string_view kWithoutJack = "this glowpad was built without JACK";
 
+// The ports of each system; nullopt when it is not there, with the reason.
 std::optional<std::vector<AlsaPort>> AlsaPorts(PortError* why) {
   if (kAlsaBackend.ports) return kAlsaBackend.ports(why);
   *why = {PortProblem::kNoSystem, std::string(kWithoutAlsa)};
