@@ -107,14 +107,18 @@ set(CPACK_PACKAGE_NAME glowpad)
 set(CPACK_PACKAGE_VENDOR "The Glowpad developers")
 set(CPACK_PACKAGE_CONTACT "${GLOWPAD_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "make MIDI SysEx files that show a message on a Roland MT-32 display")
+    "make the MIDI SysEx messages that show text on MT-32, GS and XG displays")
 # Debian's long description: its lines are indented by one space in control.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Glowpad is a small full-screen terminal program. The user types a
-message of up to 20 characters; Glowpad shows, in hexadecimal, the MIDI
-System Exclusive message that makes a Roland MT-32 sound module show that
-text on its display, and saves it as a raw .SYX file that amidi or a MIDI
-sequencer can send.")
+    "Glowpad makes the MIDI System Exclusive messages that show a text on the
+display of a Roland MT-32 sound module, on the text and dot-picture display
+of GS units of the SC-55 family, and on the display of Yamaha XG units.
+In its full-screen terminal program the user types the message, sees its
+bytes in hexadecimal and saves them as a raw .SYX file. Its command line
+writes the messages as .syx or Standard MIDI Files for scripts, puts a title
+at the start of a song, and tells what the SysEx messages of any file are.
+It sends them to ALSA sequencer and JACK MIDI ports, also live while the
+message is typed.")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GLOWPAD_MAINTAINER}")

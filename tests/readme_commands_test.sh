@@ -25,6 +25,24 @@ else
   fail ".ci/run does not take its test command from readme_command.sh"
 fi
 
+# The README's "everything at once" line installs what CI installs for the
+# test command: the same packages, less those only CI's other steps use
+# (the sanitizer and fuzzer compiler, valgrind, the package check's tools).
+ci_only=" clang libclang-rt-14-dev valgrind dpkg-dev file lintian "
+readme_packages=$(sed -n 's/^sudo apt-get install //p' "$source_dir/README.md" | tr ' ' '\n' | sort -u)
+ci_packages=$(sed -n '/^packages=(/,/)/p; /^windows_packages=(/p' "$source_dir/.ci/run" |
+  sed 's/^[a-z_]*=(//; s/)$//' | tr ' ' '\n' | grep -v '^$' | sort -u)
+[[ -n $readme_packages ]] || fail "the README has no 'sudo apt-get install' line"
+[[ -n $ci_packages ]] || fail ".ci/run names no packages"
+for p in $ci_packages; do
+  [[ $ci_only == *" $p "* ]] || grep -qx -- "$p" <<<"$readme_packages" ||
+    fail "the README's package line lacks $p, which .ci/run installs for the tests"
+done
+for p in $readme_packages; do
+  grep -qx -- "$p" <<<"$ci_packages" || fail "the README's package line names $p, which .ci/run does not install"
+done
+echo "ok: the README's package line and .ci/run's packages agree"
+
 good='cmake -S . -B build && cmake --build build -j && ctest --test-dir build'
 # name | README text | the command it must give, or "refused"
 cases=(

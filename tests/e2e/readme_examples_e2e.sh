@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The examples of the README's "From the command line" and "Other displays"
-# sections, run exactly as written there: each "$ " line is a command, the
-# lines after it are what it must print, in a directory with the program as
+# The examples of the README and the other documents (CONTRIBUTING.md, doc/,
+# bench/README.md), run exactly as written there: a fenced block whose first
+# line starts with "$ " is an example; each "$ " line is a command, the lines
+# after it are what it must print, in a directory with the program as
 # ./build/glowpad. A song.mid made with mido, a picture smile.txt and a
 # colour logo.png of it (netpbm) are there first; the files the examples make
 # are checked byte for byte afterwards.
@@ -10,7 +11,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init readme_examples "${1:-}"
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
-readme=$tests_dir/../README.md
+source_dir=$(cd "$tests_dir/.." && pwd)
+documents=("$source_dir/README.md" "$source_dir/CONTRIBUTING.md" "$source_dir"/doc/*.md "$source_dir/bench/README.md")
 cd "$E2E_DIR"
 # The examples run ./build/glowpad, as a build in the source directory leaves it.
 mkdir build
@@ -51,13 +53,17 @@ awk 'BEGIN { print "P3\n64 64\n255" }
          }
          print line } }' smile.txt | pnmtopng -quiet >logo.png
 
-# The section's fenced blocks, as "$ command" and output lines, with an empty
-# "$" line closing each block.
-awk '/^## (From the command line|Other displays)$/ { inside = 1; next }
-     inside && /^## / { inside = 0; next }
-     inside && /^```/ { block = !block; if (!block) print "$"; next }
-     inside && block { print }' "$readme" >examples
-(($(grep -c '^\$ ' examples) >= 14)) || fail "the README sections have only $(grep -c '^\$ ' examples) commands"
+# The documents' example blocks, as "$ command" and output lines, with an
+# empty "$" line closing each block. A block is an example when its first line
+# is a command; other blocks (build commands, port names) are left alone.
+for document in "${documents[@]}"; do
+  [[ -f $document ]] || fail "no $document"
+done
+awk 'FNR == 1 { block = 0; example = 0 }
+     /^```/ { if (!block) { block = 1; first = 1 } else { if (example) print "$"; block = 0; example = 0 }; next }
+     block && first { first = 0; example = /^\$ / }
+     block && example { print }' "${documents[@]}" >examples
+(($(grep -c '^\$ ' examples) >= 14)) || fail "the documents have only $(grep -c '^\$ ' examples) example commands"
 
 # Runs the command collected so far and compares what it printed.
 command=""
