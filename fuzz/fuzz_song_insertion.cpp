@@ -4,8 +4,11 @@
 // not survive whole in it (every message of the first track but the display
 // messages it says it replaced, with the same bytes at the same tick, and
 // the new messages in order among them); when new messages are closer than
-// the interval in song time; when anything outside the first track changed;
-// or when the result grew more than the new events account for.
+// the interval in song time; when any other event of any track is not the
+// song's own, with the same bytes (its status byte written out) at the same
+// tick, in the same order (only the end of the first track may come later,
+// after new messages); when anything outside the first track changed; or when
+// the result grew more than the new events account for.
 //
 // Data: [message count][interval][the song's bytes].
 #include <algorithm>
@@ -30,11 +33,25 @@ using namespace glowpad::sysex;
 
 void Require(bool condition, const char* what) { glowpad::fuzz::Require(condition, "fuzz_song_insertion", what); }
 
+// An event other than a SysEx event of the first track (those are checked as
+// messages): where it is in song time and every byte of it.
+struct OtherEvent {
+  std::size_t track = 0;
+  std::uint64_t tick = 0;
+  bool endOfTrack = false;
+  Bytes bytes;  // from its status byte, given even where running status left it out
+};
+
 struct Reading {
   std::optional<TrackStart> firstTrack;
   std::vector<MidiSysex> firstTrackSysex;
+  std::vector<OtherEvent> otherEvents;
   std::string error;
 };
+
+bool IsSysexEvent(const MidiEvent& event) {
+  return event.status == kStartOfExclusive || event.status == kEndOfExclusive;
+}
 
 Reading Read(std::span<const std::uint8_t> file) {
   MidiReading whole = ReadMidiFile({file});
@@ -44,9 +61,30 @@ Reading Read(std::span<const std::uint8_t> file) {
     if (auto* sysex = std::get_if<MidiSysex>(&item); sysex && sysex->track == 0) {
       reading.firstTrackSysex.push_back(std::move(*sysex));
     }
+    auto* event = std::get_if<MidiEvent>(&item);
+    if (event && !(event->track == 0 && IsSysexEvent(*event)) && event->end <= file.size()) {
+      OtherEvent other{event->track, event->at.tick, event->IsEndOfTrack(), {}};
+      if (event->runningStatus) other.bytes.push_back(event->status);
+      other.bytes.insert(other.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(event->bodyOffset),
+                         file.begin() + static_cast<std::ptrdiff_t>(event->end));
+      reading.otherEvents.push_back(std::move(other));
+    }
   }
   reading.error = whole.error;
   return reading;
+}
+
+// The song's own events, in order, each with its bytes and tick; the first
+// track's end may come later, after new messages put past its last event.
+bool SameOtherEvents(const std::vector<OtherEvent>& before, const std::vector<OtherEvent>& after) {
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const OtherEvent& a = before[i];
+    const OtherEvent& b = after[i];
+    if (a.track != b.track || a.endOfTrack != b.endOfTrack || a.bytes != b.bytes) return false;
+    if (a.tick != b.tick && !(a.track == 0 && a.endOfTrack && b.tick > a.tick)) return false;
+  }
+  return true;
 }
 
 bool Complete(const ParsedMessage& message) { return message.ending == MessageEnd::kEndOfExclusive; }
@@ -123,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(after.firstTrack && after.firstTrack->offset == before.firstTrack->offset, "the first track moved");
   Require(after.firstTrackSysex.size() + result.replaced == before.firstTrackSysex.size() + messages.size(),
           "the messages of the first track do not add up");
+  Require(SameOtherEvents(before.otherEvents, after.otherEvents),
+          "an event of the song other than its first track's SysEx changed, moved or went missing");
   std::vector<std::size_t> newAt;
   Require(Interleaves(before.firstTrackSysex, messages, after.firstTrackSysex, &newAt),
           "a SysEx of the song did not survive whole, or the new messages are not in order among them");

@@ -15,6 +15,7 @@
 #include "midi/display_pacer.h"
 #include "screen/program_driver.h"
 #include "store/host_file.h"
+#include "system/printable_name.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ int main(int argc, char** argv) {
   const glowpad::cli::CommandLine commandLine =
       glowpad::cli::ParseCommandLine(glowpad::cli::ProgramArguments(argc, argv));
   if (!commandLine.error.empty()) {
-    std::fprintf(stderr, "%s\n", commandLine.error.c_str());
+    std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(commandLine.error).c_str());
     return glowpad::cli::kUsageStatus;
   }
   glowpad::cli::Options options = commandLine.options;
   if (options.inputMessagesAt && glowpad::cli::ReadInputMessages(options, stderr) != 0) return 1;
-  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", warning.c_str());
+  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(warning).c_str());
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
   if (!console) {
-    std::fprintf(stderr, "glowpad: %s\n", error.c_str());
+    std::fprintf(stderr, "glowpad: %s\n", glowpad::host::PrintableName(error).c_str());
     return 1;
   }
   const int status = glowpad::screen::RunProgram(*console, state);

@@ -23,6 +23,7 @@
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
 #include "sysex/song_insertion.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -34,8 +35,9 @@ using Clock = std::chrono::steady_clock;
 // run gives up on it.
 constexpr auto kSendPatience = std::chrono::seconds(2);
 
+// One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  std::fprintf(errors, "glowpad: %s\n", host::PrintableName(what).c_str());
   return 1;
 }
 
@@ -85,6 +87,14 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
   if (!report.fault().empty()) {
     output.Flush();
     Fail(errors, name + ": " + report.fault());
+  }
+  // The verdict on standard output may go unseen (a pipe, a file): the
+  // failing status gets its line on standard error too.
+  if (report.invalidMessages() > 0) {
+    output.Flush();
+    Fail(errors, name + ": " + std::to_string(report.invalidMessages()) + " of " +
+                     std::to_string(report.messages()) + (report.messages() == 1 ? " message" : " messages") +
+                     " invalid");
   }
   shown.valid = report.valid();
   return shown;
@@ -173,7 +183,20 @@ std::string SaveFailure(const std::string& path, const store::SaveError& error) 
   if (error.step == store::SaveStep::kDirectoryFlush) {
     return path + " is written, but its directory did not reach the disk: " + SystemError(error.error);
   }
-  return "cannot write " + path + ": " + SystemError(error.error);
+  if (!error.refusedLink.empty()) {
+    return "not following " + error.refusedLink +
+           ": a link in a shared sticky directory that belongs to neither you nor the directory's owner";
+  }
+  const std::string failure = "cannot write " + path + ": " + SystemError(error.error);
+  switch (error.oldContent) {
+    case store::OldContent::kRestored:
+      return failure + "; its old content is back";
+    case store::OldContent::kLost:
+      return failure + "; its old content could not be put back";
+    case store::OldContent::kUntouched:
+      break;
+  }
+  return failure;
 }
 
 // -o FILE: replaced only with -f. A terminating signal stops the save and
@@ -264,7 +287,7 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
   }
   if (replaced > 0) {
     std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
-                 replaced == 1 ? "" : "s", options.into.c_str());
+                 replaced == 1 ? "" : "s", host::PrintableName(options.into).c_str());
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);
@@ -283,13 +306,13 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   std::ostringstream list;
   std::ostringstream problems;
   const int status = midi::ListMidiPorts(list, problems);
-  std::fputs(problems.str().c_str(), errors);
+  std::fputs(host::PrintableLines(problems.str()).c_str(), errors);
   CheckedOutput output(out);
   output.Write(list.str());
   return output.Finish(errors) != 0 ? 1 : status;
 }
 
-std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : host::PrintableName(path); }
 
 std::optional<sysex::Bytes> ReadWholeInput(const std::string& path, std::size_t largest, std::string& error) {
   WholeFile file = ReadWholeFile(path, largest);
@@ -305,7 +328,7 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   const std::string problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
   if (problem.empty()) return 0;
-  std::fprintf(errors, "%s\n", problem.c_str());
+  std::fprintf(errors, "%s\n", host::PrintableName(problem).c_str());
   return 1;
 }
 

@@ -22,4 +22,11 @@ void PrepareStandardStreams();
 inline constexpr int kMaxTerminatingSignals = 16;
 std::span<const int> TerminatingSignals();
 
+// SIGPIPE and SIGXFSZ end the run only when another process sends them: the
+// kernel raises them for the program's own failed write too, which the write
+// reports as EPIPE or EFBIG. Catches them so that `onSignal` hears of a sent
+// one (Windows has neither: nothing to catch), and gives them back.
+void CatchSentSignals(void (*onSignal)(int));
+void RestoreSentSignals();
+
 }  // namespace glowpad::cli

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "midi/midi_ports.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -11,7 +12,7 @@ std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const 
                                                    std::FILE* errors) {
   std::string error;
   std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, settings, &error);
-  if (!output) std::fprintf(errors, "glowpad: %s\n", error.c_str());
+  if (!output) std::fprintf(errors, "glowpad: %s\n", host::PrintableName(error).c_str());
   return output;
 }
 

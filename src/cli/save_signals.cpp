@@ -33,9 +33,11 @@ SaveSignals::SaveSignals() {
     // An ignored signal stays ignored (as under nohup).
     if (gPrevious[i] == SIG_IGN) std::signal(signals[i], SIG_IGN);
   }
+  CatchSentSignals(OnSignal);
 }
 
 SaveSignals::~SaveSignals() {
+  RestoreSentSignals();
   const std::span<const int> signals = TerminatingSignals();
   for (std::size_t i = 0; i < signals.size(); ++i) {
     if (gPrevious[i] != SIG_ERR) std::signal(signals[i], gPrevious[i]);

@@ -8,7 +8,8 @@ namespace glowpad::cli {
 
 class SaveSignals {
  public:
-  // Catches the terminating signals (those not ignored, as under nohup).
+  // Catches the terminating signals (those not ignored, as under nohup), and
+  // SIGPIPE and SIGXFSZ when another process sends them.
   SaveSignals();
   // Gives each signal its previous action back.
   ~SaveSignals();

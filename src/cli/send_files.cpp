@@ -10,6 +10,7 @@
 #include "cli/port_opening.h"
 #include "sysex/file_messages.h"
 #include "sysex/show_report.h"
+#include "system/printable_name.h"
 
 namespace glowpad::cli {
 
@@ -20,8 +21,9 @@ using namespace std::chrono_literals;
 constexpr auto kQuietStart = 1s;      // a run shorter than this shows no progress
 constexpr auto kProgressStep = 100ms;  // the least time between two updates
 
+// One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", what.c_str());
+  std::fprintf(errors, "glowpad: %s\n", host::PrintableName(what).c_str());
   return 1;
 }
 

@@ -103,7 +103,7 @@ void Console::WriteStandardOutput(std::string_view text) {
   for (char c : text) {
     if (c != '\r') plain.push_back(c);
   }
-  WriteRedirectedOutput(plain);
+  if (!WriteRedirectedOutput(plain)) WriteStandardError(plain);
 }
 
 }  // namespace glowpad

@@ -119,7 +119,10 @@ class Console {
   virtual double Now() = 0;                    // monotonic seconds
   virtual void WaitUntil(double monotonic) = 0;  // blocks until Now() >= monotonic
   virtual bool MonochromeAdapter() const { return false; }
-  virtual void WriteRedirectedOutput(std::string_view text) = 0;
+  // False when standard output did not take the text (a full disk, a reader
+  // gone); it then goes to standard error, so the failure is not silent.
+  virtual bool WriteRedirectedOutput(std::string_view text) = 0;
+  virtual void WriteStandardError(std::string_view text) = 0;
 
   // For the backends' waits: runs the posted work, then every background
   // work, and returns the earliest deadline among them.

@@ -7,6 +7,7 @@
 
 #include "midi/port_backends.h"
 #include "midi/port_table.h"
+#include "system/printable_name.h"
 
 namespace glowpad::midi {
 
@@ -101,7 +102,7 @@ int ListMidiPorts(std::ostream& out, std::ostream& err) {
 }
 
 std::string MidiStatusText(const MidiOutput& output) {
-  return "MIDI: " + output.Name() + (output.Lost() ? " is gone" : "");
+  return "MIDI: " + host::PrintableName(output.Name()) + (output.Lost() ? " is gone" : "");
 }
 
 }  // namespace glowpad::midi

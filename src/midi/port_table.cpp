@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "midi/port_text.h"
+#include "system/printable_name.h"
 
 namespace glowpad::midi {
 
@@ -170,11 +171,14 @@ std::string PaddedTo(std::string text, std::size_t width) {
 std::string FormatPortList(std::span<const AlsaPort> alsaPorts,
                            std::span<const std::string> jackPorts) {
   std::vector<ListedPort> rows = {{"Port", "Client name", "Port name"}};
-  for (const AlsaPort& p : alsaPorts) rows.push_back({PortArgument(p), p.clientName, p.portName});
+  // The names are the clients' own: printed, they cannot drive the terminal.
+  for (const AlsaPort& p : alsaPorts) {
+    rows.push_back({PortArgument(p), host::PrintableName(p.clientName), host::PrintableName(p.portName)});
+  }
   for (const std::string& full : jackPorts) {
     const std::size_t colon = full.find(':');
-    rows.push_back({PortArgument(full), full.substr(0, colon),
-                    colon == std::string::npos ? "" : full.substr(colon + 1)});
+    rows.push_back({host::PrintableName(PortArgument(full)), host::PrintableName(full.substr(0, colon)),
+                    colon == std::string::npos ? "" : host::PrintableName(full.substr(colon + 1))});
   }
   std::size_t argumentWidth = 0;
   std::size_t clientWidth = 0;

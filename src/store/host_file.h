@@ -23,6 +23,19 @@ class FileSystem {
   virtual ~FileSystem();
   virtual int Open(const char* path, int flags, mode_t mode);
   virtual ssize_t Write(int fd, const void* data, size_t size);
+  // pread and pwrite: at `offset`, whatever the descriptor's own position.
+  virtual ssize_t ReadAt(int fd, void* data, size_t size, off_t offset);
+  virtual ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset);
+  // Allocates room for the first `length` bytes without changing the file's
+  // size (fallocate with FALLOC_FL_KEEP_SIZE); EOPNOTSUPP where the file
+  // system cannot.
+  virtual int Reserve(int fd, off_t length);
+  // The largest file the process may write (RLIMIT_FSIZE), or UINT64_MAX.
+  virtual std::uint64_t FileSizeLimit();
+  // Gives a file opened with O_TMPFILE the name `path` (linkat); EEXIST when
+  // the name is taken, ENOSYS on a host without unnamed files.
+  virtual int LinkUnnamed(int fd, const char* path);
+  virtual uid_t EffectiveUser();
   virtual int Fsync(int fd);
   virtual int Rename(const char* from, const char* to);
   // A rename that fails with EEXIST where `to` names an entry, however it got
@@ -52,9 +65,9 @@ FileSystem& HostFileSystem();
 // The steps of a save, in the order they run.
 enum class SaveStep {
   kLocate,          // following symlinks to the file that gets the bytes
-  kAccess,          // an existing file must be writable
+  kAccess,          // an existing file must be writable; in place, readable and its old bytes kept
   kOpen,            // creating the temporary file, or opening the file itself
-  kWrite,           // one write of all the bytes; a short write is ENOSPC
+  kWrite,           // room reserved, then one write of all the bytes; a short write is ENOSPC
   kTruncate,        // in place: cutting the file to the new length
   kOwner,           // giving the temporary file the old file's owner and group
   kMode,            // giving the temporary file the old file's permission bits
@@ -67,10 +80,23 @@ enum class SaveStep {
 // Where and why a save failed. `error` is an errno value (strerror gives its
 // text). `onDirectoryPart`: the error concerns a directory of the path rather
 // than the file itself; only a missing file at kOpen is the file's own.
+// What became of an existing file's old content after a failed rewrite in
+// place.
+enum class OldContent {
+  kUntouched,  // no byte of it had changed
+  kRestored,   // changed, then put back and flushed
+  kLost,       // changed, and putting it back failed too
+};
+
 struct SaveError {
   SaveStep step;
   int error;
   bool onDirectoryPart = true;
+  OldContent oldContent = OldContent::kUntouched;
+  // The symlink that was not followed (EACCES at kLocate): one in a sticky,
+  // world-writable directory owned by neither the user nor the directory's
+  // owner.
+  std::string refusedLink = {};
 };
 
 struct SaveOptions {
@@ -85,18 +111,25 @@ struct SaveOptions {
 
 // Makes `bytes` the whole content of the file at `hostPath`, taken as it is
 // (relative to the current directory unless it starts with "/"). A symlink is
-// followed and stays a link; an existing target the process may not write is
-// refused (kAccess) before anything changes. Returns nullopt once the bytes
+// followed and stays a link, except one the kernel's rule for shared
+// directories would not follow; an existing target the process may not write
+// is refused (kAccess) before anything changes. Returns nullopt once the bytes
 // are saved.
 //
-// The bytes go to a temporary file beside the target, which gets the old
-// file's owner, group and permission bits, is flushed, renamed over the target
-// and its directory flushed: a failed save leaves the old content and no
-// temporary file. Where a new file would lose what the old one had (other
-// hard links, an owner or group the process may not give) or cannot be made
-// beside it (a directory the process may not write), the file is rewritten in
-// place instead: the bytes over the old ones, then cut to their length, then
-// flushed, so the old content goes only once the new is written.
+// The bytes go to a new file beside the target: an unnamed one (O_TMPFILE)
+// where the host has them, else one with a short temporary name. It gets the
+// old file's owner, group and permission bits, is flushed, takes the target's
+// name (straight, or under a temporary name renamed over the target) and its
+// directory is flushed: a failed save leaves the old content and no temporary
+// file. Where a new file would lose what the old one had (other hard links,
+// an owner or group the process may not give) or cannot be made beside it (a
+// directory the process may not write), the file is rewritten in place
+// instead: the old bytes kept in memory (at most kMaxKeptBytes), room for the
+// new ones reserved and the size limit checked, the bytes written over the
+// old ones, cut to their length and flushed; a failure after the first byte
+// changed puts the old bytes back (SaveError::oldContent says how it went).
+inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
+
 std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
                                      std::span<const std::uint8_t> bytes, const SaveOptions& options = {});
 

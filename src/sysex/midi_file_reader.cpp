@@ -302,7 +302,8 @@ void MidiFileReader::BeginEvent(std::uint8_t byte) {
   } else if (byte == kMetaEvent) {
     phase_ = Phase::kMetaType;
   } else if (byte == kStartOfExclusive || byte == kEndOfExclusive) {
-    runningStatus_ = 0;  // a SysEx event cancels running status
+    // Running status holds across a SysEx event, as across a meta event: the
+    // readers songs are played with accept it.
     if (byte == kStartOfExclusive) {
       CutOpenSysex(byte);
       continued_.Begin(offset_);

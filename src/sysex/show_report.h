@@ -62,6 +62,9 @@ class ShowReport : private StreamSink {
 
   // After Finish or Interrupted: every message valid, and the file read whole.
   bool valid() const { return valid_; }
+  // The System Exclusive messages read, and how many of them are not valid.
+  std::uint64_t messages() const { return messages_; }
+  std::uint64_t invalidMessages() const { return invalid_; }
   // After Finish: why the file cannot be read as what it is, for one line on
   // standard error; empty when it could be.
   const std::string& fault() const { return fault_; }

@@ -102,7 +102,8 @@ class Inserter {
   // The next event that stays gets a new delta time: something was put in
   // or left out before it.
   bool deltaChanged_ = false;
-  // A new SysEx event cancels running status for the channel event after it.
+  // A new SysEx event is put before a channel event that relied on running
+  // status: it gets its status byte, for readers that end running status there.
   bool statusNeeded_ = false;
 };
 
@@ -247,8 +248,9 @@ void Inserter::Keep(const SongEvent& event) {
     CopyUpTo(event.bodyOffset);
     out_.push_back(event.status);
   }
-  // Running status holds across meta events.
-  if (event.status != kMetaEvent) statusNeeded_ = false;
+  // Running status holds across meta and SysEx events: only a channel
+  // event, its status byte written, ends the need.
+  if (IsChannelStatus(event.status)) statusNeeded_ = false;
   writtenTick_ = std::max(writtenTick_, event.tick);
 }
 

@@ -84,10 +84,8 @@ std::optional<SongItem> SongReader::NextEvent() {
     event.metaType = *type;
     return LengthEvent(event);
   }
-  if (*status == kStartOfExclusive || *status == kEndOfExclusive) {
-    runningStatus_ = 0;  // a SysEx event cancels running status
-    return LengthEvent(event);
-  }
+  // Running status holds across a SysEx event, as across a meta event.
+  if (*status == kStartOfExclusive || *status == kEndOfExclusive) return LengthEvent(event);
   return Fail(fault::NotAnEvent(*status, at_ - 1));
 }
 

@@ -23,11 +23,11 @@ midi_header='MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60'
 # file | its bytes (printf) | status | a line the report must have | its last line | standard error
 cases=(
   "good.syx|$hello|0|    checksum   ok|good.syx: 1 message, valid"
-  "bad.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x45\x4c\x4c\x4f\x6d\xf7|1|    checksum   bad (expected 6C)|bad.syx: 1 message, not valid"
-  "truncated.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x45|1|    problem    missing F7: the file ends first|truncated.syx: 1 message, not valid"
-  "no-f7.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x49\x4f$hello|1|    problem    missing F7: the F0 at byte 11 starts another message|no-f7.syx: 2 messages, 1 not valid"
+  "bad.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x45\x4c\x4c\x4f\x6d\xf7|1|    checksum   bad (expected 6C)|bad.syx: 1 message, not valid|glowpad: bad.syx: 1 of 1 message invalid"
+  "truncated.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x45|1|    problem    missing F7: the file ends first|truncated.syx: 1 message, not valid|glowpad: truncated.syx: 1 of 1 message invalid"
+  "no-f7.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x49\x4f$hello|1|    problem    missing F7: the F0 at byte 11 starts another message|no-f7.syx: 2 messages, 1 not valid|glowpad: no-f7.syx: 1 of 2 messages invalid"
   "junk.syx|${hello}xyz$hi|0|  junk at byte 15: 3 bytes: 78 79 7A|junk.syx: 2 messages, all valid; 3 bytes between messages ignored"
-  "high-byte.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\xc5\x4c\xf7|1|    problem    missing F7: the status byte C5h at byte 9 ends it (data bytes are 00 to 7F)|high-byte.syx: 1 message, not valid; 3 bytes between messages ignored"
+  "high-byte.syx|\xf0\x41\x10\x16\x12\x20\x00\x00\x48\xc5\x4c\xf7|1|    problem    missing F7: the status byte C5h at byte 9 ends it (data bytes are 00 to 7F)|high-byte.syx: 1 message, not valid; 3 bytes between messages ignored|glowpad: high-byte.syx: 1 of 1 message invalid"
   "empty.syx||1|empty.syx|empty.syx: no System Exclusive message"
   "running-status.mid|${midi_header}MTrk\x00\x00\x00\x21\x00\xff\x03\x01T\x00\x90\x3c\x40\x10\x3c\x00\x00\xf0\x0e${hello:4}\x00\xff\x2f\x00|0|  message 1 at 0.083 s (track 1, tick 16): 15 bytes, valid|running-status.mid: 1 message, valid"
   "escape.MID|${midi_header}MTrk\x00\x00\x00\x16\x00\xf7\x0f$hello\x00\xff\x2f\x00|0|  message 1 at 0.000 s (track 1, tick 0): 15 bytes, valid|escape.MID: 1 message, valid"
@@ -77,6 +77,7 @@ run --show good.syx junk.syx
 expect_eq "two valid files: status" "0" "$status"
 run --show good.syx bad.syx junk.syx
 expect_eq "one file not valid: status" "1" "$status"
+expect_eq "one file not valid: named on standard error" "glowpad: bad.syx: 1 of 1 message invalid" "$err"
 expect_eq "every file reported, one after the other" "good.syx: 1 message, valid
 bad.syx: 1 message, not valid
 junk.syx: 2 messages, all valid; 3 bytes between messages ignored" "$(grep '^[a-z.]*: ' out)"
@@ -131,3 +132,17 @@ run --show good.syx -m HI
 expect_eq "--show with -m: status" "2" "$status"
 expect_eq "--show with -m: the line" \
   "glowpad: -m does not go with --show: --show reads the messages in files, -m makes new ones" "$err"
+
+# Names that hold control characters are printed escaped, never raw: a file
+# shown, a file that cannot be read, a file that cannot be written, a port.
+title=$'\e]0;TITLE\a\e[2J.syx'
+printf "$hello" >"$title"
+run --show "$title" $'\e[2Jmissing.syx'
+expect_eq "a name with escapes: the heading" '\e]0;TITLE\a\e[2J.syx' "$(head -n 1 out)"
+expect_eq "a name with escapes: the error" 'glowpad: cannot read \e[2Jmissing.syx: No such file or directory' "$err"
+run -m HI -o $'no\tdir/\e[2J.syx'
+expect_eq "a name with escapes: the save's error" 'glowpad: cannot write no\tdir/\e[2J.syx: No such file or directory' "$err"
+run -m HI -p $'\e[2J\x7f'
+if LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' out err; then fail "a control character reached the terminal"; fi
+pass "a name with escapes: no control character printed ($err)"
+rm -f "$title"

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Writes that fail are errors, not deaths: standard output read by nobody
 # (`glowpad | true`) and a file-size limit (`ulimit -f 0`) end the run with
-# status 1 through the failure report, the terminal's modes as before and
-# no file changed or left behind.
+# status 1 through the failure report (on standard error where standard
+# output cannot take it), the terminal's modes as before and no file changed
+# or left behind.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init writes "${1:-}"
@@ -30,6 +31,17 @@ save_as "ninechars"
 wait_for_exit
 expect_eq "closed standard output: exit status of the failure" "1" "$(app_status)"
 expect_terminal_restored "closed standard output"
+
+# --- Standard output on a full disk: the report cannot be written there, so
+# it goes to standard error.
+start_app -r '>/dev/full 2>errors.txt'
+save_as "ninechars"
+wait_for_exit
+expect_eq "standard output on /dev/full: exit status of the failure" "1" "$(app_status)"
+grep -q '^Bad file name in line 0 of module GLOWPAD  at address ' "$E2E_RUN_DIR/errors.txt" ||
+  fail "standard output on /dev/full: no report on standard error ($(cat "$E2E_RUN_DIR/errors.txt"))"
+pass "standard output on /dev/full: the report on standard error"
+expect_terminal_restored "standard output on /dev/full"
 
 # --- A file-size limit of 0 is a full disk, for a new file and over an old one.
 for target in NEW.SYX OLD.SYX; do

@@ -53,5 +53,20 @@ TEST(FailureReport, NearTheBottomTheWholeScreenScrolls) {
   EXPECT_EQ(console.screen().RowText(1), std::string(80, ' '));  // "top row" scrolled away
 }
 
+// Redirected standard output gets the report with Unix line ends; where it
+// refuses the text (a full disk), standard error gets it.
+TEST(FailureReport, RedirectedReportFallsBackToStandardErrorWhenItCannotBeWritten) {
+  const std::string report = "\nDisk full in line 0 of module GLOWPAD  at address 0001:0002\n";
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "standard output refuses it" : "standard output takes it");
+    MemoryConsole console;
+    console.SetStandardOutputIsConsole(false);
+    console.SetRedirectedOutputFails(fails);
+    WriteFailureReport(console, Failure{61, {1, 2}});
+    EXPECT_EQ(console.RedirectedOutput(), fails ? "" : report);
+    EXPECT_EQ(console.StandardError(), fails ? report : "");
+  }
+}
+
 }  // namespace
 }  // namespace glowpad

@@ -4,8 +4,8 @@
 // temporary file), a hard-linked one (rewritten in place) and one of another
 // user (whose owner the replacement gets), in a real directory. The run must
 // end with the failure report of that step, leave no temporary file, and
-// leave the target as that step left it: untouched when the failure came
-// before the new bytes were in place.
+// leave the target untouched when the failure came before the new bytes took
+// its name (a rewrite in place puts the old bytes back), new after.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,7 +35,8 @@ enum class Call { kOpen, kWrite, kFstat, kFchown, kFtruncate, kFsync, kClose, kR
 // Forwards to the host, but the chosen call fails with `error` on the file the
 // save writes: every open for writing (a temporary file or the file itself),
 // the calls on the descriptor it gives, the rename of the temporary file, the
-// flush of its directory. The probe's own open and close pass.
+// flush of its directory (and the link that names an unnamed file). The
+// probe's own open and close pass.
 class FailingSave : public FileSystem {
  public:
   FailingSave(Call call, int error) : call_(call), error_(error) {}
@@ -80,6 +81,16 @@ class FailingSave : public FileSystem {
     if (from == tempPath_ && Fails(Call::kRename)) return -1;
     return FileSystem::Rename(from, to);
   }
+  // An unnamed file that takes the target's name straight fails as its
+  // rename would; one linked under a temporary name is renamed after.
+  int LinkUnnamed(int fd, const char* path) override {
+    if (fs::path(path).filename() == "SONG.SYX") {
+      if (Fails(Call::kRename)) return -1;
+    } else {
+      tempPath_ = path;
+    }
+    return FileSystem::LinkUnnamed(fd, path);
+  }
   int SyncDirectory(const char* path) override {
     if (Fails(Call::kSyncDirectory)) return -1;
     return FileSystem::SyncDirectory(path);
@@ -115,7 +126,6 @@ enum class Target {
 enum class Left {
   kOld,         // as before (absent for a new target)
   kNew,         // the new message
-  kNewOverOld,  // the new message, then the rest of the old bytes (not cut)
 };
 
 struct FaultCase {
@@ -155,14 +165,15 @@ const FaultCase kFaults[] = {
      AddressOf(StoreStep::kSaveOwner), Left::kOld},
     {"FchownEIOForeignTarget", Call::kFchown, EIO, Target::kForeign, "Device I/O error",
      AddressOf(StoreStep::kSaveOwner), Left::kOld},
+    // In place: the old bytes are written back over the new ones.
     {"FtruncateEIOLinkedTarget", Call::kFtruncate, EIO, Target::kLinked, "Device I/O error",
-     AddressOf(StoreStep::kSaveTruncate), Left::kNewOverOld},
+     AddressOf(StoreStep::kSaveTruncate), Left::kOld},
     {"FsyncEIONewTarget", Call::kFsync, EIO, Target::kNew, "Device I/O error", AddressOf(StoreStep::kSaveFlush),
      Left::kOld},
     {"FsyncEIOExistingTarget", Call::kFsync, EIO, Target::kExisting, "Device I/O error",
      AddressOf(StoreStep::kSaveFlush), Left::kOld},
     {"FsyncEIOLinkedTarget", Call::kFsync, EIO, Target::kLinked, "Device I/O error",
-     AddressOf(StoreStep::kSaveFlush), Left::kNew},
+     AddressOf(StoreStep::kSaveFlush), Left::kOld},
     {"CloseEIONewTarget", Call::kClose, EIO, Target::kNew, "Device I/O error", AddressOf(StoreStep::kSaveClose),
      Left::kOld},
     {"CloseEIOExistingTarget", Call::kClose, EIO, Target::kExisting, "Device I/O error",
@@ -218,8 +229,6 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
         return kOldBytes;
       case Left::kNew:
         return kNewBytes;
-      case Left::kNewOverOld:
-        return kNewBytes + kOldBytes.substr(kNewBytes.size());
     }
     return "";
   }

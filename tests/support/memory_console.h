@@ -59,6 +59,9 @@ class MemoryConsole : public Console {
   void ClearTones() { log_->tones.clear(); }
   int Silences() const { return log_->silences; }
   const std::string& RedirectedOutput() const { return redirected_; }
+  // Standard output refuses every write (a full disk) from now on.
+  void SetRedirectedOutputFails(bool fails) { redirectedOutputFails_ = fails; }
+  const std::string& StandardError() const { return standardError_; }
   int KeyWaits() const { return keyWaits_; }
 
   bool StandardInputIsConsole() const override { return stdinIsConsole_; }
@@ -72,7 +75,12 @@ class MemoryConsole : public Console {
   double Now() override { return clock_; }
   void WaitUntil(double monotonic) override;
   bool MonochromeAdapter() const override { return monochrome_; }
-  void WriteRedirectedOutput(std::string_view text) override { redirected_.append(text); }
+  bool WriteRedirectedOutput(std::string_view text) override {
+    if (redirectedOutputFails_) return false;
+    redirected_.append(text);
+    return true;
+  }
+  void WriteStandardError(std::string_view text) override { standardError_.append(text); }
 
  private:
   // Moves the clock to `clock` (never back) and runs the actions due by then.
@@ -103,6 +111,8 @@ class MemoryConsole : public Console {
   bool stdinIsConsole_ = true;
   bool stdoutIsConsole_ = true;
   std::string redirected_;
+  std::string standardError_;
+  bool redirectedOutputFails_ = false;
   int keyWaits_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -146,6 +147,36 @@ TEST(BatchMessagesDeathTest, ASignalDuringASaveLeavesNoTemporaryFile) {
     EXPECT_EQ(Entries(scratch.path()), std::vector<std::string>{"old.syx"});
     EXPECT_EQ(ReadFileBytes("old.syx"), "old");
   }
+}
+
+// The host, where the first flush fails (a disk that reports an error) and
+// every later one passes.
+class FirstFlushFails : public store::FileSystem {
+ public:
+  int Fsync(int fd) override {
+    if (failed_) return FileSystem::Fsync(fd);
+    failed_ = true;
+    errno = EIO;
+    return -1;
+  }
+
+ private:
+  bool failed_ = false;
+};
+
+// A file with a second name is rewritten in place: when that fails after its
+// bytes changed, the old ones are put back under both names, and the line
+// says so.
+TEST(BatchMessages, FailedRewriteInPlaceSaysTheOldContentIsBack) {
+  ScratchDirectory scratch;
+  WriteBytes("linked.syx", "old content");
+  ASSERT_EQ(link("linked.syx", "other.syx"), 0);
+  FirstFlushFails fs;
+  const Ran ran = RunBatch({"-m", "HELLO", "-f", "-o", "linked.syx"}, fs);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.errors, "glowpad: cannot write linked.syx: Input/output error; its old content is back\n");
+  EXPECT_EQ(ReadFileBytes("linked.syx"), "old content");
+  EXPECT_EQ(ReadFileBytes("other.syx"), "old content");
 }
 
 // A song titled before: the old title is replaced, and stderr says so.

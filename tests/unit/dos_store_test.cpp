@@ -520,14 +520,18 @@ TEST_F(FileStore, WritableFileIsRewrittenInPlaceWhereItCannotBeReplaced) {
 }
 
 // The calls on the file that gets the bytes, in order: a replacement is
-// renamed into place and its directory flushed after; a rewrite in place
-// writes before it cuts, and flushes before it closes.
+// written unnamed, named only once flushed, renamed into place and its
+// directory flushed after; a rewrite in place keeps the old bytes and
+// reserves room before it writes, writes before it cuts, and flushes before
+// it closes.
 class RecordingFileSystem : public FileSystem {
  public:
   int Open(const char* path, int flags, mode_t mode) override {
     const int fd = FileSystem::Open(path, flags, mode);
     if ((flags & O_ACCMODE) != O_RDONLY) {
-      calls.push_back((flags & O_CREAT) != 0 ? "create" : "open");
+      calls.push_back((flags & O_TMPFILE) == O_TMPFILE ? "create unnamed"
+                      : (flags & O_CREAT) != 0         ? "create"
+                                                       : "open");
       fd_ = fd;
     }
     return fd;
@@ -535,6 +539,19 @@ class RecordingFileSystem : public FileSystem {
   ssize_t Write(int fd, const void* data, size_t size) override {
     Record(fd, "write");
     return FileSystem::Write(fd, data, size);
+  }
+  ssize_t ReadAt(int fd, void* data, size_t size, off_t offset) override {
+    Record(fd, "read");
+    return FileSystem::ReadAt(fd, data, size, offset);
+  }
+  int Reserve(int fd, off_t length) override {
+    Record(fd, "reserve");
+    return FileSystem::Reserve(fd, length);
+  }
+  int LinkUnnamed(int fd, const char* path) override {
+    const bool temporary = std::string(path).find("/.glowpad-") != std::string::npos;
+    Record(fd, temporary ? "link to a temporary name" : (std::string("link to ") + path).c_str());
+    return FileSystem::LinkUnnamed(fd, path);
   }
   int Fstat(int fd, struct stat* st) override {
     Record(fd, "fstat");
@@ -590,12 +607,12 @@ TEST_F(FileStore, SaveCallsComeInASafeOrder) {
   };
   const Row rows[] = {
       {"sub\\new.SYX",
-       {"create", "write", "fsync", "close", "rename to SUB/NEW.SYX", "sync directory SUB"}},
+       {"create unnamed", "write", "fsync", "link to SUB/NEW.SYX", "close", "sync directory SUB"}},
       {"sub\\old.SYX",
-       {"create", "write", "fstat", "fchmod", "fsync", "close", "rename to SUB/OLD.SYX",
-        "sync directory SUB"}},
-      {"sub\\linked.SYX", {"open", "write", "ftruncate", "fsync", "close"}},
-      {"top.SYX", {"create", "write", "fsync", "close", "rename to TOP.SYX", "sync directory ."}},
+       {"create unnamed", "write", "fstat", "fchmod", "fsync", "link to a temporary name", "close",
+        "rename to SUB/OLD.SYX", "sync directory SUB"}},
+      {"sub\\linked.SYX", {"open", "fstat", "read", "reserve", "write", "ftruncate", "fsync", "close"}},
+      {"top.SYX", {"create unnamed", "write", "fsync", "link to TOP.SYX", "close", "sync directory ."}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -679,8 +696,9 @@ TEST_F(FileStore, FailedSaveStepKeepsOldContentAndLeavesNoTemporaryFile) {
   int caseNumber = 0;
   for (const Row& row : rows) {
     for (bool existing : {false, true}) {
-      // A new file is given no mode of its own, so no fchmod can fail for it.
-      if (row.call == Call::kFchmod && !existing) continue;
+      // A new file is given no mode of its own, so no fchmod can fail for it;
+      // and it takes its name by a link, not a rename.
+      if ((row.call == Call::kFchmod || row.call == Call::kRename) && !existing) continue;
       SCOPED_TRACE(std::string(row.what) + (existing ? ", existing target" : ", new target"));
       const std::string caseDirectory = "CASE" + std::to_string(++caseNumber);
       ASSERT_EQ(::mkdir(caseDirectory.c_str(), 0777), 0);

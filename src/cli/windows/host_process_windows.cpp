@@ -30,6 +30,9 @@ void PrepareStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
 }
 
+void CatchSentSignals(void (*)(int)) {}
+void RestoreSentSignals() {}
+
 std::span<const int> TerminatingSignals() {
   static constexpr int kSignals[] = {SIGTERM, SIGINT};
   return kSignals;

@@ -206,10 +206,14 @@ void TerminalConsole::DropTypeahead() {
   }
 }
 
-void TerminalConsole::WriteRedirectedOutput(std::string_view text) {
-  // A failed write (EPIPE: the reader went away) means nobody reads standard
-  // output: the text is dropped and the run goes on to its end.
-  WriteAll(STDOUT_FILENO, text);
+// A failed write (EPIPE: the reader went away; ENOSPC) means nobody reads
+// standard output: the run goes on to its end.
+bool TerminalConsole::WriteRedirectedOutput(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
+
+void TerminalConsole::WriteStandardError(std::string_view text) {
+  if (!WriteAll(STDERR_FILENO, text)) {
+    // Nowhere else to say it.
+  }
 }
 
 std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) {

@@ -39,7 +39,8 @@ class TerminalConsole : public HostConsole {
   void WaitForInput() override;
   void DropTypeahead() override;
   bool MonochromeAdapter() const override { return monochrome_; }
-  void WriteRedirectedOutput(std::string_view text) override;
+  bool WriteRedirectedOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
 
  private:
   TerminalConsole(std::unique_ptr<TerminalSession> session, TerminalTraits traits);

@@ -125,15 +125,28 @@ void WindowsConsole::DropTypeahead() {
   keys_.clear();
 }
 
-void WindowsConsole::WriteRedirectedOutput(std::string_view text) {
-  // A failed write means nobody reads standard output: the text is dropped.
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+bool WriteAllTo(DWORD handle, std::string_view text) {
+  const HANDLE output = GetStdHandle(handle);
   while (!text.empty()) {
     DWORD written = 0;
     if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) {
-      return;
+      return false;
     }
     text.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+// A failed write means nobody reads standard output.
+bool WindowsConsole::WriteRedirectedOutput(std::string_view text) { return WriteAllTo(STD_OUTPUT_HANDLE, text); }
+
+void WindowsConsole::WriteStandardError(std::string_view text) {
+  if (!WriteAllTo(STD_ERROR_HANDLE, text)) {
+    // Nowhere else to say it.
   }
 }
 

@@ -34,7 +34,8 @@ class WindowsConsole : public HostConsole {
   KeyCode TakeKey() override;
   void WaitForInput() override;
   void DropTypeahead() override;
-  void WriteRedirectedOutput(std::string_view text) override;
+  bool WriteRedirectedOutput(std::string_view text) override;
+  void WriteStandardError(std::string_view text) override;
 
  private:
   explicit WindowsConsole(std::unique_ptr<ConsoleSession> session);

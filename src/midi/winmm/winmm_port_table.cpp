@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "midi/port_text.h"
+#include "system/printable_name.h"
 
 namespace glowpad::midi {
 
@@ -42,7 +43,7 @@ std::string FormatWinmmPortList(std::span<const std::string> names) {
   std::string list = " Port  Name\n";
   char line[512];
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::snprintf(line, sizeof line, "%5zu  %s\n", i, names[i].c_str());
+    std::snprintf(line, sizeof line, "%5zu  %s\n", i, host::PrintableName(names[i]).c_str());
     list += line;
   }
   return list;

@@ -2,10 +2,13 @@
 // The file seam's calls on a POSIX host.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "store/host_file.h"
@@ -15,6 +18,44 @@ namespace glowpad::store {
 int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 ssize_t FileSystem::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) {
+  return ::pread(fd, data, size, offset);
+}
+
+ssize_t FileSystem::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  return ::pwrite(fd, data, size, offset);
+}
+
+int FileSystem::Reserve(int fd, off_t length) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
+#else
+  (void)fd;
+  (void)length;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+std::uint64_t FileSystem::FileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// Straight from the descriptor where the process may (AT_EMPTY_PATH needs
+// CAP_DAC_READ_SEARCH), else through its /proc entry.
+int FileSystem::LinkUnnamed(int fd, const char* path) {
+#ifdef AT_EMPTY_PATH
+  if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+#endif
+  const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+uid_t FileSystem::EffectiveUser() { return ::geteuid(); }
 
 int FileSystem::Fsync(int fd) { return ::fsync(fd); }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <sys/stat.h>
 
 #include "store/host_file.h"
@@ -56,6 +57,34 @@ int FileSystem::Open(const char* path, int flags, mode_t mode) {
 ssize_t FileSystem::Write(int fd, const void* data, size_t size) {
   return ::_write(fd, data, static_cast<unsigned>(size));
 }
+
+// The runtime has no pread or pwrite: a seek, then the read or write.
+ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) {
+  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  return ::_read(fd, data, static_cast<unsigned>(size));
+}
+
+ssize_t FileSystem::WriteAt(int fd, const void* data, size_t size, off_t offset) {
+  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  return ::_write(fd, data, static_cast<unsigned>(size));
+}
+
+// NTFS allocates as it writes; nothing is reserved ahead.
+int FileSystem::Reserve(int, off_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+std::uint64_t FileSystem::FileSizeLimit() { return UINT64_MAX; }
+
+// No unnamed files here: saves take a temporary name.
+int FileSystem::LinkUnnamed(int, const char*) {
+  errno = ENOSYS;
+  return -1;
+}
+
+// Files have no owner here (Fchown keeps nothing either).
+uid_t FileSystem::EffectiveUser() { return 0; }
 
 int FileSystem::Fsync(int fd) {
   if (!FlushFileBuffers(HandleOf(fd))) return FailedWithLastError();

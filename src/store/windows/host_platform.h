@@ -22,5 +22,6 @@ inline constexpr int O_NOCTTY = 0;
 inline constexpr int O_NONBLOCK = 0;
 inline constexpr int O_NOFOLLOW = 0;
 inline constexpr int EDQUOT = 1000;  // beyond the runtime's errno values
+inline constexpr unsigned S_ISVTX = 0;  // no sticky directories
 
 constexpr bool S_ISLNK(unsigned) { return false; }
