@@ -224,8 +224,10 @@ bool SendWhenThereIsRoom(midi::MidiOutput& output, std::span<const std::uint8_t>
   return true;
 }
 
-std::string StopReason(const midi::MidiOutput& output, std::size_t sent, std::size_t count) {
-  const std::string progress = std::to_string(sent) + " of " + std::to_string(count) + " messages sent";
+// `delivered`: what reached the port, not what was handed to the output (a
+// JACK server that stops leaves messages in the program's buffer).
+std::string StopReason(const midi::MidiOutput& output, std::uint64_t delivered, std::size_t count) {
+  const std::string progress = std::to_string(delivered) + " of " + std::to_string(count) + " delivered to the port";
   if (output.Lost()) return output.Name() + " is gone (" + progress + ")";
   return output.Name() + " does not take the messages (" + progress + ")";
 }
@@ -343,17 +345,17 @@ std::chrono::microseconds MessageGap(std::chrono::milliseconds interval, std::si
 std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
                          std::chrono::milliseconds interval, const SendClock& clock,
                          const std::function<void(std::size_t)>& onSent) {
+  const std::uint64_t deliveredBefore = output.Delivered();
+  const auto stopReason = [&] { return StopReason(output, output.Delivered() - deliveredBefore, messages.size()); };
   std::optional<Clock::time_point> nextAllowed;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     if (nextAllowed) clock.sleepUntil(*nextAllowed);
-    if (!SendWhenThereIsRoom(output, messages[i], clock)) return StopReason(output, i, messages.size());
+    if (!SendWhenThereIsRoom(output, messages[i], clock)) return stopReason();
     nextAllowed = clock.now() + MessageGap(interval, messages[i].size());
     if (onSent) onSent(i + 1);
   }
   // Gone, even for a moment: some of the messages may never have arrived.
-  if (!output.WaitUntilSent(kSendPatience) || output.Lost()) {
-    return StopReason(output, messages.size(), messages.size());
-  }
+  if (!output.WaitUntilSent(kSendPatience) || output.Lost()) return stopReason();
   if (!messages.empty()) clock.sleepUntil(clock.now() + MessageGap(interval, messages.back().size()));
   return "";
 }

@@ -68,8 +68,8 @@ std::chrono::microseconds MessageGap(std::chrono::milliseconds interval, std::si
 // that the next run's first message keeps the same distance. A message the
 // output cannot take yet (its buffer is full) is sent again once the buffer
 // has room. `onSent(n)` runs after the n-th message. Returns the reason for
-// stopping early (the port went), or "" when all
-// were sent.
+// stopping early (the port went), with how many messages reached the port,
+// or "" when all were sent.
 std::string SendMessages(midi::MidiOutput& output, const std::vector<sysex::Bytes>& messages,
                          std::chrono::milliseconds interval, const SendClock& clock = RealSendClock(),
                          const std::function<void(std::size_t)>& onSent = {});

@@ -86,6 +86,8 @@ int RunSend(const Options& options, std::FILE* errors) {
     std::fflush(errors);
   };
   const std::string stopped = SendMessages(*port, messages, interval, clock, show);
+  // Stopped early, the progress ends at what reached the port.
+  if (!stopped.empty()) sent = static_cast<std::size_t>(port->Delivered());
   if (toTerminal) std::fputs(progress.End(sent).c_str(), errors);
   if (!stopped.empty()) return Fail(errors, stopped);
   return 0;

@@ -63,6 +63,12 @@ class MidiOutput {
     return true;
   }
 
+  // How many messages have reached the port so far: taken by the system's
+  // MIDI service (the ALSA sequencer, WinMM), or written into the port's
+  // buffer in a JACK period. A message handed to Send may still wait in the
+  // program. Any thread.
+  virtual std::uint64_t Delivered() const { return delivered_.load(); }
+
   // The destination's name, as the user knows it ("Munt MT-32",
   // "midi-monitor:input").
   const std::string& Name() const { return name_; }
@@ -85,6 +91,9 @@ class MidiOutput {
   void MarkLost() { SetLost(true); }
   void MarkBack() { SetLost(false); }
 
+  // One more message has reached the port.
+  void CountDelivered() { delivered_.fetch_add(1); }
+
  private:
   void SetLost(bool lost);
   // Tells the handler when it has not heard of the state yet.
@@ -92,6 +101,7 @@ class MidiOutput {
 
   const std::string name_;
   std::atomic<bool> lost_{false};
+  std::atomic<std::uint64_t> delivered_{0};
   std::mutex handlerMutex_;
   std::function<void()> onChange_;  // guarded by handlerMutex_
   bool toldLost_ = false;           // guarded by handlerMutex_: what the handler knows

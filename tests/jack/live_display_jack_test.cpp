@@ -138,6 +138,39 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsed
   EXPECT_EQ(pane_->WaitForExit(), 0);
 }
 
+// jackd ends (SIGTERM) or is killed (SIGKILL) under the program and is
+// started again with the receiver: row 24 shows the port gone, then back, and
+// the field's text goes to the receiver on the new server with no key
+// pressed.
+class RestartedServer : public LiveDisplayJackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RestartedServer, IsUsedAgain) {
+  StartProgram();
+  if (HasFatalFailure()) return;
+  pane_->SendText("HI");
+  ASSERT_TRUE(HasReceived(Padded("HI")));
+  EndServer(GetParam());
+  ASSERT_TRUE(pane_->WaitForRow(24, "MIDI: midi-monitor:input is gone")) << pane_->Capture();
+  pane_->SendText("!");  // the screen goes on while no server runs
+  ASSERT_TRUE(WaitFor([&] { return FieldText() == Padded("HI!"); })) << pane_->Capture();
+
+  StartServer();
+  if (HasFatalFailure()) return;
+  StartReceiver(receiver_, "midi-monitor", "restarted");
+  ASSERT_TRUE(pane_->WaitForRow(24, "MIDI: midi-monitor:input")) << pane_->Capture();
+  ASSERT_TRUE(HasReceived(Padded("HI!"), "restarted"));
+  EXPECT_EQ(ReceivedTexts("restarted"), std::vector<std::string>{Padded("HI!")});
+  pane_->SendText("?");
+  ASSERT_TRUE(HasReceived(Padded("HI!?"), "restarted"));
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForRow(25, "Do you want to quit?")) << pane_->Capture();
+  pane_->SendText("y");
+  EXPECT_EQ(pane_->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndedOrKilled, RestartedServer, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "Ended" : "Killed"); });
+
 // jackd stopped with SIGSTOP: an edit that no period takes shows the port
 // gone on row 24 and the program quits as ever; so does one that sent nothing
 // since (closing waits a bounded time). Each on a server of its own: one

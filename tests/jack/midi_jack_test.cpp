@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 #include "display_message_check.h"
@@ -337,11 +338,13 @@ TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
   EXPECT_TRUE(ExitedWith(status, 1)) << status;
   const std::string errors = Errors();
   EXPECT_TRUE(errors.starts_with("glowpad: midi-monitor:input is gone (")) << errors;
-  EXPECT_TRUE(errors.ends_with(" of 4 messages sent)\n")) << errors;
+  EXPECT_TRUE(errors.ends_with(" of 4 delivered to the port)\n")) << errors;
   EXPECT_EQ(DumpedEvents(Log("restarted.out")).size(), 0u);
 }
 
-// jackd stopped with SIGSTOP while the run sends: it ends, with status 1.
+// jackd stopped with SIGSTOP while the run sends: it ends, with status 1,
+// counting as delivered only the message the receiver got, not the one that
+// waits in the program's buffer.
 TEST_F(CommandLineToJack, AServerThatStopsAnsweringEndsTheRun) {
   Child glowpad({GLOWPAD_BINARY, "-i", "300", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-p", "jack:midi-monitor"},
                 Log("glowpad.out"), Log("glowpad.err"));
@@ -350,7 +353,8 @@ TEST_F(CommandLineToJack, AServerThatStopsAnsweringEndsTheRun) {
   StopServer();
   const int status = glowpad.Wait();  // -1: it did not end
   EXPECT_TRUE(ExitedWith(status, 1)) << status;
-  EXPECT_TRUE(Errors().starts_with("glowpad: midi-monitor:input is gone (")) << Errors();
+  EXPECT_EQ(Errors(), "glowpad: midi-monitor:input is gone (1 of 3 delivered to the port)\n");
+  EXPECT_EQ(DumpedEvents(Log("midi-monitor.out")).size(), 1u);
 }
 
 // A name that only a JACK port has, given as an ALSA port: the hint.
@@ -509,6 +513,68 @@ TEST_F(SendToJack, ProgressIsShownOnATerminal) {
   EXPECT_EQ(pane.Row(2), "");
   EXPECT_EQ(Received(30).size(), 30u);
 }
+
+// A run stopped by a server that stops answering ends its progress line at
+// what reached the port, the count of its last line, not at what it handed
+// over in the second before it noticed.
+TEST_F(SendToJack, ProgressEndsAtWhatReachedThePort) {
+  if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::vector<Bytes> messages;
+  for (int i = 0; i < 60; ++i) messages.push_back(Padded({"STEP"})[0]);
+  const auto many = Write("many.syx", messages);
+  TmuxPane pane("glowpad-send-jack-" + std::to_string(getpid()), scratch_.path());
+  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                         ShellQuoted(GLOWPAD_BINARY) + " --send " + ShellQuoted(many.string()) +
+                         " -p jack:midi-monitor"));
+  ASSERT_GE(Received(30).size(), 30u);
+  StopServer();
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  const std::size_t received = DumpedEvents(Log("midi-monitor.out")).size();
+  const std::string count = std::to_string(received) + " of 60";
+  EXPECT_EQ(pane.Row(1), "sent " + count);
+  EXPECT_EQ(pane.Row(2), "glowpad: midi-monitor:input is gone (" + count + " delivered to the port)");
+}
+
+// The server stops answering (SIGSTOP) or ends (SIGTERM) during a --send
+// of 200 messages: the run ends with status 1 and one line whose count is
+// what reached the port, not what waited in the program's buffer: what the
+// receiver got.
+class SendToAServerThatGoes : public SendToJack, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SendToAServerThatGoes, CountsOnlyWhatReachedThePort) {
+  constexpr int kCount = 200;
+  std::vector<Bytes> messages;
+  for (int i = 1; i <= kCount; ++i) {
+    messages.push_back(sysex::DisplayMessage(sysex::PaddedToDisplay("M" + std::to_string(i))));
+  }
+  const auto many = Write("many.syx", messages);
+  Child glowpad({GLOWPAD_BINARY, "--send", many.string(), "-p", "jack:midi-monitor"},
+                Log("glowpad.out"), Log("glowpad.err"));
+  ASSERT_TRUE(glowpad.Started());
+  ASSERT_EQ(Received(10).size() >= 10, true);
+  if (GetParam() == SIGSTOP) {
+    StopServer();
+  } else {
+    EndServer();
+  }
+  const int status = glowpad.Wait();
+  EXPECT_TRUE(ExitedWith(status, 1)) << status;
+  const std::string errors = Errors();
+  std::smatch count;
+  ASSERT_TRUE(std::regex_match(errors, count,
+                               std::regex("glowpad: midi-monitor:input is gone \\(([0-9]+) of 200 delivered "
+                                          "to the port\\)\n")))
+      << errors;
+  const std::size_t delivered = std::stoul(count[1]);
+  const std::vector<Bytes> received = DumpedMessages(Log("midi-monitor.out"));
+  std::cout << "received " << received.size() << ", counted " << delivered << "\n";
+  EXPECT_EQ(delivered, received.size());
+  ASSERT_LE(received.size(), messages.size());
+  EXPECT_EQ(received, std::vector<Bytes>(messages.begin(), messages.begin() + received.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedOrEnded, SendToAServerThatGoes, ::testing::Values(SIGSTOP, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGSTOP ? "Stopped" : "Ended"); });
 
 // The gaps at the receiver, in frames, whatever the period: at least the
 // interval (40 ms, 1920 frames) between the messages of -m ... -p.

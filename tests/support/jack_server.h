@@ -217,6 +217,13 @@ class JackServerTest : public ::testing::Test {
     std::replace(testName.begin(), testName.end(), '/', '-');
     serverName_ = "glowpad-test-" + std::to_string(getpid()) + "-" + testName;
     setenv("JACK_DEFAULT_SERVER", serverName_.c_str(), 1);
+    StartServer();
+    if (HasFatalFailure()) return;
+    StartReceiver(receiver_, "midi-monitor");
+  }
+
+  // Starts the server (again, after EndServer) under this test's name.
+  void StartServer() {
     // jackd may write to the socket of a client that has just gone while it
     // shuts down; started with SIGPIPE ignored (exec keeps that), it reports
     // the error instead of dying of it and leaving its shared memory behind.
@@ -237,7 +244,6 @@ class JackServerTest : public ::testing::Test {
     ASSERT_TRUE(server_->Started());
     ASSERT_TRUE(WaitFor([&] { return !server_->Running() || ListJackInputPorts(); }));
     ASSERT_TRUE(server_->Running()) << ReadText(Log("jackd.err"));
-    StartReceiver(receiver_, "midi-monitor");
   }
 
   // A test's own clients (in this process, or programs it started) must be
@@ -326,6 +332,19 @@ class JackServerTest : public ::testing::Test {
   void StopServer() {
     server_->Signal(SIGSTOP);
     serverStopped_ = true;
+  }
+
+  // Ends the server under its clients, and waits for it; the receiver is
+  // stopped too. SIGTERM is how a user ends it; SIGKILL leaves its entry in
+  // the shared-memory registry, which a server started again under the same
+  // name takes over (StartServer).
+  void EndServer(int signal = SIGTERM) {
+    const int status = server_->Stop(signal);
+    if (signal == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "jackd ended with wait status " << status << ":\n" << ReadText(Log("jackd.err"));
+    }
+    StopReceiver(receiver_, "midi-monitor", SIGKILL);
   }
 
   int framesPerPeriod_ = 256;

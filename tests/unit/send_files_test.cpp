@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -188,8 +189,50 @@ TEST(SendFiles, APortThatGoesEndsTheRunWithTheCount) {
     if (sent == 2) output.Disappear();
   };
   EXPECT_EQ(SendMessages(output, {kHello, kHi, kHello}, 40ms, clock.Clock(), goAfterTwo),
-            "Munt MT-32 is gone (2 of 3 messages sent)");
+            "Munt MT-32 is gone (2 of 3 delivered to the port)");
   EXPECT_EQ(output.Sent(), (std::vector<Bytes>{kHello, kHi}));
+}
+
+// An output that keeps what it is handed in a buffer of its own until the
+// test lets a message through, as the JACK output does until a period.
+class BufferedOutput final : public midi::MidiOutput {
+ public:
+  BufferedOutput() : MidiOutput("midi-monitor:input") {}
+  bool Send(std::span<const std::uint8_t>) override {
+    if (Lost()) return false;
+    ++waiting_;
+    return true;
+  }
+  bool WaitUntilSent(std::chrono::milliseconds) override { return waiting_ == 0; }
+  void LetOneThrough() {
+    --waiting_;
+    CountDelivered();
+  }
+  void Go() { MarkLost(); }
+
+ private:
+  std::size_t waiting_ = 0;
+};
+
+// The count names the messages that reached the port in this run, not those
+// handed to the output.
+TEST(SendFiles, TheCountIsWhatReachedThePortInThisRun) {
+  TestClock clock;
+  BufferedOutput buffered;
+  const auto throughOneThenGone = [&](std::size_t handed) {
+    if (handed == 1) buffered.LetOneThrough();
+    if (handed == 3) buffered.Go();
+  };
+  EXPECT_EQ(SendMessages(buffered, {kHello, kHi, kHello}, 40ms, clock.Clock(), throughOneThenGone),
+            "midi-monitor:input is gone (1 of 3 delivered to the port)");
+
+  midi::RecordingOutput output("Munt MT-32");
+  EXPECT_EQ(SendMessages(output, {kHello, kHi}, 40ms, clock.Clock()), "");
+  const auto goAfterOne = [&](std::size_t sent) {
+    if (sent == 1) output.Disappear();
+  };
+  EXPECT_EQ(SendMessages(output, {kHello, kHi, kHello}, 40ms, clock.Clock(), goAfterOne),
+            "Munt MT-32 is gone (1 of 3 delivered to the port)");
 }
 
 // The progress line on a terminal: nothing in the first second, then at most

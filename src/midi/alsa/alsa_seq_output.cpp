@@ -105,7 +105,10 @@ class AlsaSeqOutput final : public MidiOutput {
     // alsa-lib only reads the data; its event type has no const pointer.
     snd_seq_ev_set_sysex(&event, message.size(), const_cast<std::uint8_t*>(message.data()));
     std::lock_guard lock(seqMutex_);
-    return snd_seq_event_output_direct(seq_.get(), &event) >= 0;
+    // Direct: the sequencer has the event once this returns.
+    if (snd_seq_event_output_direct(seq_.get(), &event) < 0) return false;
+    CountDelivered();
+    return true;
   }
 
  private:

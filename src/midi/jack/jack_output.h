@@ -7,7 +7,10 @@
 // in the cycle (see frame_placer.h). The server's notifications tell at once
 // when the connection is taken down (the receiving client ended) or the
 // server itself shuts down, and when a port appears that may be the
-// destination come back.
+// destination come back. After the server has shut down, an output that
+// follows the destination's return opens a client again about once a second
+// until a server runs, and then waits for the destination there (see
+// jack_link.h).
 //
 // A server that stops answering (stopped with SIGSTOP, say) never holds the
 // program: opening gives up after a while, a message that no period takes
@@ -41,8 +44,5 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why = null
 // fails.
 std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const OutputSettings& settings,
                                            PortError* error);
-
-// Why jack_client_open failed, from the status it gave.
-PortError JackOpenProblem(jack_status_t status);
 
 }  // namespace glowpad::midi

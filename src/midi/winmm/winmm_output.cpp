@@ -67,6 +67,7 @@ class WinmmOutput final : public MidiOutput {
       result = api_.longMsg(device_, &header, sizeof header);
       if (result == MMSYSERR_NOERROR) {
         inFlight_.push_back(std::move(pending));
+        CountDelivered();
         return true;
       }
       api_.unprepareHeader(device_, &header, sizeof header);

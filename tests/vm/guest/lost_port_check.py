@@ -41,11 +41,11 @@ check_eq("nothing for the receiver started again", [], again.messages())
 check_eq("nothing on stdout", b"", out)
 lines = err.decode().splitlines()
 check_eq("one line on stderr", 1, len(lines))
-m = re.fullmatch(r"glowpad: aseqdump is gone \((\d+) of 60 messages sent\)", lines[0] if lines else "")
-check("the line names the port and the count sent", m is not None, err.decode())
+m = re.fullmatch(r"glowpad: aseqdump is gone \((\d+) of 60 delivered to the port\)", lines[0] if lines else "")
+check("the line names the port and the count delivered", m is not None, err.decode())
 if m:
     sent = int(m.group(1))
-    print(f"received {len(received)}, the program counted {sent} sent")
+    print(f"received {len(received)}, the program counted {sent} delivered")
     check("the count lies between what was received and 60",
           len(received) <= sent < 60, f"received {len(received)}, sent {sent}")
 check_eq("the messages received are the first ones, in order",
