@@ -7,6 +7,7 @@
 // Data: the file's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -85,9 +86,23 @@ void CheckPicture(const DotPicture& picture) {
   const std::vector<StreamItem> items = ParseSysexStream(message);
   Require(message.size() == 74 && items.size() == 1, "the message is not 74 bytes of one message");
   const auto* parsed = std::get_if<ParsedMessage>(&items[0]);
-  Require(parsed != nullptr && parsed->Valid() && parsed->Display() == DisplayKind::kGsPicture &&
+  Require(parsed != nullptr && parsed->Valid() && parsed->Display() == DisplayKind::kSc55Picture &&
               parsed->dataSize == kPictureBytes && parsed->deviceId == 0x11,
           "the message is no valid dot picture");
+
+  // XG: seven dots a byte; bit 7 is never set, nor bits 4..0 of the last group.
+  const XgPictureData xg = LaidOutXgDots(picture);
+  for (std::size_t i = 0; i < xg.size(); ++i) {
+    Require((xg[i] & (i < 32 ? 0x80 : 0x9F)) == 0, "a bit outside the XG layout is set");
+  }
+  Require(XgDotsOf(xg) == picture, "the XG bytes give another picture");
+  const std::optional<Bytes> xgMessage = PictureMessageFor(Model::kXg, picture, 0x13);
+  Require(xgMessage && xgMessage->size() == 56, "the XG message is not 56 bytes");
+  const std::vector<StreamItem> xgItems = ParseSysexStream(*xgMessage);
+  const auto* xgParsed = xgItems.size() == 1 ? std::get_if<ParsedMessage>(&xgItems[0]) : nullptr;
+  Require(xgParsed != nullptr && xgParsed->Valid() && xgParsed->Display() == DisplayKind::kXgPicture &&
+              xgParsed->dataSize == kXgPictureBytes && xgParsed->deviceId == 0x13,
+          "the XG message is no valid display bitmap");
 }
 
 }  // namespace

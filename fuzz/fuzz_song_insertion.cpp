@@ -10,7 +10,7 @@
 // after new messages); when anything outside the first track changed; or when
 // the result grew more than the new events account for.
 //
-// Data: [message count][interval][the song's bytes].
+// Data: [which messages: first in the high four bits, count in the low][interval][the song's bytes].
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -100,8 +100,19 @@ bool Survives(const MidiSysex& before, const MidiSysex& after) {
                      : !Complete(b);
 }
 
-bool Replaceable(const MidiSysex& sysex) {
-  return sysex.message.IsDisplayMessage() && Complete(sysex.message) && !sysex.message.highByteOffset;
+// The models whose display messages a run writes: those it may replace.
+std::vector<Model> ModelsOf(const std::vector<Bytes>& messages) {
+  std::vector<Model> models;
+  for (const Bytes& message : messages) {
+    if (const DisplayRow* row = DisplayRowOfMessage(message)) models.push_back(row->model);
+  }
+  return models;
+}
+
+bool Replaceable(const MidiSysex& sysex, const std::vector<Model>& models) {
+  const DisplayRow* row = sysex.message.Row();
+  return row != nullptr && std::find(models.begin(), models.end(), row->model) != models.end() &&
+         Complete(sysex.message) && !sysex.message.highByteOffset;
 }
 
 // Whether `after` is `before` with some replaceable messages left out and
@@ -109,6 +120,8 @@ bool Replaceable(const MidiSysex& sysex) {
 // placed), with where in `after` the placed ones are.
 bool Interleaves(const std::vector<MidiSysex>& before, const std::vector<Bytes>& added,
                  const std::vector<MidiSysex>& after, std::vector<std::size_t>* newAt) {
+  const std::vector<Model> models = ModelsOf(added);
+  const auto replaceable = [&](const MidiSysex& sysex) { return Replaceable(sysex, models); };
   using State = std::pair<std::size_t, std::size_t>;
   std::map<State, std::vector<std::size_t>> states{{{0, 0}, {}}};
   for (std::size_t j = 0; j < after.size(); ++j) {
@@ -122,14 +135,14 @@ bool Interleaves(const std::vector<MidiSysex>& before, const std::vector<Bytes>&
       }
       for (std::size_t i = passed; i < before.size(); ++i) {
         if (Survives(before[i], after[j])) next.emplace(State{i + 1, placed}, placedAt);
-        if (!Replaceable(before[i])) break;
+        if (!replaceable(before[i])) break;
       }
     }
     states = std::move(next);
   }
   for (const auto& [state, placedAt] : states) {
     const auto [passed, placed] = state;
-    if (placed == added.size() && std::all_of(before.begin() + static_cast<std::ptrdiff_t>(passed), before.end(), Replaceable)) {
+    if (placed == added.size() && std::all_of(before.begin() + static_cast<std::ptrdiff_t>(passed), before.end(), replaceable)) {
       *newAt = placedAt;
       return true;
     }
@@ -141,9 +154,16 @@ bool Interleaves(const std::vector<MidiSysex>& before, const std::vector<Bytes>&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
+  // MT-32 titles, an SC-55 and an XG one: a run writes a few in a row, from
+  // any of them, so that some write one model and keep the others' titles.
   const std::vector<Bytes> choices = {DisplayMessage("HELLO"), DisplayMessage(PaddedToDisplay("HI")),
-                                      DisplayMessage(""), DisplayMessage("~\\", 0x11)};
-  const std::vector<Bytes> messages(choices.begin(), choices.begin() + data[0] % choices.size() + 1);
+                                      DisplayMessage(""), DisplayMessage("~\\", 0x11),
+                                      Message("GS", {.model = Model::kSc55}).bytes(),
+                                      Message("XG", {.deviceId = 0x13, .model = Model::kXg}).bytes()};
+  const std::size_t first = (data[0] >> 4) % choices.size();
+  const std::size_t count = (data[0] & 0x0F) % (choices.size() - first) + 1;
+  const std::vector<Bytes> messages(choices.begin() + static_cast<std::ptrdiff_t>(first),
+                                    choices.begin() + static_cast<std::ptrdiff_t>(first + count));
   const unsigned intervalMs = data[1] * 8u;
   const std::span<const std::uint8_t> song(data + 2, size - 2);
 

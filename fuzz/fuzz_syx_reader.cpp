@@ -2,8 +2,9 @@
 // Any bytes as a raw .syx file, through the stream parser and the --show
 // report. Aborts when the messages and junk found do not tile the input
 // exactly, when a message's fields contradict its bytes, when feeding the
-// input in pieces finds anything else than feeding it whole, or when the
-// report's verdict is not that of the messages.
+// input in pieces finds anything else than feeding it whole, when the
+// report's verdict is not that of the messages (of the bytes it spells, for
+// hex text), or when the input written as hex text reads back otherwise.
 //
 // Data: [piece size][the file's bytes].
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "fuzz_checks.h"
 #include "sysex/file_messages.h"
+#include "sysex/hex_text.h"
 #include "sysex/show_report.h"
 #include "sysex/sysex_stream.h"
 
@@ -49,6 +51,21 @@ void CheckMessage(const ParsedMessage& m, std::span<const std::uint8_t> input) {
           "checksum ok but not the expected one");
 }
 
+// Every message valid (by what the report says of it) and at least one.
+bool AllValid(const std::vector<StreamItem>& items) {
+  bool any = false;
+  for (const StreamItem& item : items) {
+    if (const auto* message = std::get_if<ParsedMessage>(&item)) {
+      if (!InvalidReason(*message, false).empty()) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The report reads a file as hex text by its first bytes.
+constexpr std::size_t kHexDecidingBytes = 256;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,13 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<StreamItem> whole = ParseSysexStream(input);
 
   std::uint64_t covered = 0;
-  bool anyMessage = false, allValid = true;
   for (const StreamItem& item : whole) {
     if (const auto* message = std::get_if<ParsedMessage>(&item)) {
       Require(message->start == covered, "a gap or overlap before a message");
       CheckMessage(*message, input);
-      anyMessage = true;
-      allValid = allValid && message->Valid();
+      Require(message->Valid() || !InvalidReason(*message, false).empty(), "not valid without a reason");
       covered = message->end;
     } else {
       const auto& junk = std::get<JunkRun>(item);
@@ -74,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   Require(covered == input.size(), "the items do not cover the input");
+  const std::string written = HexBytes(input);
+  const HexTextReading hex =
+      ReadHexText(std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()));
+  Require(hex.bytes && *hex.bytes == Bytes(input.begin(), input.end()), "hex text reads back other bytes");
 
   SysexStreamParser parser;
   ShowReport report("fuzz.syx");
@@ -91,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A file that starts as a MIDI file is read as one, whatever its name.
   if (IsStandardMidiFile(input)) return 0;
   Require(!text.empty(), "an empty report");
-  Require(report.valid() == (anyMessage && allValid), "the report's verdict is not the messages'");
+  if (LooksLikeHexText(input.first(std::min(input.size(), kHexDecidingBytes)))) {
+    const HexTextReading spelled = ReadHexText(input);
+    Require(report.valid() == (spelled.bytes && AllValid(ParseSysexStream(*spelled.bytes))),
+            "the report's verdict on hex text is not its messages'");
+    Require(report.fault().empty() == spelled.bytes.has_value(), "a fault without hex text that is wrong");
+    return 0;
+  }
+  Require(report.valid() == AllValid(whole), "the report's verdict is not the messages'");
   return 0;
 }

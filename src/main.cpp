@@ -36,8 +36,8 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
 int main(int argc, char** argv) {
   const glowpad::cli::CommandLine commandLine =
       glowpad::cli::ParseCommandLine(glowpad::cli::ProgramArguments(argc, argv));
-  if (!commandLine.error.empty()) {
-    std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(commandLine.error).c_str());
+  if (commandLine.error) {
+    std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(*commandLine.error).c_str());
     return glowpad::cli::kUsageStatus;
   }
   glowpad::cli::Options options = commandLine.options;

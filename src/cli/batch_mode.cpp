@@ -19,6 +19,7 @@
 #include "cli/save_signals.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
+#include "sysex/hex_text.h"
 #include "sysex/midi_file.h"
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
@@ -51,6 +52,54 @@ struct Shown {
   bool written = false;  // some of its report went to the output
 };
 
+// The bytes of a file to show: as they are, or those its hex text spells.
+// The first bytes (up to kHexHead of them) decide which.
+class HexOrBytes {
+ public:
+  using Sink = std::function<void(std::span<const std::uint8_t>)>;
+
+  // Hands `take` the bytes `piece` adds; false at a fault of the hex text.
+  bool Take(std::span<const std::uint8_t> piece, const Sink& take) {
+    if (!decided_) {
+      head_.insert(head_.end(), piece.begin(), piece.end());
+      if (head_.size() < kHexHead) return true;
+      Decide();
+      piece = head_;
+    }
+    if (!decoder_) {
+      take(piece);
+      return true;
+    }
+    sysex::Bytes bytes;
+    const bool ok = decoder_->Feed(piece, bytes);
+    take(bytes);
+    return ok;
+  }
+  // The end of the file.
+  void Finish(const Sink& take) {
+    if (!decided_) {
+      Decide();
+      if (!Take(head_, take)) return;
+    }
+    sysex::Bytes bytes;
+    if (decoder_ && decoder_->Finish(bytes)) take(bytes);
+  }
+  const std::optional<sysex::HexTextError>& error() const { return decoder_ ? decoder_->error() : kNoError; }
+
+ private:
+  static constexpr std::size_t kHexHead = 4096;
+  static inline const std::optional<sysex::HexTextError> kNoError;
+
+  void Decide() {
+    decided_ = true;
+    if (sysex::LooksLikeHexText(head_)) decoder_.emplace();
+  }
+
+  bool decided_ = false;
+  sysex::Bytes head_;
+  std::optional<sysex::HexTextDecoder> decoder_;
+};
+
 // Writes the report on one file, `separator` first once there is text. A file
 // the system cannot open or read on, or one that cannot be read as what it
 // is, is an error on `errors` after what was read of it.
@@ -69,11 +118,23 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
     return written;
   };
   // A reader that went away wants no more, and a report may have all it needs:
-  // either stops the reading.
+  // either stops the reading. Hex text is known by its first bytes and shown
+  // as the bytes it spells.
+  HexOrBytes content;
   const int error = ReadInPieces(path, [&](std::span<const std::uint8_t> piece) {
-    report.Feed(piece, text);
-    return write() && report.WantsMore();
+    return content.Take(piece, [&](std::span<const std::uint8_t> bytes) { report.Feed(bytes, text); }) &&
+           write() && report.WantsMore();
   });
+  if (error == 0 && !output.Failed()) {
+    content.Finish([&](std::span<const std::uint8_t> bytes) { report.Feed(bytes, text); });
+  }
+  if (content.error()) {
+    report.Interrupted(text);
+    write();
+    output.Flush();
+    Fail(errors, name + ": " + content.error()->Line());
+    return shown;
+  }
   if (error != 0) {
     report.Interrupted(text);
     write();
@@ -119,9 +180,11 @@ struct PictureFailure {
   int status;
 };
 
-// The picture's message, or why there is none: a file that cannot be read
-// (1), or one that is no 16 x 16 picture (2, as for a wrong argument).
-std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& path, std::uint8_t deviceId) {
+// The picture's message for every model that shows one, or why there is
+// none: a file that cannot be read (1), or one that is no 16 x 16 picture (2,
+// as for a wrong argument).
+std::variant<std::vector<sysex::Bytes>, PictureFailure> PictureMessagesOf(
+    const std::string& path, const std::vector<sysex::DisplaySettings>& displays) {
   const WholeFile file = ReadWholeFile(path, kLargestPicture);
   if (file.error != 0) return PictureFailure{"cannot read " + path + ": " + SystemError(file.error), 1};
   if (file.tooLarge) {
@@ -134,7 +197,13 @@ std::variant<sysex::Bytes, PictureFailure> PictureMessageOf(const std::string& p
                               ": " + error.what,
                           kUsageStatus};
   }
-  return sysex::PictureMessage(*reading.picture, deviceId);
+  std::vector<sysex::Bytes> messages;
+  for (const sysex::DisplaySettings& settings : displays) {
+    if (auto message = sysex::PictureMessageFor(settings.model, *reading.picture, settings.deviceId)) {
+      messages.push_back(std::move(*message));
+    }
+  }
+  return messages;
 }
 
 sysex::Bytes Joined(const std::vector<sysex::Bytes>& messages) {
@@ -248,17 +317,20 @@ int RunShow(const std::vector<std::string>& files, std::FILE* out, std::FILE* er
 }
 
 int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, std::FILE* errors) {
-  std::vector<sysex::Bytes> messages;
+  // The resets and commands, then each text for every model, then the
+  // picture for every model that has one.
+  std::vector<sysex::Bytes> messages = options.controls;
+  const std::vector<sysex::DisplaySettings> displays = Displays(options);
   for (const std::string& text : options.messages) {
-    messages.push_back(sysex::Message(text, options.display).bytes());
+    for (const sysex::DisplaySettings& settings : displays) messages.push_back(sysex::Message(text, settings).bytes());
   }
   if (!options.picture.empty()) {
-    auto picture = PictureMessageOf(options.picture, options.display.deviceId);
+    auto picture = PictureMessagesOf(options.picture, displays);
     if (const auto* failure = std::get_if<PictureFailure>(&picture)) {
       Fail(errors, failure->what);
       return failure->status;
     }
-    messages.push_back(std::move(std::get<sysex::Bytes>(picture)));
+    for (sysex::Bytes& message : std::get<std::vector<sysex::Bytes>>(picture)) messages.push_back(std::move(message));
   }
 
   // Everything that can fail before anything is written.
@@ -285,9 +357,11 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
       return Fail(errors, SaveFailure(options.output, *error));
     }
   } else if (outputBytes) {
+    // The song on standard output: written only once it has got there.
     output.Write(*outputBytes);
+    output.Flush();
   }
-  if (replaced > 0) {
+  if (replaced > 0 && !output.Failed()) {
     std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
                  replaced == 1 ? "" : "s", host::PrintableName(options.into).c_str());
   }
@@ -327,10 +401,10 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   std::string error;
   const std::optional<sysex::Bytes> input = ReadWholeInput("-", kLargestInput, error);
   if (!input) return Fail(errors, error);
-  const std::string problem =
+  const UsageError problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
-  if (problem.empty()) return 0;
-  std::fprintf(errors, "%s\n", host::PrintableName(problem).c_str());
+  if (!problem) return 0;
+  std::fprintf(errors, "%s\n", host::PrintableName(*problem).c_str());
   return 1;
 }
 

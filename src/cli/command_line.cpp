@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include "base/cp437.h"
 #include "cli/checked_output.h"
+#include "cli/option_table.h"
+#include "sysex/control_messages.h"
 #include "sysex/midi_file.h"
 
 namespace glowpad::cli {
@@ -18,63 +21,19 @@ namespace {
 const char kUsageLine[] = "usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]";
 const char kSeeHelp[] = "glowpad --help lists the options";
 
-// Values of the options that have no short form.
-enum LongOnly : int { kPad = 256, kDeviceId, kUnit, kInto, kShow, kSend, kModel, kPicture };
-
-// A leading ':' makes getopt_long report a missing argument as ':'.
-const char kShortOptions[] = ":m:o:fi:xp:lhV";
-const option kLongOptions[] = {
-    {"message", required_argument, nullptr, 'm'},
-    {"pad", no_argument, nullptr, kPad},
-    {"device-id", required_argument, nullptr, kDeviceId},
-    {"unit", required_argument, nullptr, kUnit},
-    {"model", required_argument, nullptr, kModel},
-    {"picture", required_argument, nullptr, kPicture},
-    {"output", required_argument, nullptr, 'o'},
-    {"force", no_argument, nullptr, 'f'},
-    {"into", required_argument, nullptr, kInto},
-    {"interval", required_argument, nullptr, 'i'},
-    {"hex", no_argument, nullptr, 'x'},
-    {"show", no_argument, nullptr, kShow},
-    {"send", no_argument, nullptr, kSend},
-    {"port", required_argument, nullptr, 'p'},
-    {"list-ports", no_argument, nullptr, 'l'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
 // What the user asked for, before the checks that look at several options.
 struct Given {
   std::vector<std::string> texts;
   bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
-  bool interval = false, hex = false, show = false, send = false, port = false, listPorts = false;
-  bool help = false, version = false, model = false, picture = false;
+  bool hex = false, show = false, send = false, port = false, listPorts = false;
+  bool help = false, version = false, picture = false;
   std::string deviceIdTyped;  // checked again once the model is known
+  std::vector<sysex::Model> models;  // --model; empty: none given
+  std::vector<std::variant<sysex::ResetKind, sysex::SynthCommand>> controls;  // in the order given
   std::vector<int> order;     // the options, as they came
 };
 
-// An option as the messages name it.
-std::string OptionName(int value) {
-  switch (value) {
-    case kPad: return "--pad";
-    case kDeviceId: return "--device-id";
-    case kUnit: return "--unit";
-    case kInto: return "--into";
-    case kShow: return "--show";
-    case kSend: return "--send";
-    case kModel: return "--model";
-    case kPicture: return "--picture";
-    case 'l': return "--list-ports";
-    default: return "-" + std::string(1, static_cast<char>(value));
-  }
-}
-
-// Options that take one value, which a second one would silently replace.
-bool TakesOneValue(int value) {
-  return value == 'o' || value == kInto || value == 'i' || value == kDeviceId || value == kUnit || value == 'p' ||
-         value == kModel || value == kPicture;
-}
+const OptionRow& RowOf(int value) { return *OptionRowOf(value); }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -83,9 +42,9 @@ std::string ErrorLine(const std::string& what) { return "glowpad: " + what; }
 // The long options whose names begin with `typed` (without "--" and "=...").
 std::vector<std::string> LongOptionsStartingWith(std::string_view typed) {
   std::vector<std::string> names;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (std::string_view(o->name) == typed) return {std::string("--") + o->name};
-    if (std::string_view(o->name).starts_with(typed)) names.push_back(std::string("--") + o->name);
+  for (const OptionRow& row : OptionTable()) {
+    if (row.longName == typed) return {"--" + std::string(row.longName)};
+    if (row.longName.starts_with(typed)) names.push_back("--" + std::string(row.longName));
   }
   return names;
 }
@@ -103,22 +62,9 @@ std::string UnknownOption(std::string_view typed) {
   return ErrorLine("option " + Quoted(typed) + " is ambiguous (" + list + "); type more of it");
 }
 
-std::string ArgumentName(int value) {
-  switch (value) {
-    case 'm': return "a TEXT";
-    case kDeviceId:
-    case kUnit: return "a number N";
-    case 'i': return "a time MS";
-    case 'p': return "a PORT";
-    case kInto: return "a SONG.MID";
-    case kModel: return "a MODEL (mt32, sc55 or xg)";
-    default: return "a FILE";
-  }
-}
-
 std::string MissingArgument(int value, std::string_view typed) {
   const std::string name = typed.starts_with("--") ? std::string(typed) : "-" + std::string(1, char(value));
-  return ErrorLine("option " + name + " needs " + ArgumentName(value) + "; " + kSeeHelp);
+  return ErrorLine("option " + name + " needs " + std::string(RowOf(value).needs) + "; " + kSeeHelp);
 }
 
 // A whole number of at most `largest`, in decimal or (when `hexAllowed`) as 0x...
@@ -162,6 +108,17 @@ std::string DisplayedSignsWarning(const std::vector<std::string>& messages) {
   return ErrorLine("warning: the display shows " + signs + "; the bytes are written as typed");
 }
 
+// Whether the message of a text for one of the models has a checksum of
+// 00h, which some receivers refuse.
+bool ZeroChecksumAmong(const std::vector<std::string>& texts, const std::vector<sysex::DisplaySettings>& displays) {
+  for (const std::string& text : texts) {
+    for (const sysex::DisplaySettings& settings : displays) {
+      if (sysex::HasZeroChecksum(sysex::Message(text, settings).bytes())) return true;
+    }
+  }
+  return false;
+}
+
 // A file or port name: false when it is empty.
 bool TakeName(std::string_view argument, std::string& name, bool& given) {
   name = argument;
@@ -170,21 +127,26 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
 }
 
 // Reads the options in order; the first wrong one gives the error.
-std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options) {
+[[nodiscard]] UsageError ReadOptions(std::vector<char*>& argv, Given& given, Options& options) {
   optind = 0;  // start a new scan (glibc)
   opterr = 0;  // the errors are ours
   const int argc = static_cast<int>(argv.size()) - 1;
-  for (int value; (value = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+  const std::string shortOptions = ShortOptions();
+  const std::vector<option> longOptions = LongOptions();
+  for (int value;
+       (value = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
     const std::string_view typed = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind) - 1] : "";
     const std::string_view argument = optarg != nullptr ? optarg : "";
-    if (TakesOneValue(value) && std::find(given.order.begin(), given.order.end(), value) != given.order.end()) {
-      return ErrorLine(OptionName(value) + " is given twice; give it once");
+    const OptionRow* row = OptionRowOf(value);
+    if (row != nullptr && row->once &&
+        std::find(given.order.begin(), given.order.end(), value) != given.order.end()) {
+      return ErrorLine(OptionName(*row) + " is given twice; give it once");
     }
-    given.order.push_back(value);
+    if (row != nullptr) given.order.push_back(value);
     switch (value) {
       case 'm': given.texts.emplace_back(argument); break;
-      case kPad: given.pad = true; break;
-      case kDeviceId:
+      case kPadOption: given.pad = true; break;
+      case kDeviceIdOption:
         if (auto id = ParseNumber(argument, sysex::kHighestDeviceId, true)) {
           options.display.deviceId = static_cast<std::uint8_t>(*id);
         } else {
@@ -194,20 +156,36 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         given.deviceId = true;
         given.deviceIdTyped = argument;
         break;
-      case kModel:
-        if (auto model = sysex::ModelNamed(argument)) {
-          options.display.model = *model;
+      case kModelOption:
+        if (auto models = sysex::ModelsNamed(argument)) {
+          given.models = *models;
+        } else if (argument.find(',') != std::string_view::npos) {
+          return ErrorLine("--model " + Quoted(argument) +
+                           ": give the models apart by commas, each once: mt32, sc55 and xg");
         } else {
           return ErrorLine("--model " + Quoted(argument) + ": the models are mt32, sc55 and xg");
         }
-        given.model = true;
         break;
-      case kPicture:
+      case kResetOption:
+        if (auto kind = sysex::ResetKindNamed(argument)) {
+          given.controls.emplace_back(*kind);
+        } else {
+          return ErrorLine("--reset " + Quoted(argument) + ": the resets are " + sysex::ResetKindNames());
+        }
+        break;
+      case kSynthCommandOption:
+        if (sysex::SynthCommandParse command = sysex::ParseSynthCommand(argument); command.command) {
+          given.controls.emplace_back(*command.command);
+        } else {
+          return ErrorLine("--synth-command " + command.error);
+        }
+        break;
+      case kPictureOption:
         if (!TakeName(argument, options.picture, given.picture)) {
           return ErrorLine("--picture needs the name of a picture file");
         }
         break;
-      case kUnit:
+      case kUnitOption:
         if (auto unit = ParseNumber(argument, sysex::kHighestDeviceId + 1, false); unit && *unit > 0) {
           options.display.deviceId = static_cast<std::uint8_t>(*unit - 1);
         } else {
@@ -223,7 +201,7 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
         if (options.output == "/dev/stdout") options.output = "-";
         break;
       case 'f': given.force = true; break;
-      case kInto:
+      case kIntoOption:
         if (!TakeName(argument, options.into, given.into)) return ErrorLine("--into needs the name of a MIDI file");
         break;
       case 'i':
@@ -233,11 +211,10 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
           return ErrorLine("--interval " + Quoted(argument) +
                            ": give the time between messages in milliseconds, 0 to 60000");
         }
-        given.interval = true;
         break;
       case 'x': given.hex = true; break;
-      case kShow: given.show = true; break;
-      case kSend: given.send = true; break;
+      case kShowOption: given.show = true; break;
+      case kSendOption: given.send = true; break;
       case 'p':
         if (!TakeName(argument, options.port, given.port)) {
           return ErrorLine("-p needs a port; glowpad --list-ports shows them");
@@ -248,68 +225,101 @@ std::string ReadOptions(std::vector<char*>& argv, Given& given, Options& options
       case 'V': given.version = true; break;
       case ':': return MissingArgument(optopt, typed);
       default:  // '?'
-        if (optopt != 0 && optopt < kPad && std::strchr(kShortOptions + 1, optopt) == nullptr) {
+        if (optopt != 0 && optopt < kPadOption && std::strchr(shortOptions.c_str() + 1, optopt) == nullptr) {
           return UnknownOption("-" + std::string(1, static_cast<char>(optopt)));
         }
         return UnknownOption(typed);
     }
   }
-  return "";
+  return std::nullopt;
 }
 
-// The first option of those given that needs a message, or nullptr.
-const char* OptionNeedingMessages(const Given& given) {
-  if (given.into) return "--into";
-  if (given.output) return "-o";
-  if (given.hex) return "-x";
-  if (given.interval) return "-i";
-  if (given.force) return "-f";
-  return nullptr;
-}
-
-// Options of the messages and of the port, which --show and -l do not take.
-bool AnyMessageOrPortOption(const Given& given) {
-  return !given.texts.empty() || given.pad || given.deviceId || given.unit || given.output || given.force ||
-         given.into || given.interval || given.hex || given.port || given.model || given.picture;
-}
-
-// Why an option does not go with --show, or "" when it does.
-std::string NotWithShow(int value) {
-  const std::string name = OptionName(value);
-  switch (value) {
-    case kShow:
-    case 'h':
-    case 'V': return "";
-    case 'm': return name + " does not go with --show: --show reads the messages in files, -m makes new ones";
-    case 'o':
-    case 'f':
-    case kInto: return name + " does not go with --show: --show writes no file, its report goes to standard output";
-    case 'x': return name + " does not go with --show: --show prints the bytes of every message in hexadecimal";
-    case 'p': return name + " does not go with --show: --show sends nothing to a port";
-    case 'l': return name + " does not go with --show: they are two runs; give one of them";
-    default: return name + " does not go with --show: it says how to make messages, and --show makes none";
+// The options given whose rows lack `run`, in the order given.
+std::vector<const OptionRow*> GivenWithout(const Given& given, unsigned run) {
+  std::vector<const OptionRow*> rows;
+  for (int value : given.order) {
+    const OptionRow& row = RowOf(value);
+    if ((row.runs & run) == 0) rows.push_back(&row);
   }
+  return rows;
 }
 
-// XG takes a device number of 0 to 15 where the Roland units take a device
-// ID; the message's byte is 10h plus the number.
-std::string ApplyModel(const Given& given, Options& options) {
-  if (options.display.model == sysex::Model::kXg && given.deviceId) {
-    if (options.display.deviceId > sysex::kHighestXgDeviceNumber) {
-      return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
-                       ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+// The device byte of XG's messages: 10h plus the device number of
+// --device-id (0 without it, as the factory sets it).
+[[nodiscard]] UsageError XgDevice(const Given& given, std::uint8_t deviceId, std::uint8_t& device) {
+  if (!given.deviceId) {
+    device = sysex::kFactoryDeviceId;
+  } else if (deviceId > sysex::kHighestXgDeviceNumber) {
+    return ErrorLine("--device-id " + Quoted(given.deviceIdTyped) +
+                     ": an XG device number is 0 to 15, in decimal or as 0x0 to 0xF");
+  } else {
+    device = static_cast<std::uint8_t>(sysex::kXgParameterChange | deviceId);
+  }
+  return std::nullopt;
+}
+
+bool HasPicture(const std::vector<sysex::Model>& models) {
+  return std::any_of(models.begin(), models.end(), [](sysex::Model m) { return sysex::PictureRow(m) != nullptr; });
+}
+
+// The settings of each model, and the bytes of the resets and commands. XG
+// takes a device number of 0 to 15 where the Roland units take a device ID.
+[[nodiscard]] UsageError ApplyModels(const Given& given, Options& options) {
+  std::vector<sysex::Model> models = given.models;
+  // The picture is the SC-55's unless a model says otherwise.
+  if (models.empty()) models.push_back(given.picture ? sysex::Model::kSc55 : sysex::Model::kMt32);
+  const std::uint8_t rolandId = options.display.deviceId;
+  const bool xg = std::find(models.begin(), models.end(), sysex::Model::kXg) != models.end();
+  const bool xgReset = std::any_of(given.controls.begin(), given.controls.end(), [](const auto& control) {
+    const auto* kind = std::get_if<sysex::ResetKind>(&control);
+    return kind != nullptr && *kind == sysex::ResetKind::kXg;
+  });
+  std::uint8_t xgDevice = sysex::kFactoryDeviceId;
+  if (xg || xgReset) {
+    if (UsageError problem = XgDevice(given, rolandId, xgDevice)) return problem;
+  }
+  if (given.unit && xg) {
+    return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
+  }
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const sysex::DisplaySettings settings{.deviceId = models[i] == sysex::Model::kXg ? xgDevice : rolandId,
+                                          .pad = given.pad,
+                                          .model = models[i]};
+    if (i == 0) {
+      options.display = settings;
+    } else {
+      options.moreDisplays.push_back(settings);
     }
-    options.display.deviceId = static_cast<std::uint8_t>(sysex::kXgParameterChange | options.display.deviceId);
   }
-  if (given.picture && options.display.model != sysex::Model::kSc55) {
-    return ErrorLine("--picture makes the SC-55's dot picture; add --model sc55");
+  if (given.picture && !HasPicture(models)) {
+    return ErrorLine("--picture makes the dot picture of sc55 and xg; add --model sc55 or --model xg");
   }
-  return "";
+  for (const auto& control : given.controls) {
+    if (const auto* kind = std::get_if<sysex::ResetKind>(&control)) {
+      options.controls.push_back(sysex::ResetMessage(*kind, *kind == sysex::ResetKind::kXg ? xgDevice : rolandId));
+    } else {
+      options.controls.push_back(sysex::SynthCommandMessage(std::get<sysex::SynthCommand>(control)));
+    }
+  }
+  return std::nullopt;
+}
+
+// The text of message `which` for every model: empty SC-55 and XG texts have
+// no data unless padded.
+[[nodiscard]] UsageError TextProblem(std::string_view text, std::string_view which, const Options& options) {
+  const std::vector<sysex::DisplaySettings> displays = Displays(options);
+  std::size_t width = sysex::TextWidth(displays[0].model);
+  for (const sysex::DisplaySettings& settings : displays) width = std::min(width, sysex::TextWidth(settings.model));
+  if (UsageError problem = MessageProblem(text, which, width)) return problem;
+  for (const sysex::DisplaySettings& settings : displays) {
+    if (auto refusal = sysex::TextRefusal(text, settings)) return ErrorLine(std::string(which) + ": " + *refusal);
+  }
+  return std::nullopt;
 }
 
 const char kInputOnce[] = "standard input (-) can be read once; give - once";
 
-std::string CheckMessages(const Given& given, Options& options) {
+[[nodiscard]] UsageError CheckMessages(const Given& given, Options& options) {
   for (std::size_t i = 0; i < given.texts.size(); ++i) {
     std::string text = given.texts[i];
     if (text == "-") {
@@ -318,10 +328,7 @@ std::string CheckMessages(const Given& given, Options& options) {
       continue;
     }
     text.erase(text.find_last_not_of(' ') + 1);
-    const std::size_t width = sysex::TextWidth(options.display.model);
-    if (std::string problem = MessageProblem(text, "message " + std::to_string(i + 1), width); !problem.empty()) {
-      return problem;
-    }
+    if (UsageError problem = TextProblem(text, "message " + std::to_string(i + 1), options)) return problem;
     options.messages.push_back(text);
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
@@ -333,7 +340,7 @@ std::string CheckMessages(const Given& given, Options& options) {
   if (given.hex && options.output == "-") {
     return ErrorLine("-x and -o - both write to standard output; give one of them");
   }
-  return "";
+  return std::nullopt;
 }
 
 bool ReadsInputTwice(const std::vector<std::string>& files) {
@@ -341,10 +348,9 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
 }
 
 // --send FILE... -p PORT, with -i and -f.
-std::string ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
+[[nodiscard]] UsageError ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (given.show) return ErrorLine("--show and --send do not go together; give them apart");
-  if (!given.texts.empty() || given.pad || given.deviceId || given.output || given.into || given.hex ||
-      given.listPorts || given.model || given.picture) {
+  if (!GivenWithout(given, kWithSend).empty()) {
     return ErrorLine("--send sends files as they are and takes only -p, -i and -f");
   }
   if (operands.empty()) return ErrorLine("--send needs the names of the files to send");
@@ -352,48 +358,57 @@ std::string ChooseSend(const Given& given, const std::vector<std::string>& opera
   if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
   options.mode = RunMode::kSend;
   options.files = operands;
-  return "";
+  return std::nullopt;
+}
+
+[[nodiscard]] UsageError ChooseShow(const Given& given, const std::vector<std::string>& operands, Options& options) {
+  if (const std::vector<const OptionRow*> others = GivenWithout(given, kWithShow); !others.empty()) {
+    return ErrorLine(OptionName(*others[0]) + " does not go with --show: " + std::string(others[0]->notWithShow));
+  }
+  if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
+  if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
+  options.mode = RunMode::kShow;
+  options.files = operands;
+  return std::nullopt;
+}
+
+// Without -m: the options that only work on messages. --into is named first,
+// since the -o given with it is there for it.
+[[nodiscard]] UsageError CheckWithoutMessages(const Given& given) {
+  const std::vector<const OptionRow*> others = GivenWithout(given, kWithScreen);
+  if (others.empty()) return std::nullopt;
+  const auto into = std::find(others.begin(), others.end(), OptionRowOf(kIntoOption));
+  const OptionRow& named = into != others.end() ? **into : *others[0];
+  return ErrorLine(OptionName(named) + " works on messages; give one with -m TEXT");
 }
 
 // Which run the options ask for, and what does not go together.
-std::string ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
+[[nodiscard]] UsageError ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (given.help || given.version) {
     options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
-    return "";
+    return std::nullopt;
   }
   if (given.send) return ChooseSend(given, operands, options);
-  if (given.show) {
-    for (int value : given.order) {
-      if (std::string problem = NotWithShow(value); !problem.empty()) return ErrorLine(problem);
-    }
-    if (operands.empty()) return ErrorLine("--show needs the names of the files to read");
-    if (ReadsInputTwice(operands)) return ErrorLine(kInputOnce);
-    options.mode = RunMode::kShow;
-    options.files = operands;
-    return "";
-  }
+  if (given.show) return ChooseShow(given, operands, options);
   if (!operands.empty()) {
     return ErrorLine("unexpected argument " + Quoted(operands[0]) +
                      "; give a message with -m TEXT, or read files with --show FILE...");
   }
   if (given.listPorts) {
-    if (AnyMessageOrPortOption(given)) return ErrorLine("--list-ports takes no other options");
+    if (!GivenWithout(given, kWithListPorts).empty()) return ErrorLine("--list-ports takes no other options");
     options.mode = RunMode::kListPorts;
-    return "";
+    return std::nullopt;
   }
   if (given.unit && given.deviceId) return ErrorLine("--unit and --device-id both choose the unit; give one of them");
-  if (given.unit && options.display.model == sysex::Model::kXg) {
-    return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
-  }
-  if (std::string problem = ApplyModel(given, options); !problem.empty()) return problem;
-  if (!given.texts.empty() || given.picture) {
+  if (UsageError problem = ApplyModels(given, options)) return problem;
+  if (!given.texts.empty() || given.picture || !given.controls.empty()) {
     options.mode = RunMode::kMessages;
     return CheckMessages(given, options);
   }
-  if (const char* option = OptionNeedingMessages(given)) {
-    return ErrorLine(std::string(option) + " works on messages; give one with -m TEXT");
+  if (!options.moreDisplays.empty()) {
+    return ErrorLine("--model with several models is for -m and --picture; the full screen takes one of them");
   }
-  return "";
+  return CheckWithoutMessages(given);
 }
 
 }  // namespace
@@ -411,8 +426,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
   Given given;
   result.error = ReadOptions(argv, given, result.options);
-  if (!result.error.empty()) return result;
-  result.options.display.pad = given.pad;
+  if (result.error) return result;
   result.options.force = given.force;
   result.options.hex = given.hex;
   const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
@@ -420,7 +434,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
-std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width) {
+UsageError MessageProblem(std::string_view text, std::string_view which, std::size_t width) {
   const std::string where = std::string(which) + ", character ";
   std::size_t character = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -435,19 +449,17 @@ std::string MessageProblem(std::string_view text, std::string_view which, std::s
     }
     i += length;
   }
-  return "";
+  return std::nullopt;
 }
 
-std::string TakeInputMessages(Options& options, std::string_view input) {
+UsageError TakeInputMessages(Options& options, std::string_view input) {
   std::vector<std::string> lines;
   for (std::size_t start = 0, number = 1; start < input.size(); ++number) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     std::string text(input.substr(start, end - start));
     if (text.ends_with('\r')) text.pop_back();  // a line ended as on DOS
     text.erase(text.find_last_not_of(' ') + 1);
-    if (std::string problem = MessageProblem(text, "standard input, line " + std::to_string(number),
-                                             sysex::TextWidth(options.display.model));
-        !problem.empty()) {
+    if (UsageError problem = TextProblem(text, "standard input, line " + std::to_string(number), options)) {
       return problem;
     }
     lines.push_back(std::move(text));
@@ -456,20 +468,26 @@ std::string TakeInputMessages(Options& options, std::string_view input) {
   const std::size_t at = std::min(options.inputMessagesAt.value_or(options.messages.size()), options.messages.size());
   options.messages.insert(options.messages.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
   options.inputMessagesAt.reset();
-  return "";
+  return std::nullopt;
 }
 
 std::vector<std::string> Warnings(const Options& options) {
   std::vector<std::string> warnings;
   if (options.mode != RunMode::kMessages && options.mode != RunMode::kSend) return warnings;
+  const std::vector<sysex::DisplaySettings> displays = Displays(options);
+  if (ZeroChecksumAmong(options.messages, displays)) {
+    warnings.push_back(ErrorLine("warning: " + std::string(sysex::kZeroChecksumWarning)));
+  }
   // What is known of the MT-32 and its kin only.
-  if (options.display.model != sysex::Model::kMt32) return warnings;
+  const auto mt32 = std::find_if(displays.begin(), displays.end(),
+                                 [](const sysex::DisplaySettings& d) { return d.model == sysex::Model::kMt32; });
+  if (mt32 == displays.end()) return warnings;
   if (std::string signs = DisplayedSignsWarning(options.messages); !signs.empty()) warnings.push_back(signs);
   if (options.intervalMs < kDefaultIntervalMs) {
     warnings.push_back(ErrorLine("warning: first-generation units may lose messages closer than 40 ms"));
   }
   const bool empty = std::find(options.messages.begin(), options.messages.end(), "") != options.messages.end();
-  if (empty && !options.display.pad) {
+  if (empty && !mt32->pad) {
     warnings.push_back(ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
   }
   return warnings;
@@ -499,42 +517,8 @@ std::string HelpText() {
          "  PgUp                   in the file-name field: back to the message\n"
          "  Esc                    ask \"Do you want to quit?\": Y quits, N goes on\n"
          "\n"
-         "Options:\n"
-         "  -m, --message TEXT     make the message for TEXT without the screen (up to\n"
-         "                         20 characters from space to ~, 32 for sc55 and xg);\n"
-         "                         repeat it for a sequence of messages; -m - reads\n"
-         "                         them from standard input, one a line\n"
-         "      --pad              pad every message with spaces to 20 characters (32\n"
-         "                         for xg), so every unit shows exactly that text\n"
-         "      --device-id N      the unit's device ID, 0 to 31 or 0x00 to 0x1F\n"
-         "                         (default 16, that is 0x10): the unit number less 1;\n"
-         "                         for xg the device number, 0 to 15 (default 0)\n"
-         "      --unit N           the unit by the number it shows, 1 to 32 (default 17)\n"
-         "      --model MODEL      the display the messages are for: mt32 (default),\n"
-         "                         sc55 (GS display text of 32 characters) or xg (XG\n"
-         "                         display letters); also for the full screen\n"
-         "      --picture FILE     with --model sc55: the 16 x 16 dot picture in FILE\n"
-         "                         (16 lines of 16 # and ., or a PBM), after the -m\n"
-         "                         messages\n"
-         "  -o, --output FILE      write the messages to FILE (- for standard output);\n"
-         "                         a name ending in .mid or .midi gets a MIDI file\n"
-         "  -f, --force            replace FILE if it exists\n"
-         "      --into SONG.MID    write SONG.MID to FILE (a .mid or .midi name) with\n"
-         "                         the messages at its start, in place of the display\n"
-         "                         messages there\n"
-         "  -i, --interval MS      time between messages in milliseconds (default 40)\n"
-         "  -x, --hex              print the messages in hexadecimal\n"
-         "      --show FILE...     say what the System Exclusive messages in FILEs are,\n"
-         "                         and whether they are valid (a file that starts\n"
-         "                         with MThd is read as a MIDI file, any other as .syx)\n"
-         "      --send FILE...     send the System Exclusive messages of the FILEs to\n"
-         "                         -p PORT, -i apart, if all are valid (-f: as they are)\n"
-         "  -p, --port PORT        send to a MIDI port (client:port, a client name, or\n"
-         "                         jack:NAME)\n"
-         "  -l, --list-ports       list the MIDI ports and exit; the first column is\n"
-         "                         what -p takes\n"
-         "  -h, --help             show this help and exit\n"
-         "  -V, --version          show the version and exit\n"
+         "Options:\n" +
+         OptionHelpBlock() +
          "\n"
          "With -m and none of -o, -p and -x, the messages go to standard output: in\n"
          "hexadecimal to a terminal, as bytes to a pipe or a file. --show - and\n"
@@ -544,9 +528,16 @@ std::string HelpText() {
          "--send: a message that is not valid, or a file that cannot be read), 2 for\n"
          "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
-         "Without -m, --picture, --show, --send or -l Glowpad runs full screen and\n"
-         "needs a terminal of at least 80x25 (it opens /dev/tty).\n"
+         "Without -m, --picture, --reset, --synth-command, --show, --send or -l\n"
+         "Glowpad runs full screen and needs a terminal of at least 80x25 (it opens\n"
+         "/dev/tty).\n"
          "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+}
+
+std::vector<sysex::DisplaySettings> Displays(const Options& options) {
+  std::vector<sysex::DisplaySettings> displays{options.display};
+  displays.insert(displays.end(), options.moreDisplays.begin(), options.moreDisplays.end());
+  return displays;
 }
 
 std::string VersionText() { return std::string("glowpad ") + GLOWPAD_VERSION + "\n"; }

@@ -35,8 +35,14 @@ struct Options {
   // -m -: where among them the lines of standard input go, once read.
   std::optional<std::size_t> inputMessagesAt;
   // --model, --device-id and --pad: the display, the unit and the layout of
-  // every message.
+  // every message (of the first model, with several).
   sysex::DisplaySettings display;
+  // --model A,B,...: the settings of the models after the first, in order;
+  // each text goes to every model. Empty for one model.
+  std::vector<sysex::DisplaySettings> moreDisplays;
+  // --reset and --synth-command, in the order given: the messages that go
+  // before the texts.
+  std::vector<sysex::Bytes> controls;
   std::string picture;  // --picture FILE, the dot picture after the texts; empty: none
   std::string output;  // -o FILE; "-" is standard output; empty: none
   bool force = false;  // -f: replace FILE; with --send, send messages that are not valid
@@ -49,31 +55,35 @@ struct Options {
   bool operator==(const Options&) const = default;
 };
 
+// What is wrong with the arguments, as one line for standard error (no
+// newline; the run ends with kUsageStatus); nullopt when they are usable.
+using UsageError = std::optional<std::string>;
+
 struct CommandLine {
   Options options;
-  // What is wrong with the arguments, as one line for standard error
-  // (no newline; the run ends with kUsageStatus); empty when they are usable.
-  std::string error;
+  UsageError error;
 };
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+[[nodiscard]] CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // What `text` (a message, trailing blanks dropped) has that a display of
 // `width` characters cannot show, as one line for standard error naming
-// `which` ("message 2", "standard input, line 3") and the character; "" when
-// it can be shown.
-std::string MessageProblem(std::string_view text, std::string_view which, std::size_t width);
+// `which` ("message 2", "standard input, line 3") and the character.
+[[nodiscard]] UsageError MessageProblem(std::string_view text, std::string_view which, std::size_t width);
 
 // -m -: puts the lines of `input` (one message a line) among the messages.
 // When a line is not a message, returns the line for standard error naming
 // its number, and the options are as they were.
-std::string TakeInputMessages(Options& options, std::string_view input);
+[[nodiscard]] UsageError TakeInputMessages(Options& options, std::string_view input);
 
 // The lines for standard error (no newline) to give once before the run, for
 // the MT-32: characters its display shows otherwise, an interval shorter
 // than the first-generation units take, an empty message that some units
 // ignore.
 std::vector<std::string> Warnings(const Options& options);
+
+// The settings of every model the messages are for, the first one first.
+std::vector<sysex::DisplaySettings> Displays(const Options& options);
 
 std::string HelpText();
 std::string VersionText();

@@ -5,8 +5,8 @@
 
 namespace glowpad::midi {
 
-// Always padded: the whole display follows the field, a shortened text
-// included.
+// Padded as the constructor says: on the MT-32 the whole display follows the
+// field, a shortened text included.
 sysex::Bytes DisplayPacer::MessageFor(std::string_view fieldText) const {
   return sysex::Message(fieldText, settings_).bytes();
 }

@@ -25,16 +25,17 @@ inline constexpr double kDisplayMessageInterval =
 
 class DisplayPacer {
  public:
-  // `settings`: the unit and the model of the messages; they are always
-  // padded.
+  // `settings`: the unit and the model of the messages. The MT-32's are
+  // always padded (units with control ROM 2.x keep what a shorter text does
+  // not overwrite); the others' only with --pad, since their receivers show
+  // a text as typed and scroll a padded one off.
   explicit DisplayPacer(sysex::DisplaySettings settings = {}, double interval = kDisplayMessageInterval)
       : settings_(settings), interval_(interval) {
-    settings_.pad = true;
+    if (settings_.model == sysex::Model::kMt32) settings_.pad = true;
   }
 
-  // The field's text changed (or may have): its display message, padded to
-  // the model's width, replaces whatever waits. Returns the message to send
-  // now, if one is due.
+  // The field's text changed (or may have): its display message replaces
+  // whatever waits. Returns the message to send now, if one is due.
   std::optional<sysex::Bytes> OfferText(std::string_view fieldText, double now);
   // The same for a message already built.
   std::optional<sysex::Bytes> Offer(sysex::Bytes message, double now);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sysex/display_message.h"
 
+#include <algorithm>
+
 namespace glowpad::sysex {
 
 namespace {
@@ -9,36 +11,76 @@ std::span<const std::uint8_t> TextBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// XG display letters: a parameter change to 06 00 00, without a checksum.
-Bytes XgLettersMessage(std::string_view text, std::uint8_t deviceId) {
+// A Yamaha parameter change to `address`, without a checksum; the device
+// byte carries the device number in its low four bits.
+Bytes YamahaParameterChange(std::uint8_t deviceId, std::uint8_t model, const Address& address,
+                            std::span<const std::uint8_t> data) {
   const std::uint8_t device = kXgParameterChange | (deviceId & 0x0F);
-  Bytes message{kStartOfExclusive, kYamaha, device, kXg};
-  message.insert(message.end(), kXgLettersAddress.begin(), kXgLettersAddress.end());
-  message.insert(message.end(), text.begin(), text.end());
+  Bytes message{kStartOfExclusive, kYamaha, device, model};
+  message.insert(message.end(), address.begin(), address.end());
+  message.insert(message.end(), data.begin(), data.end());
   message.push_back(kEndOfExclusive);
   return message;
 }
 
-// The text as the model's message holds it: a GS display text always has
-// its 32 characters (receivers that read a fixed 32 fail on fewer).
+// The text as the model's message holds it: as typed, cut to the width the
+// message holds, padded to it with --pad.
 std::string LaidOut(std::string_view text, const DisplaySettings& settings) {
-  if (settings.model == Model::kSc55) {
-    std::string exact(text.substr(0, kWideDisplayWidth));
-    exact.resize(kWideDisplayWidth, ' ');
-    return exact;
-  }
-  return settings.pad ? PaddedToDisplay(text, TextWidth(settings.model)) : std::string(text);
+  const DisplayRow& row = TextRow(settings.model);
+  if (settings.model != Model::kMt32) text = text.substr(0, row.width);
+  return settings.pad ? PaddedToDisplay(text, row.width) : std::string(text);
 }
 
-Bytes TextMessage(std::string_view text, const DisplaySettings& settings) {
-  switch (settings.model) {
-    case Model::kSc55: return RolandDataSet(settings.deviceId, kSc55Display, kGsTextAddress, TextBytes(text));
-    case Model::kXg: return XgLettersMessage(text, settings.deviceId);
-    default: return DisplayMessage(text, settings.deviceId);
+// Lower case, and without the hyphen people write in model names.
+std::string Folded(std::string_view name) {
+  std::string folded;
+  for (char c : name) {
+    if (c == '-') continue;
+    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
+  return folded;
 }
+
+constexpr std::array<Model, 3> kModels{Model::kMt32, Model::kSc55, Model::kXg};
 
 }  // namespace
+
+Bytes DisplayMessageOf(const DisplayRow& row, std::uint8_t deviceId, std::span<const std::uint8_t> data) {
+  if (row.maker == kYamaha) return YamahaParameterChange(deviceId, row.modelByte, row.address, data);
+  return RolandDataSet(deviceId, row.modelByte, row.address, data);
+}
+
+const DisplayRow* DisplayRowOfMessage(std::span<const std::uint8_t> message) {
+  // F0, maker, device, model, then the command and address (Roland) or the
+  // address (Yamaha), at least one more byte and F7.
+  constexpr std::size_t kLeast = 8;
+  if (message.size() < kLeast || message[0] != kStartOfExclusive || message.back() != kEndOfExclusive) {
+    return nullptr;
+  }
+  std::size_t addressAt = 4;
+  if (message[1] == kRoland) {
+    if (message[4] != kDataSet || message.size() < kLeast + 2) return nullptr;
+    addressAt = 5;
+  } else if (message[1] != kYamaha || (message[2] & 0xF0) != kXgParameterChange) {
+    return nullptr;
+  }
+  const Address address{message[addressAt], message[addressAt + 1], message[addressAt + 2]};
+  return DisplayRowAt(message[1], message[3], address);
+}
+
+const DisplayRow& TextRow(Model model) {
+  for (const DisplayRow& row : kDisplayRows) {
+    if (row.model == model && !row.picture()) return row;
+  }
+  return kDisplayRows[0];
+}
+
+const DisplayRow* PictureRow(Model model) {
+  for (const DisplayRow& row : kDisplayRows) {
+    if (row.model == model && row.picture()) return &row;
+  }
+  return nullptr;
+}
 
 std::string_view ModelName(Model model) {
   switch (model) {
@@ -49,13 +91,41 @@ std::string_view ModelName(Model model) {
 }
 
 std::optional<Model> ModelNamed(std::string_view name) {
-  for (Model model : {Model::kMt32, Model::kSc55, Model::kXg}) {
-    if (ModelName(model) == name) return model;
+  const std::string folded = Folded(name);
+  for (Model model : kModels) {
+    if (ModelName(model) == folded) return model;
   }
   return std::nullopt;
 }
 
-std::size_t TextWidth(Model model) { return model == Model::kMt32 ? kDisplayWidth : kWideDisplayWidth; }
+std::optional<std::vector<Model>> ModelsNamed(std::string_view names) {
+  std::vector<Model> models;
+  while (true) {
+    const std::size_t comma = names.find(',');
+    const std::optional<Model> model = ModelNamed(names.substr(0, comma));
+    if (!model || std::find(models.begin(), models.end(), *model) != models.end()) return std::nullopt;
+    models.push_back(*model);
+    if (comma == std::string_view::npos) return models;
+    names.remove_prefix(comma + 1);
+  }
+}
+
+std::string ModelNames() { return "mt32, sc55 or xg"; }
+
+std::size_t TextWidth(Model model) { return TextRow(model).width; }
+
+std::optional<std::string> TextRefusal(std::string_view text, const DisplaySettings& settings) {
+  const DisplayRow& row = TextRow(settings.model);
+  if (!text.empty() || settings.pad || row.emptyAllowed) return std::nullopt;
+  return "an empty " + std::string(ModelName(settings.model)) +
+         " text has no data and receivers refuse it; give a text, or --pad to send blanks";
+}
+
+bool HasZeroChecksum(std::span<const std::uint8_t> message) {
+  constexpr std::size_t kLeast = 10;  // F0 41 dev model 12, address, checksum, F7
+  return message.size() >= kLeast && message[0] == kStartOfExclusive && message[1] == kRoland &&
+         message[4] == kDataSet && message.back() == kEndOfExclusive && message[message.size() - 2] == 0x00;
+}
 
 std::uint8_t RolandChecksum(std::span<const std::uint8_t> addressAndData) {
   unsigned sum = 0;
@@ -85,7 +155,9 @@ Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId) {
 }
 
 Message::Message(std::string_view text, DisplaySettings settings)
-    : text_(LaidOut(text, settings)), bytes_(TextMessage(text_, settings)), hex_(HexBytes(bytes_)) {}
+    : text_(LaidOut(text, settings)),
+      bytes_(DisplayMessageOf(TextRow(settings.model), settings.deviceId, TextBytes(text_))),
+      hex_(HexBytes(bytes_)) {}
 
 std::string PaddedToDisplay(std::string_view text, std::size_t width) {
   std::string padded(text);

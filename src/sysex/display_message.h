@@ -13,18 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "sysex/display_kinds.h"
+
 namespace glowpad::sysex {
 
 using Bytes = std::vector<std::uint8_t>;
-using Address = std::array<std::uint8_t, 3>;
 
 inline constexpr std::uint8_t kStartOfExclusive = 0xF0;
 inline constexpr std::uint8_t kEndOfExclusive = 0xF7;
-inline constexpr std::uint8_t kRoland = 0x41;
-inline constexpr std::uint8_t kYamaha = 0x43;
-inline constexpr std::uint8_t kMt32 = 0x16;
-inline constexpr std::uint8_t kSc55Display = 0x45;  // the SC-55 family's display
-inline constexpr std::uint8_t kXg = 0x4C;
 inline constexpr std::uint8_t kDataSet = 0x12;      // DT1
 inline constexpr std::uint8_t kDataRequest = 0x11;  // RQ1
 // Yamaha: the high four bits of the device byte say what the message is.
@@ -34,26 +30,18 @@ inline constexpr std::uint8_t kXgParameterChange = 0x10;
 inline constexpr std::uint8_t kFactoryDeviceId = 0x10;
 inline constexpr std::uint8_t kHighestDeviceId = 31;
 inline constexpr std::uint8_t kHighestXgDeviceNumber = 15;
-inline constexpr Address kDisplayAddress{0x20, 0x00, 0x00};
-inline constexpr Address kGsTextAddress{0x10, 0x00, 0x00};
-inline constexpr Address kGsPictureAddress{0x10, 0x01, 0x00};
-inline constexpr Address kXgLettersAddress{0x06, 0x00, 0x00};
+inline constexpr Address kDisplayAddress = DisplayRowOf(DisplayKind::kMt32Text)->address;
+inline constexpr Address kGsTextAddress = DisplayRowOf(DisplayKind::kSc55Text)->address;
+inline constexpr Address kGsPictureAddress = DisplayRowOf(DisplayKind::kSc55Picture)->address;
+inline constexpr Address kXgLettersAddress = DisplayRowOf(DisplayKind::kXgText)->address;
+inline constexpr Address kXgPictureAddress = DisplayRowOf(DisplayKind::kXgPicture)->address;
 // Characters the MT-32's display shows at once.
-inline constexpr std::size_t kDisplayWidth = 20;
-// Characters of a GS display text (always this many) and of XG's display
-// letters (at most this many: 2 lines of 16).
-inline constexpr std::size_t kWideDisplayWidth = 32;
+inline constexpr std::size_t kDisplayWidth = DisplayRowOf(DisplayKind::kMt32Text)->width;
+// Characters of a GS display text and of XG's display letters (2 lines of
+// 16) at most.
+inline constexpr std::size_t kWideDisplayWidth = DisplayRowOf(DisplayKind::kSc55Text)->width;
 // Bytes of an MT-32 display message besides its text.
 inline constexpr std::size_t kFrameBytes = 10;
-
-// The units whose display a message is for.
-enum class Model : std::uint8_t { kMt32, kSc55, kXg };
-
-// The name --model takes for the model, and the model a name stands for.
-std::string_view ModelName(Model model);
-std::optional<Model> ModelNamed(std::string_view name);
-// The characters a model's text message holds at most, and --pad pads to.
-std::size_t TextWidth(Model model);
 
 // The Roland checksum over address and data: the value that brings their sum
 // to a multiple of 128.
@@ -62,6 +50,15 @@ std::uint8_t RolandChecksum(std::span<const std::uint8_t> addressAndData);
 // A Roland data set (DT1): F0 41 device model 12, address, data, checksum, F7.
 Bytes RolandDataSet(std::uint8_t deviceId, std::uint8_t model, const Address& address,
                     std::span<const std::uint8_t> data);
+
+// The display message of `row` holding `data`: a Roland data set, or a
+// Yamaha parameter change (device number in the low four bits of `deviceId`).
+Bytes DisplayMessageOf(const DisplayRow& row, std::uint8_t deviceId, std::span<const std::uint8_t> data);
+
+// The row of a whole message (F0 ... F7) that is a display message: a Roland
+// DT1 or a Yamaha parameter change to a display's address. nullptr for any
+// other message.
+const DisplayRow* DisplayRowOfMessage(std::span<const std::uint8_t> message);
 
 // The nine frame bytes of an MT-32 display message, in order: the eight
 // before the text, then the one after the checksum.
@@ -77,6 +74,11 @@ struct DisplaySettings {
 
   bool operator==(const DisplaySettings&) const = default;
 };
+
+// Why `text` cannot go to the unit as it stands (an empty SC-55 or XG text
+// has no data, and receivers refuse it), as one line naming --pad; nullopt
+// when it can. Message builds the bytes either way.
+[[nodiscard]] std::optional<std::string> TextRefusal(std::string_view text, const DisplaySettings& settings);
 
 // One display message, built once from its text and settings: the text as the
 // display gets it, the message's bytes and their hexadecimal form.
@@ -103,6 +105,13 @@ Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId = kFactoryDevi
 // `text` padded with spaces to `width` characters (a longer text is kept as
 // it is), so that every unit shows exactly this text.
 std::string PaddedToDisplay(std::string_view text, std::size_t width = kDisplayWidth);
+
+// Some receivers drop a Roland message whose checksum is 00h (their routine
+// takes a sum of 0 for 128). The warning says so; the bytes stay as they are.
+inline constexpr std::string_view kZeroChecksumWarning =
+    "some receivers refuse a checksum of 00h; add or change a character";
+// A whole Roland DT1 (F0 ... F7) whose checksum byte is 00h.
+bool HasZeroChecksum(std::span<const std::uint8_t> message);
 
 // The bytes as upper-case hexadecimal pairs separated by single spaces.
 std::string HexBytes(std::span<const std::uint8_t> bytes);

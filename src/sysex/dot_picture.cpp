@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sysex/dot_picture.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace glowpad::sysex {
@@ -195,9 +196,47 @@ class PbmReader {
   std::size_t at_ = 0;
 };
 
+struct ImageSignature {
+  std::string_view start;
+  std::string_view format;
+  std::string_view extension;
+  std::string_view toPnm;  // the netpbm program that reads it
+};
+
+constexpr std::array<ImageSignature, 4> kImageSignatures{{
+    {"\x89PNG\r\n\x1A\n", "PNG", "png", "pngtopnm"},
+    {"GIF87a", "GIF", "gif", "giftopnm"},
+    {"GIF89a", "GIF", "gif", "giftopnm"},
+    {"\xFF\xD8\xFF", "JPEG", "jpg", "jpegtopnm"},
+}};
+
+// The image format the file's first bytes say, of the formats people take
+// pictures from; nullptr for any other file.
+const ImageSignature* ImageOf(std::span<const std::uint8_t> file) {
+  for (const ImageSignature& signature : kImageSignatures) {
+    if (file.size() >= signature.start.size() &&
+        std::equal(signature.start.begin(), signature.start.end(), file.begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+      return &signature;
+    }
+  }
+  return nullptr;
+}
+
+// XG: seven dots a byte, bit 6 the leftmost, the last group two columns.
+constexpr std::size_t kXgDotsPerByte = 7;
+constexpr std::uint8_t kXgLeftmostBit = 0x40;
+
 }  // namespace
 
 PictureReading ReadDotPicture(std::span<const std::uint8_t> file) {
+  if (const ImageSignature* image = ImageOf(file)) {
+    const std::string name = "x." + std::string(image->extension);
+    return Failed(file, 0, "a " + std::string(image->format) + " image, not a dot picture; make a 16 x 16 PBM of it: " +
+                               std::string(image->toPnm) + " " + name +
+                               " | pamscale -width 16 -height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert " + name +
+                               " -resize '16x16!' x.pbm");
+  }
   if (!file.empty() && file[0] == 'P') return PbmReader(file).Read();
   return ReadTextPicture(file);
 }
@@ -223,6 +262,37 @@ DotPicture DotsOf(std::span<const std::uint8_t, kPictureBytes> data) {
     }
   }
   return picture;
+}
+
+XgPictureData LaidOutXgDots(const DotPicture& picture) {
+  XgPictureData data{};
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      if (!picture[row][column]) continue;
+      const std::size_t group = column / kXgDotsPerByte;
+      data[group * kPictureSide + row] |= static_cast<std::uint8_t>(kXgLeftmostBit >> (column % kXgDotsPerByte));
+    }
+  }
+  return data;
+}
+
+DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data) {
+  DotPicture picture{};
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      const std::size_t group = column / kXgDotsPerByte;
+      picture[row][column] =
+          (data[group * kPictureSide + row] & (kXgLeftmostBit >> (column % kXgDotsPerByte))) != 0;
+    }
+  }
+  return picture;
+}
+
+std::optional<Bytes> PictureMessageFor(Model model, const DotPicture& picture, std::uint8_t deviceId) {
+  const DisplayRow* row = PictureRow(model);
+  if (row == nullptr) return std::nullopt;
+  if (row->width == kXgPictureBytes) return DisplayMessageOf(*row, deviceId, LaidOutXgDots(picture));
+  return DisplayMessageOf(*row, deviceId, LaidOutDots(picture));
 }
 
 Bytes PictureMessage(const DotPicture& picture, std::uint8_t deviceId) {

@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
-#include <cstring>
-#include <cstdio>
 #include <optional>
 
+#include "sysex/control_messages.h"
 #include "sysex/dot_picture.h"
 #include "sysex/file_messages.h"
+#include "sysex/show_vocabulary.h"
 
 namespace glowpad::sysex {
 
@@ -18,8 +17,10 @@ namespace {
 constexpr std::size_t kShortenedHead = 24;
 // Messages of up to this many bytes are shown whole.
 constexpr std::size_t kShownWhole = 32;
-// The bytes that decide how a file is read: "MThd" or not.
+// The bytes that decide how a file is read: "MThd" or not; a file that
+// starts as text is hex text when these many bytes say so.
 constexpr std::size_t kDecidingBytes = 4;
+constexpr std::size_t kHexDecidingBytes = 256;
 
 // The labels of a message's lines, each padded to its value's column.
 constexpr std::string_view kBytesLabel = "    bytes      ";
@@ -32,17 +33,21 @@ constexpr std::string_view kDataLabel = "    data       ";
 constexpr std::string_view kSizeLabel = "    size       ";
 constexpr std::string_view kChecksumLabel = "    checksum   ";
 constexpr std::string_view kProblemLabel = "    problem    ";
+constexpr std::string_view kMeaningLabel = "    meaning    ";
+constexpr std::string_view kWarningLabel = "    warning    ";
 constexpr std::string_view kDisplayLabel = "    display    ";
 constexpr std::string_view kIndent = "               ";
 constexpr std::string_view kPictureLabel = "    picture    ";
 constexpr std::string_view kShortTextNote =
     "units with control ROM 2.x keep the rest of the previous message; --pad avoids it";
-constexpr std::string_view kShortGsTextNote =
-    "not every receiver takes fewer than 32 characters; --model sc55 always sends 32";
+constexpr std::string_view kPaddedGsTextNote =
+    "padded with blanks: some receivers then scroll the text off and blank the display; without --pad it goes as "
+    "typed";
+constexpr std::string_view kEmptyText = "empty: no text, and receivers refuse the message; --pad sends blanks";
 
-// The most any message's text takes (its lines, the display with cells of
-// three bytes, two problems); a junk run's takes less.
-constexpr std::size_t kMostMessageText = 4096;
+// The writers of the lines of a message that are marked always_inline go
+// into the report driver: a report of millions of messages stays as fast as
+// reading the file only while the writer's place stays in a register.
 
 // A known message's place: by its size, its third byte (a device ID) and its
 // last but one (a checksum), which tell most messages of a file apart.
@@ -51,302 +56,251 @@ std::size_t PlaceOf(const Bytes& bytes) {
   return bytes.size() * 31 + bytes[2] * 7u + bytes[bytes.size() - 2];
 }
 
-// Each writer puts its text at `p` and moves `p` past it.
-void Put(char*& p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
-  p += text.size();
+[[gnu::always_inline]] inline void PutCount(ReportWriter& w, std::uint64_t n, std::string_view one, std::string_view many) {
+  w.PutNumber(n);
+  w.Put(' ');
+  w.Put(n == 1 ? one : many);
 }
 
-void Put(char*& p, char c) { *p++ = c; }
-
-// Two digits at a time, from the right.
-void PutNumber(char*& p, std::uint64_t n) {
-  static constexpr auto kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
-  char digits[20];
-  char* end = digits + sizeof digits;
-  char* q = end;
-  while (n >= 100) {
-    q -= 2;
-    std::memcpy(q, &kPairs[2 * (n % 100)], 2);
-    n /= 100;
-  }
-  if (n >= 10) {
-    q -= 2;
-    std::memcpy(q, &kPairs[2 * n], 2);
-  } else {
-    *--q = static_cast<char>('0' + n);
-  }
-  std::memcpy(p, q, static_cast<std::size_t>(end - q));
-  p += end - q;
-}
-
-// Each byte as its two digits and a space, written four bytes at a time; the
-// last space is taken back.
-void PutHex(char*& p, std::span<const std::uint8_t> bytes) {
-  static constexpr auto kCells = [] {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    std::array<std::array<char, 4>, 256> cells{};
-    for (int i = 0; i < 256; ++i) cells[i] = {kDigits[i >> 4], kDigits[i & 0x0F], ' ', ' '};
-    return cells;
-  }();
-  if (bytes.empty()) return;
-  for (std::uint8_t byte : bytes) {
-    std::memcpy(p, kCells[byte].data(), 4);
-    p += 3;
-  }
-  --p;
-}
-
-void PutHexByte(char*& p, std::uint8_t byte) {
-  PutHex(p, std::span(&byte, 1));
-  Put(p, 'h');
-}
-
-void PutCount(char*& p, std::uint64_t n, std::string_view one, std::string_view many) {
-  PutNumber(p, n);
-  Put(p, ' ');
-  Put(p, n == 1 ? one : many);
-}
-
-void PutByteOffset(char*& p, std::uint64_t offset) {
-  Put(p, "byte ");
-  PutNumber(p, offset);
+void PutByteOffset(ReportWriter& w, std::uint64_t offset) {
+  w.Put("byte ");
+  w.PutNumber(offset);
 }
 
 // Where a message or junk is: in the song for a MIDI file's (`inSong`, a
 // MidiSysex or MidiJunk), at its `offset` for a raw file's.
 template <typename InSong>
-void PutPlace(char*& p, const InSong* inSong, std::uint64_t offset) {
-  if (inSong == nullptr) return PutByteOffset(p, offset);
-  constexpr std::size_t kMostSeconds = 40;
-  const int length = std::snprintf(p, kMostSeconds, "%.3f s", inSong->at.seconds);
-  p += std::clamp(length, 0, static_cast<int>(kMostSeconds) - 1);
-  Put(p, " (track ");
-  PutNumber(p, inSong->track + 1);
-  Put(p, ", tick ");
-  PutNumber(p, inSong->at.tick);
-  Put(p, ')');
+void PutPlace(ReportWriter& w, const InSong* inSong, std::uint64_t offset) {
+  if (inSong == nullptr) return PutByteOffset(w, offset);
+  w.PutSeconds(inSong->at.seconds);
+  w.Put(" s (track ");
+  w.PutNumber(inSong->track + 1);
+  w.Put(", tick ");
+  w.PutNumber(inSong->at.tick);
+  w.Put(')');
 }
 
-void PutMaker(char*& p, const Bytes& maker) {
+// A byte by its name in `table`, or as a number.
+[[gnu::always_inline]] inline void PutNamed(ReportWriter& w, std::span<const ByteName> table, std::uint8_t byte) {
+  const std::string_view name = NameOf(table, byte);
+  if (name.empty()) return w.PutHexByte(byte);
+  w.Put(name);
+}
+
+void PutMaker(ReportWriter& w, const Bytes& maker) {
   if (maker.size() > 1) {
-    PutHex(p, maker);
-    Put(p, 'h');
+    w.PutHex(maker);
+    w.Put('h');
     return;
   }
-  switch (maker[0]) {
-    case kRoland: Put(p, "Roland (41h)"); break;
-    case kYamaha: Put(p, "Yamaha (43h)"); break;
-    case 0x7E: Put(p, "universal non-real-time (7Eh)"); break;
-    case 0x7F: Put(p, "universal real-time (7Fh)"); break;
-    default: PutHexByte(p, maker[0]); break;
-  }
+  PutNamed(w, MakerNames(), maker[0]);
 }
 
 // The unit shows its number, one more than its device ID.
-void PutRolandDevice(char*& p, std::uint8_t id) {
-  PutHexByte(p, id);
+void PutRolandDevice(ReportWriter& w, std::uint8_t id) {
+  w.PutHexByte(id);
   if (id > kHighestDeviceId) return;
-  Put(p, " (unit ");
-  PutNumber(p, id + 1u);
-  Put(p, ')');
+  w.Put(" (unit ");
+  w.PutNumber(id + 1u);
+  w.Put(')');
 }
 
 // A Yamaha device byte says what the message is in its high four bits.
-void PutYamahaDevice(char*& p, std::uint8_t device) {
-  PutHexByte(p, device);
+void PutYamahaDevice(ReportWriter& w, std::uint8_t device) {
+  w.PutHexByte(device);
   if ((device & 0xF0) != kXgParameterChange) return;
-  Put(p, " (parameter change, device number ");
-  PutNumber(p, device & 0x0Fu);
-  Put(p, ')');
+  w.Put(" (parameter change, device number ");
+  w.PutNumber(device & 0x0Fu);
+  w.Put(')');
 }
 
-void PutRolandModel(char*& p, std::uint8_t model) {
-  switch (model) {
-    case kMt32: Put(p, "MT-32 (16h)"); break;
-    case 0x42: Put(p, "GS (42h)"); break;
-    case kSc55Display: Put(p, "SC-55 display (45h)"); break;
-    default: PutHexByte(p, model); break;
-  }
+// The address, and the part of the display it writes.
+void PutAddress(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
+  w.PutHex(*message.address);
+  if (row == nullptr) return;
+  w.Put(" (");
+  w.Put(row->shownAs);
+  w.Put(')');
 }
 
-void PutYamahaModel(char*& p, std::uint8_t model) {
-  if (model == kXg) return Put(p, "XG (4Ch)");
-  PutHexByte(p, model);
+void PutShownBytes(ReportWriter& w, const ParsedMessage& message) {
+  if (message.size <= kShownWhole) return w.PutHex(message.head);
+  w.PutHex(std::span(message.head).first(kShortenedHead));
+  w.Put(" ... ");
+  w.PutHex(message.tail);
 }
 
-// The address of a display message, named.
-void PutAddress(char*& p, const ParsedMessage& message) {
-  PutHex(p, *message.address);
-  switch (message.Display()) {
-    case DisplayKind::kMt32Text:
-    case DisplayKind::kGsText: return Put(p, " (display text)");
-    case DisplayKind::kGsPicture: return Put(p, " (dot picture)");
-    case DisplayKind::kXgLetters: return Put(p, " (display letters)");
-    default: return;
-  }
-}
-
-void PutCommand(char*& p, std::uint8_t command) {
-  switch (command) {
-    case kDataSet: Put(p, "DT1 (12h)"); break;
-    case kDataRequest: Put(p, "RQ1 (11h)"); break;
-    default: PutHexByte(p, command); break;
-  }
-}
-
-void PutShownBytes(char*& p, const ParsedMessage& message) {
-  if (message.size <= kShownWhole) return PutHex(p, message.head);
-  PutHex(p, std::span(message.head).first(kShortenedHead));
-  Put(p, " ... ");
-  PutHex(p, message.tail);
-}
-
-void PutEnding(char*& p, const ParsedMessage& message, bool midi) {
+void PutEnding(ReportWriter& w, const ParsedMessage& message, bool midi) {
   switch (message.ending) {
     case MessageEnd::kNextStart:
-      Put(p, "missing F7: the F0 at ");
-      PutByteOffset(p, message.end);
-      Put(p, " starts another message");
+      w.Put("missing F7: the F0 at ");
+      PutByteOffset(w, message.end);
+      w.Put(" starts another message");
       break;
     case MessageEnd::kStatusByte:
-      Put(p, "missing F7: the status byte ");
-      PutHexByte(p, message.cutBy);
-      Put(p, " at ");
-      PutByteOffset(p, message.end);
-      Put(p, " ends it (data bytes are 00 to 7F)");
+      w.Put("missing F7: the status byte ");
+      w.PutHexByte(message.cutBy);
+      w.Put(" at ");
+      PutByteOffset(w, message.end);
+      w.Put(" ends it (data bytes are 00 to 7F)");
       break;
-    default: Put(p, midi ? "missing F7: its events end first" : "missing F7: the file ends first"); break;
+    default: w.Put(midi ? "missing F7: its events end first" : "missing F7: the file ends first"); break;
   }
 }
 
-void PutHighByte(char*& p, const ParsedMessage& message) {
-  Put(p, "the data byte ");
-  PutHexByte(p, message.highByte);
-  Put(p, " at ");
-  PutByteOffset(p, *message.highByteOffset);
-  Put(p, " is above 7Fh");
+void PutHighByte(ReportWriter& w, const ParsedMessage& message) {
+  w.Put("the data byte ");
+  w.PutHexByte(message.highByte);
+  w.Put(" at ");
+  PutByteOffset(w, *message.highByteOffset);
+  w.Put(" is above 7Fh");
 }
 
-void PutChecksum(char*& p, const ParsedMessage& message) {
+void PutChecksum(ReportWriter& w, const ParsedMessage& message) {
   switch (message.checksum) {
-    case ChecksumVerdict::kOk: Put(p, "ok"); break;
+    case ChecksumVerdict::kOk: w.Put("ok"); break;
     case ChecksumVerdict::kBad:
-      Put(p, "bad (expected ");
-      PutHex(p, std::span(&message.expectedChecksum, 1));
-      Put(p, ')');
+      w.Put("bad (expected ");
+      w.PutHex(std::span(&message.expectedChecksum, 1));
+      w.Put(')');
       break;
-    default: Put(p, "missing (too short for an address and a checksum)"); break;
+    default: w.Put("missing (too short for an address and a checksum)"); break;
   }
 }
 
-// A display cell as an MT-32 draws it: ASCII, except where its character
-// set has a sign of its own.
-void PutMt32Cell(char*& p, std::uint8_t byte) {
-  switch (byte) {
-    case 0x5C: return Put(p, "\u00A5");  // yen sign
-    case 0x7C: return Put(p, "\u00A6");  // broken bar
-    case 0x7E: return Put(p, "\u2192");  // right arrow
-    case 0x7F: return Put(p, "\u2190");  // left arrow
-    default: break;
-  }
-  if (byte < 0x20 || byte > 0x7F) return Put(p, "\u00B7");
-  Put(p, static_cast<char>(byte));
+// A whole message the head holds, from F0 to F7.
+bool HeadIsWhole(const ParsedMessage& message) {
+  return message.size <= kHeadBytes && message.ending == MessageEnd::kEndOfExclusive;
 }
 
-// The other displays' cells: ASCII, anything else a dot.
-void PutAsciiCell(char*& p, std::uint8_t byte) {
-  if (byte < 0x20 || byte > 0x7E) return Put(p, "\u00B7");
-  Put(p, static_cast<char>(byte));
+// A display text without data, for a unit that needs some.
+bool IsEmptyText(const ParsedMessage& message, const DisplayRow* row) {
+  return row != nullptr && !row->picture() && !row->emptyAllowed && message.dataSize == 0u;
 }
 
-void PutRule(char*& p, std::size_t width) {
-  Put(p, '+');
-  std::memset(p, '-', width);
-  p += width;
-  Put(p, "+\n");
+// A reset or 7Dh command, which no display message (`row`) is.
+std::optional<ControlName> ControlOf(const ParsedMessage& message, const DisplayRow* row) {
+  if (row != nullptr || !HeadIsWhole(message) || message.highByteOffset) return std::nullopt;
+  return NameOfControl(message.head);
 }
 
-// The text in a frame of as many cells as the display has, and what the
-// unit makes of a shorter or longer one.
-void PutDisplay(char*& p, const ParsedMessage& message) {
-  const bool mt32 = message.Display() == DisplayKind::kMt32Text;
-  const std::size_t width = mt32 ? kDisplayWidth : kWideDisplayWidth;
+// Why a message that is whole and right by its bytes is still no good to a
+// unit; "" when it is.
+std::string_view UnitsRefusal(const ParsedMessage& message, const DisplayRow* row,
+                              const std::optional<ControlName>& control) {
+  if (IsEmptyText(message, row)) return kEmptyText;
+  if (control && !control->problem.empty()) return control->problem;
+  return {};
+}
+
+[[gnu::always_inline]] inline void PutRule(ReportWriter& w, std::size_t width) {
+  w.Put('+');
+  w.PutRepeated('-', width);
+  w.Put("+\n");
+}
+
+// What a unit makes of a message it refuses, beside the frame's first line.
+void PutRefused(ReportWriter& w, const ParsedMessage& message) {
+  if (message.checksum != ChecksumVerdict::kBad) return;
+  w.Put("  a unit refuses it: checksum bad (expected ");
+  w.PutHex(std::span(&message.expectedChecksum, 1));
+  w.Put(')');
+}
+
+// The text in a frame of as many lines and cells as the display has, and
+// what the unit makes of a shorter or longer one.
+[[gnu::always_inline]] inline void PutDisplay(ReportWriter& w, const ParsedMessage& message, const DisplayRow& row) {
   const std::uint64_t size = *message.dataSize;
-  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, width));
+  const std::size_t shown = row.lines * row.columns;
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(size, shown));
   const std::size_t first = message.DataIndex();
-  Put(p, kDisplayLabel);
-  PutRule(p, width);
-  Put(p, kIndent);
-  Put(p, '|');
-  for (std::size_t i = 0; i < length; ++i) {
-    if (mt32) {
-      PutMt32Cell(p, message.head[first + i]);
-    } else {
-      PutAsciiCell(p, message.head[first + i]);
-    }
+  const Cells& cells = CellsOf(row.glyphs);
+  w.Put(kDisplayLabel);
+  PutRule(w, row.columns);
+  for (std::size_t line = 0; line < row.lines; ++line) {
+    w.Put(kIndent);
+    w.Put('|');
+    const std::size_t start = line * row.columns;
+    const std::size_t end = std::clamp(length, start, start + row.columns);
+    w.PutEach(std::span(message.head).subspan(first + start, end - start), cells);
+    w.PutRepeated(' ', start + row.columns - end);
+    w.Put('|');
+    if (line == 0) PutRefused(w, message);
+    w.Put('\n');
   }
-  std::memset(p, ' ', width - length);
-  p += width - length;
-  Put(p, "|\n");
-  Put(p, kIndent);
-  PutRule(p, width);
-  if (size < width && (mt32 || message.Display() == DisplayKind::kGsText)) {
-    Put(p, kIndent);
-    Put(p, mt32 ? kShortTextNote : kShortGsTextNote);
-    Put(p, '\n');
+  w.Put(kIndent);
+  PutRule(w, row.columns);
+  if (size < shown && row.kind == DisplayKind::kMt32Text) {
+    w.Put(kIndent);
+    w.Put(kShortTextNote);
+    w.Put('\n');
   }
-  if (size > width) {
-    Put(p, kIndent);
-    Put(p, "the display has ");
-    PutNumber(p, width);
-    Put(p, " cells; the other ");
-    PutNumber(p, size - width);
-    Put(p, " characters are not shown\n");
+  if (size == shown && row.kind == DisplayKind::kSc55Text && message.head[first + shown - 1] == ' ') {
+    w.Put(kIndent);
+    w.Put(kPaddedGsTextNote);
+    w.Put('\n');
+  }
+  if (size > shown) {
+    w.Put(kIndent);
+    w.Put("the display has ");
+    w.PutNumber(shown);
+    w.Put(" cells; the other ");
+    w.PutNumber(size - shown);
+    w.Put(" characters are not shown\n");
   }
 }
 
 // Two rows of dots a character cell: the upper one, the lower one, both.
-void PutDotCell(char*& p, bool upper, bool lower) {
-  if (upper && lower) return Put(p, "\u2588");
-  if (upper) return Put(p, "\u2580");
-  if (lower) return Put(p, "\u2584");
-  Put(p, ' ');
+std::string_view DotCell(bool upper, bool lower) {
+  if (upper && lower) return "\u2588";
+  if (upper) return "\u2580";
+  if (lower) return "\u2584";
+  return " ";
 }
 
-void PutPicture(char*& p, const ParsedMessage& message) {
-  Put(p, kPictureLabel);
-  if (*message.dataSize != kPictureBytes) return Put(p, "not drawn: a dot picture has 64 bytes of data\n");
-  const auto data = std::span(message.head).subspan(message.DataIndex()).first<kPictureBytes>();
-  const DotPicture dots = DotsOf(data);
-  PutRule(p, kPictureSide);
-  for (std::size_t row = 0; row < kPictureSide; row += 2) {
-    Put(p, kIndent);
-    Put(p, '|');
-    for (std::size_t column = 0; column < kPictureSide; ++column) {
-      PutDotCell(p, dots[row][column], dots[row + 1][column]);
-    }
-    Put(p, "|\n");
+void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow& row) {
+  w.Put(kPictureLabel);
+  if (*message.dataSize != row.width) {
+    w.Put("not drawn: a ");
+    w.Put(row.shownAs);
+    w.Put(" has ");
+    w.PutNumber(row.width);
+    w.Put(" bytes of data\n");
+    return;
   }
-  Put(p, kIndent);
-  PutRule(p, kPictureSide);
+  const auto data = std::span(message.head).subspan(message.DataIndex());
+  const DotPicture dots = row.width == kXgPictureBytes ? XgDotsOf(data.first<kXgPictureBytes>())
+                                                       : DotsOf(data.first<kPictureBytes>());
+  PutRule(w, kPictureSide);
+  for (std::size_t line = 0; line < kPictureSide; line += 2) {
+    w.Put(kIndent);
+    w.Put('|');
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      w.Put(DotCell(dots[line][column], dots[line + 1][column]));
+    }
+    w.Put('|');
+    if (line == 0) PutRefused(w, message);
+    w.Put('\n');
+  }
+  w.Put(kIndent);
+  PutRule(w, kPictureSide);
 }
 
-// What a valid display message shows.
-void PutShown(char*& p, const ParsedMessage& message) {
-  switch (message.Display()) {
-    case DisplayKind::kMt32Text:
-    case DisplayKind::kGsText:
-    case DisplayKind::kXgLetters: return PutDisplay(p, message);
-    case DisplayKind::kGsPicture: return PutPicture(p, message);
-    default: return;
+// What a display message shows: a valid one, or one whole but for its
+// checksum (the unit refuses it; the frame shows what it says).
+[[gnu::always_inline]] inline void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row, bool valid) {
+  if (row == nullptr || !message.dataSize || IsEmptyText(message, row)) return;
+  const bool badChecksumOnly = message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset &&
+                               message.checksum == ChecksumVerdict::kBad;
+  if (!valid && !badChecksumOnly) return;
+  if (row->picture()) return PutPicture(w, message, *row);
+  PutDisplay(w, message, *row);
+  // The checksum is the last byte before F7.
+  if (valid && message.checksum == ChecksumVerdict::kOk && message.tail.size() >= 2 &&
+      message.tail[message.tail.size() - 2] == 0x00) {
+    w.Put(kWarningLabel);
+    w.Put(kZeroChecksumWarning);
+    w.Put('\n');
   }
 }
 
@@ -364,83 +318,101 @@ std::optional<std::uint64_t> RequestedSize(const ParsedMessage& message) {
 
 // The fields after the maker that the message has: a Roland message's, a
 // Yamaha parameter change's (no command, no checksum).
-void PutFields(char*& p, const ParsedMessage& message) {
+[[gnu::always_inline]] inline void PutFields(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row) {
   const bool yamaha = message.MakerIs(kYamaha);
   if (message.deviceId) {
-    Put(p, kDeviceLabel);
+    w.Put(kDeviceLabel);
     if (yamaha) {
-      PutYamahaDevice(p, *message.deviceId);
+      PutYamahaDevice(w, *message.deviceId);
     } else {
-      PutRolandDevice(p, *message.deviceId);
+      PutRolandDevice(w, *message.deviceId);
     }
-    Put(p, '\n');
+    w.Put('\n');
   }
   if (message.model) {
-    Put(p, kModelLabel);
-    if (yamaha) {
-      PutYamahaModel(p, *message.model);
-    } else {
-      PutRolandModel(p, *message.model);
-    }
-    Put(p, '\n');
+    w.Put(kModelLabel);
+    PutNamed(w, ModelNames(message.maker[0]), *message.model);
+    w.Put('\n');
   }
   if (message.command) {
-    Put(p, kCommandLabel);
-    PutCommand(p, *message.command);
-    Put(p, '\n');
+    w.Put(kCommandLabel);
+    PutNamed(w, CommandNames(), *message.command);
+    w.Put('\n');
   }
   if (message.address) {
-    Put(p, kAddressLabel);
-    PutAddress(p, message);
-    Put(p, '\n');
+    w.Put(kAddressLabel);
+    PutAddress(w, message, row);
+    w.Put('\n');
   }
   if (const std::optional<std::uint64_t> asked = RequestedSize(message)) {
-    Put(p, kSizeLabel);
-    PutCount(p, *asked, "byte", "bytes");
-    Put(p, " asked for\n");
+    w.Put(kSizeLabel);
+    PutCount(w, *asked, "byte", "bytes");
+    w.Put(" asked for\n");
   } else if (message.dataSize) {
-    Put(p, kDataLabel);
-    PutCount(p, *message.dataSize, "byte", "bytes");
-    Put(p, '\n');
+    w.Put(kDataLabel);
+    PutCount(w, *message.dataSize, "byte", "bytes");
+    w.Put('\n');
   }
   if (message.checksum != ChecksumVerdict::kNotChecked) {
-    Put(p, kChecksumLabel);
-    PutChecksum(p, message);
-    Put(p, '\n');
+    w.Put(kChecksumLabel);
+    PutChecksum(w, message);
+    w.Put('\n');
   }
 }
 
 }  // namespace
 
 std::string InvalidReason(const ParsedMessage& message, bool midi) {
-  char reason[256];
-  char* p = reason;
+  ReportText text;
+  ReportWriter w(text);
   if (message.ending != MessageEnd::kEndOfExclusive) {
-    PutEnding(p, message, midi);
+    PutEnding(w, message, midi);
   } else if (message.highByteOffset) {
-    PutHighByte(p, message);
+    PutHighByte(w, message);
   } else if (message.checksum == ChecksumVerdict::kBad || message.checksum == ChecksumVerdict::kMissing) {
-    Put(p, "checksum ");
-    PutChecksum(p, message);
+    w.Put("checksum ");
+    PutChecksum(w, message);
+  } else if (const std::optional<ControlName> control = ControlOf(message, message.Row())) {
+    if (!control->problem.empty()) {
+      w.Put(control->name);
+      w.Put(": ");
+      w.Put(control->problem);
+    }
+  } else {
+    w.Put(UnitsRefusal(message, message.Row(), std::nullopt));
   }
-  return std::string(reason, p);
+  w.Done();
+  return std::string(text.view());
 }
 
 ShowReport::ShowReport(std::string name) : name_(std::move(name)), namedMidi_(IsMidiFileName(name_)) {}
 
 void ShowReport::Feed(std::span<const std::uint8_t> bytes, ReportText& text) {
   if (kind_ == Kind::kUndecided) {
-    const std::size_t taken = std::min(kDecidingBytes - start_.size(), bytes.size());
+    const std::size_t wanted = (start_.size() < kDecidingBytes || start_[0] >= 0x80) ? kDecidingBytes : kHexDecidingBytes;
+    const std::size_t taken = std::min(wanted - std::min(wanted, start_.size()), bytes.size());
     start_.insert(start_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     bytes = bytes.subspan(taken);
-    if (start_.size() < kDecidingBytes) return;
+    if (!Decided()) {
+      if (bytes.empty()) return;
+      return Feed(bytes, text);  // the first bytes said to wait for more
+    }
     Decide(text);
   }
   FeedReader(bytes, text);
 }
 
+// Enough of the file's start has come: four bytes, or the bytes that tell
+// hex text from a raw file that starts with junk.
+bool ShowReport::Decided() const {
+  if (start_.size() < kDecidingBytes) return false;
+  if (IsStandardMidiFile(start_) || start_[0] >= 0x80 || namedMidi_) return true;
+  return start_.size() >= kHexDecidingBytes;
+}
+
 bool ShowReport::WantsMore() const {
   if (kind_ == Kind::kRefused) return false;
+  if (kind_ == Kind::kHexText) return !hexText_.error();
   return kind_ != Kind::kMidi || !midiReader_.Done();
 }
 
@@ -463,11 +435,19 @@ void ShowReport::Finish(ReportText& text) {
       valid_ = fault_.empty() && invalid_ == 0;
       break;
     default:
-      text_ = &text;
-      stream_.Finish(*this);
-      text_ = nullptr;
+      if (kind_ == Kind::kHexText) {
+        hexBytes_.clear();
+        if (hexText_.Finish(hexBytes_)) FeedReader({}, text);
+        if (hexText_.error()) fault_ = hexText_.error()->Line();
+      }
+      // Hex text with a fault ends there, not the message it was in.
+      if (fault_.empty()) {
+        text_ = &text;
+        stream_.Finish(*this);
+        text_ = nullptr;
+      }
       // A raw file is there to hold messages: one with none is of no use.
-      valid_ = messages_ > 0 && invalid_ == 0;
+      valid_ = messages_ > 0 && invalid_ == 0 && fault_.empty();
       break;
   }
   Heading(text);
@@ -484,8 +464,10 @@ void ShowReport::Interrupted(ReportText& text) {
 void ShowReport::Decide(ReportText& text) {
   if (IsStandardMidiFile(start_)) {
     kind_ = Kind::kMidi;
+  } else if (namedMidi_) {
+    kind_ = Kind::kRefused;
   } else {
-    kind_ = namedMidi_ ? Kind::kRefused : Kind::kRaw;
+    kind_ = LooksLikeHexText(start_) ? Kind::kHexText : Kind::kRaw;
   }
   if (kind_ != Kind::kRefused) FeedReader(start_, text);
 }
@@ -494,11 +476,23 @@ void ShowReport::FeedReader(std::span<const std::uint8_t> bytes, ReportText& tex
   if (kind_ == Kind::kMidi) {
     midiReader_.Feed(bytes);
     TakeMidiItems(text);
-  } else if (kind_ == Kind::kRaw) {
-    text_ = &text;
-    stream_.Feed(bytes, *this);
-    text_ = nullptr;
+    return;
   }
+  if (kind_ == Kind::kHexText) {
+    // What the hex text spells goes on as a raw file's bytes; the decoder
+    // takes nothing after a fault.
+    if (!bytes.empty()) {
+      hexBytes_.clear();
+      hexText_.Feed(bytes, hexBytes_);
+    }
+    bytes = hexBytes_;
+  } else if (kind_ != Kind::kRaw) {
+    return;
+  }
+  text_ = &text;
+  stream_.Feed(bytes, *this);
+  text_ = nullptr;
+  hexBytes_.clear();
 }
 
 void ShowReport::TakeMidiItems(ReportText& text) {
@@ -525,107 +519,108 @@ void ShowReport::MessageText(const ParsedMessage& message, std::uint64_t offset,
                              ReportText& text) {
   Heading(text);
   ++messages_;
-  const bool valid = message.Valid();
-  if (!valid) ++invalid_;
-  char* const room = text.Room(kMostMessageText);
-  char* p = room;
-  Put(p, "  message ");
-  PutNumber(p, messages_);
-  Put(p, " at ");
-  PutPlace(p, inSong, offset);
-  Put(p, ": ");
-  PutCount(p, message.size, "byte", "bytes");
-  Put(p, valid ? ", valid\n" : ", not valid\n");
   // The rest of a whole message's text, which names no offset, follows from
-  // its bytes: one seen shortly before gives its text again.
-  const bool bytesTellAll =
-      message.size <= kHeadBytes && message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset;
+  // its bytes: one seen shortly before gives its verdict and text again.
+  const bool bytesTellAll = HeadIsWhole(message) && !message.highByteOffset;
   KnownBody& known = knownBodies_[PlaceOf(message.head) % knownBodies_.size()];
-  if (bytesTellAll && known.bytes == message.head) {
-    Put(p, known.text);
-    text.Advance(p);
+  const bool seen = bytesTellAll && known.bytes == message.head;
+  const DisplayRow* row = seen ? nullptr : message.Row();
+  std::optional<ControlName> control;
+  std::string_view refusal;
+  if (!seen) {
+    control = ControlOf(message, row);
+    if (message.Valid()) refusal = UnitsRefusal(message, row, control);
+  }
+  const bool valid = seen ? known.valid : message.Valid() && refusal.empty();
+  if (!valid) ++invalid_;
+  ReportWriter w(text);
+  w.Put("  message ");
+  w.PutNumber(messages_);
+  w.Put(" at ");
+  PutPlace(w, inSong, offset);
+  w.Put(": ");
+  PutCount(w, message.size, "byte", "bytes");
+  w.Put(valid ? ", valid\n" : ", not valid\n");
+  if (seen) {
+    w.Put(known.text);
     return;
   }
-  char* const body = p;
-  Put(p, kBytesLabel);
-  PutShownBytes(p, message);
-  Put(p, '\n');
+  const std::size_t body = w.Mark();
+  w.Put(kBytesLabel);
+  PutShownBytes(w, message);
+  w.Put('\n');
   if (!message.maker.empty()) {
-    Put(p, kMakerLabel);
-    PutMaker(p, message.maker);
-    Put(p, '\n');
-    PutFields(p, message);
+    w.Put(kMakerLabel);
+    PutMaker(w, message.maker);
+    w.Put('\n');
+    PutFields(w, message, row);
+  }
+  if (control) {
+    w.Put(kMeaningLabel);
+    w.Put(control->name);
+    w.Put('\n');
   }
   if (message.ending != MessageEnd::kEndOfExclusive) {
-    Put(p, kProblemLabel);
-    PutEnding(p, message, inSong != nullptr);
-    Put(p, '\n');
+    w.Put(kProblemLabel);
+    PutEnding(w, message, inSong != nullptr);
+    w.Put('\n');
   }
   if (message.highByteOffset) {
-    Put(p, kProblemLabel);
-    PutHighByte(p, message);
-    Put(p, '\n');
+    w.Put(kProblemLabel);
+    PutHighByte(w, message);
+    w.Put('\n');
   }
-  if (valid) PutShown(p, message);
-  assert(static_cast<std::size_t>(p - room) <= kMostMessageText);
+  if (!refusal.empty()) {
+    w.Put(kProblemLabel);
+    w.Put(refusal);
+    w.Put('\n');
+  }
+  PutShown(w, message, row, valid);
   if (bytesTellAll) {
     known.bytes = message.head;
-    known.text.assign(body, p);
+    known.text.assign(w.Since(body));
+    known.valid = valid;
   }
-  text.Advance(p);
 }
 
 void ShowReport::JunkText(const JunkRun& junk, const MidiJunk* inSong, ReportText& text) {
   Heading(text);
   junkBytes_ += junk.size;
-  char* p = text.Room(kMostMessageText);
-  Put(p, "  junk at ");
-  PutPlace(p, inSong, junk.start);
-  Put(p, ": ");
-  PutCount(p, junk.size, "byte", "bytes");
-  Put(p, ": ");
-  PutHex(p, junk.head);
-  Put(p, junk.size > junk.head.size() ? " ...\n" : "\n");
-  text.Advance(p);
+  ReportWriter w(text);
+  w.Put("  junk at ");
+  PutPlace(w, inSong, junk.start);
+  w.Put(": ");
+  PutCount(w, junk.size, "byte", "bytes");
+  w.Put(": ");
+  w.PutHex(junk.head);
+  w.Put(junk.size > junk.head.size() ? " ...\n" : "\n");
 }
 
 void ShowReport::Summary(ReportText& text) {
-  text.Append(name_);
-  char* p = text.Room(kMostMessageText);
-  Put(p, ": ");
+  ReportWriter w(text);
+  w.Put(name_);
+  w.Put(": ");
   if (messages_ == 0) {
-    Put(p, "no System Exclusive message");
+    w.Put("no System Exclusive message");
   } else if (messages_ == 1) {
-    Put(p, invalid_ == 0 ? "1 message, valid" : "1 message, not valid");
+    w.Put(invalid_ == 0 ? "1 message, valid" : "1 message, not valid");
   } else {
-    PutNumber(p, messages_);
-    Put(p, " messages, ");
+    w.PutNumber(messages_);
+    w.Put(" messages, ");
     if (invalid_ == 0) {
-      Put(p, "all valid");
+      w.Put("all valid");
     } else {
-      PutNumber(p, invalid_);
-      Put(p, " not valid");
+      w.PutNumber(invalid_);
+      w.Put(" not valid");
     }
   }
   if (junkBytes_ > 0) {
-    Put(p, "; ");
-    PutCount(p, junkBytes_, "byte", "bytes");
-    Put(p, kind_ == Kind::kMidi ? " of F7 escapes outside messages" : " between messages ignored");
+    w.Put("; ");
+    PutCount(w, junkBytes_, "byte", "bytes");
+    w.Put(kind_ == Kind::kMidi ? " of F7 escapes outside messages" : " between messages ignored");
   }
-  if (!fault_.empty()) Put(p, "; the rest cannot be read");
-  Put(p, '\n');
-  text.Advance(p);
-}
-
-void ReportText::Append(std::string_view text) {
-  char* p = Room(text.size());
-  Put(p, text);
-  Advance(p);
-}
-
-char* ReportText::Room(std::size_t most) {
-  if (data_.size() - size_ < most) data_.resize(std::max(data_.size() * 2, size_ + most));
-  return data_.data() + size_;
+  if (!fault_.empty()) w.Put("; the rest cannot be read");
+  w.Put('\n');
 }
 
 }  // namespace glowpad::sysex

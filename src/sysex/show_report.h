@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the System Exclusive messages of a file are, as text for the user: of
-// a Standard MIDI File's SysEx events when the file starts with "MThd", of a
-// raw .syx file otherwise. Fed the file in pieces of any size, it gives the
+// a Standard MIDI File's SysEx events when the file starts with "MThd", of
+// the bytes hex text spells when it is that, of a raw .syx file otherwise. Fed the file in pieces of any size, it gives the
 // text as it goes, so a file of any size takes bounded memory. Pure: bytes
 // in, text out.
 #pragma once
@@ -13,33 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "sysex/hex_text.h"
 #include "sysex/midi_file_reader.h"
+#include "sysex/report_writer.h"
 #include "sysex/sysex_stream.h"
 
 namespace glowpad::sysex {
 
 // Why `message` is not valid, as the report says it ("checksum bad (expected
 // 6C)"); "" when it is valid. `midi`: it was read from a MIDI file's events.
+// Besides a message that is cut, has a byte above 7Fh or a bad checksum, a
+// display text with no data where the unit needs some, and a reset or 7Dh
+// command of wrong length or value, are not valid.
 std::string InvalidReason(const ParsedMessage& message, bool midi);
-
-// The text of a report, written at its end. Its room grows and is kept:
-// cleared after each piece is written, it is not allocated again.
-class ReportText {
- public:
-  std::string_view view() const { return {data_.data(), size_}; }
-  bool empty() const { return size_ == 0; }
-  void clear() { size_ = 0; }
-
-  void Append(std::string_view text);
-  // Where up to `most` characters can be written next; Advance to the end
-  // of what was written.
-  char* Room(std::size_t most);
-  void Advance(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
-
- private:
-  std::vector<char> data_;  // its size is the room, size_ the text
-  std::size_t size_ = 0;
-};
 
 class ShowReport : private StreamSink {
  public:
@@ -71,8 +57,9 @@ class ShowReport : private StreamSink {
 
  private:
   enum class Kind {
-    kUndecided,  // its first four bytes have not all come
+    kUndecided,  // its first bytes have not all come
     kRaw,
+    kHexText,
     kMidi,
     kRefused,  // named as a MIDI file, and not one
   };
@@ -83,6 +70,7 @@ class ShowReport : private StreamSink {
   void OnMessage(const ParsedMessage& message) override;
   void OnJunk(const JunkRun& junk) override;
   void Heading(ReportText& text);
+  bool Decided() const;
   void MessageText(const ParsedMessage& message, std::uint64_t offset, const MidiSysex* inSong, ReportText& text);
   void JunkText(const JunkRun& junk, const MidiJunk* inSong, ReportText& text);
   void Summary(ReportText& text);
@@ -92,6 +80,8 @@ class ShowReport : private StreamSink {
   Kind kind_ = Kind::kUndecided;
   Bytes start_;  // the first bytes, until the kind is decided
   SysexStreamParser stream_;
+  HexTextDecoder hexText_;
+  Bytes hexBytes_;  // what the hex text of the last piece spelled
   MidiFileReader midiReader_{MidiFileReader::Events::kLeftOut};
   ReportText* text_ = nullptr;  // where the stream's findings go while it is fed
   bool headed_ = false;
@@ -103,6 +93,7 @@ class ShowReport : private StreamSink {
   struct KnownBody {
     Bytes bytes;
     std::string text;
+    bool valid = false;
   };
   std::array<KnownBody, 8> knownBodies_;
   bool valid_ = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <variant>
 
+#include "sysex/control_messages.h"
 #include "sysex/midi_file.h"
 #include "sysex/midi_file_writer.h"
 #include "sysex/song_clock.h"
@@ -58,7 +59,24 @@ struct SongFacts {
   std::optional<TrackStart> firstTrack;
   std::optional<SongClock> clock;  // the first track's tempo map
   std::optional<SongOrder> firstNote;
+  // The resets of the song, where they play.
+  std::vector<std::pair<ResetKind, SongOrder>> resets;
 };
+
+// A whole message in one SysEx event: an F0 event, or an F7 escape that
+// holds one from its F0 to its F7; empty when the event holds none.
+Bytes WholeMessageOf(const SongEvent& event) {
+  std::span<const std::uint8_t> body = event.data;
+  if (event.status == kEndOfExclusive) {
+    if (body.empty() || body[0] != kStartOfExclusive) return {};
+    body = body.subspan(1);
+  }
+  if (body.empty() || body.back() != kEndOfExclusive) return {};
+  if (!std::all_of(body.begin(), body.end() - 1, [](std::uint8_t b) { return b < 0x80; })) return {};
+  Bytes message{kStartOfExclusive};
+  message.insert(message.end(), body.begin(), body.end());
+  return message;
+}
 
 // Where the first message goes.
 struct FirstPlace {
@@ -69,12 +87,13 @@ struct FirstPlace {
 class Inserter {
  public:
   Inserter(std::span<const std::uint8_t> song, const std::vector<Bytes>& messages, unsigned intervalMs)
-      : song_(song), messages_(messages), intervalMs_(intervalMs) {}
+      : song_(song), given_(messages), intervalMs_(intervalMs) {}
 
   SongInsertion Run();
 
  private:
   std::string ReadFacts();
+  void OrderMessages();
   bool AtSongStart(const SongEvent& event) const;
   bool LeftOut(const SongEvent& event, const OpenSysex& open) const;
   FirstPlace PlaceOfFirstMessage() const;
@@ -87,9 +106,16 @@ class Inserter {
   std::string PatchTrackLength();
 
   std::span<const std::uint8_t> song_;
-  const std::vector<Bytes>& messages_;
+  const std::vector<Bytes>& given_;
   unsigned intervalMs_;
   SongFacts facts_;
+  // The resets first, then the rest, in their order; the resets the song
+  // already has at its start are not among them.
+  std::vector<Bytes> messages_;
+  std::size_t resets_ = 0;
+  // The models whose display messages the run writes.
+  std::vector<Model> models_;
+  FirstPlace afterResets_;  // where the first message after the resets goes
 
   Bytes out_;
   std::uint64_t copied_ = 0;  // the song's bytes before this are in out_
@@ -118,7 +144,9 @@ namespace {
 
 SongInsertion Inserter::Run() {
   if (std::string error = ReadFacts(); !error.empty()) return {{}, error};
-  RewriteFirstTrack(PlaceOfFirstMessage());
+  OrderMessages();
+  afterResets_ = PlaceOfFirstMessage();
+  RewriteFirstTrack(resets_ > 0 ? FirstPlace{} : afterResets_);
   CopyUpTo(song_.size());
   if (std::string error = PatchTrackLength(); !error.empty()) return {{}, error};
   return {std::move(out_), "", replaced_};
@@ -137,6 +165,13 @@ std::string Inserter::ReadFacts() {
     if (IsNoteOn(event) && (!facts_.firstNote || OrderOf(event) < *facts_.firstNote)) {
       facts_.firstNote = OrderOf(event);
     }
+    // A reset is a few bytes; the song's long SysEx events are none.
+    constexpr std::size_t kLongestReset = 12;
+    if (IsSysexEvent(event) && event.data.size() <= kLongestReset) {
+      if (const std::optional<ResetKind> reset = ResetKindOf(WholeMessageOf(event))) {
+        facts_.resets.emplace_back(*reset, OrderOf(event));
+      }
+    }
     if (event.track != 0) continue;
     if (const std::optional<std::uint32_t> tempo = TempoOf(event.status, event.metaType, event.data)) {
       facts_.clock->SetTempo(event.tick, *tempo);
@@ -147,29 +182,42 @@ std::string Inserter::ReadFacts() {
   return "";
 }
 
+// A reset goes first, at tick 0, unless the song's start has one of its
+// kind; the models of the display messages written are those whose display
+// messages the song's start gives up.
+void Inserter::OrderMessages() {
+  const auto inSong = [&](ResetKind kind) {
+    return std::any_of(facts_.resets.begin(), facts_.resets.end(), [&](const auto& reset) {
+      return reset.first == kind && (!facts_.firstNote || reset.second < *facts_.firstNote);
+    });
+  };
+  for (const Bytes& message : given_) {
+    const std::optional<ResetKind> reset = ResetKindOf(message);
+    if (reset && !inSong(*reset)) messages_.push_back(message);
+  }
+  resets_ = messages_.size();
+  for (const Bytes& message : given_) {
+    if (ResetKindOf(message)) continue;
+    messages_.push_back(message);
+    const DisplayRow* row = DisplayRowOfMessage(message);
+    if (row != nullptr && std::find(models_.begin(), models_.end(), row->model) == models_.end()) {
+      models_.push_back(row->model);
+    }
+  }
+}
+
 // Before the first note of the song (anywhere in a song without notes).
 bool Inserter::AtSongStart(const SongEvent& event) const {
   return !facts_.firstNote || OrderOf(event) < *facts_.firstNote;
 }
 
-// A whole display message in one event of the first track's start: an F0
-// event, or an F7 escape that holds one from its F0 to its F7.
+// A whole display message, of a model the run writes, in one event of the
+// first track's start (any device ID).
 bool Inserter::LeftOut(const SongEvent& event, const OpenSysex& open) const {
   if (event.track != 0 || !IsSysexEvent(event) || open.Continues(event)) return false;
   if (!AtSongStart(event)) return false;
-  std::span<const std::uint8_t> message = event.data;
-  if (event.status == kStartOfExclusive) {
-    if (message.empty()) return false;
-  } else {
-    if (message.empty() || message[0] != kStartOfExclusive) return false;
-    message = message.subspan(1);
-  }
-  // After the F0: maker, device, model, command, address, text, checksum, F7.
-  constexpr std::size_t kLeast = 9;
-  if (message.size() < kLeast || message.back() != kEndOfExclusive) return false;
-  const bool dataBytes = std::all_of(message.begin(), message.end() - 1, [](std::uint8_t b) { return b < 0x80; });
-  return dataBytes && message[0] == kRoland && message[2] == kMt32 && message[3] == kDataSet &&
-         std::equal(kDisplayAddress.begin(), kDisplayAddress.end(), message.begin() + 4);
+  const DisplayRow* row = DisplayRowOfMessage(WholeMessageOf(event));
+  return row != nullptr && std::find(models_.begin(), models_.end(), row->model) != models_.end();
 }
 
 // After the last SysEx event that stays at the song's start: right after it
@@ -232,6 +280,11 @@ void Inserter::InsertBefore(std::uint64_t offset) {
   writtenTick_ += delta;
   ++inserted_;
   nextTick_ = facts_.clock->TickAtOrAfter(facts_.clock->MicrosecondsAt(writtenTick_) + intervalMs_ * 1000.0);
+  // The resets are in: the rest goes after the song's own settings.
+  if (inserted_ == resets_) {
+    notBefore_ = std::max(notBefore_, afterResets_.notBefore);
+    nextTick_ = std::max(nextTick_, afterResets_.tick);
+  }
   deltaChanged_ = true;
   statusNeeded_ = true;
 }

@@ -21,16 +21,19 @@ struct SongInsertion {
 
 // The messages (each starting with F0) go into the first track. The song's
 // start is what plays before its first note (all tracks merged, by tick and
-// then by track). The display messages (MT-32, display address, any device
-// ID) of the first track's start are left out; the first new message goes
-// right after the last SysEx event that stays at the song's start (a reset,
-// settings), or at tick 0 before every other event when there is none. Each
-// next message follows at least `intervalMs` later in song time, by the
-// tempo map of the first track, and none goes between the packets of a SysEx
-// that the track sends in pieces (an F0 event without its F7, continued by F7
-// events). Only the delta times around new and left-out events change, a
-// channel event that relied on running status across a new event gets its
-// status byte, and the track's chunk length changes to match.
+// then by track). The display messages of the first track's start (any
+// device ID) of the models that `messages` has display messages for are left
+// out; the other models' stay. Resets among `messages` go first, at tick 0
+// before every other event, in their order, except a reset whose kind the
+// song's start has already (it is kept and not sent twice). The first of the
+// other messages goes right after the last SysEx event that stays at the
+// song's start (a reset, settings), or at tick 0 before every other event when
+// there is none. Each next message follows at least `intervalMs` later in song
+// time, by the tempo map of the first track, and none goes between the
+// packets of a SysEx that the track sends in pieces (an F0 event without its
+// F7, continued by F7 events). Only the delta times around new and left-out
+// events change, a channel event that relied on running status across a new
+// event gets its status byte, and the track's chunk length changes to match.
 SongInsertion AddMessagesToSong(std::span<const std::uint8_t> song, const std::vector<Bytes>& messages,
                                 unsigned intervalMs);
 

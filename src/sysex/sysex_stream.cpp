@@ -96,16 +96,17 @@ bool ParsedMessage::Valid() const {
 
 bool ParsedMessage::IsDisplayMessage() const { return Display() == DisplayKind::kMt32Text; }
 
+const DisplayRow* ParsedMessage::Row() const {
+  if (maker.size() != 1 || !model || !address) return nullptr;
+  // A Roland display message is a data set; a Yamaha one a parameter change,
+  // which is all the reader takes an address of.
+  if (maker[0] == kRoland && command != kDataSet) return nullptr;
+  return DisplayRowAt(maker[0], *model, *address);
+}
+
 DisplayKind ParsedMessage::Display() const {
-  if (MakerIs(kYamaha)) {
-    const bool letters = model == kXg && address == kXgLettersAddress;
-    return letters ? DisplayKind::kXgLetters : DisplayKind::kNone;
-  }
-  if (!MakerIs(kRoland) || command != kDataSet) return DisplayKind::kNone;
-  if (model == kMt32 && address == kDisplayAddress) return DisplayKind::kMt32Text;
-  if (model == kSc55Display && address == kGsTextAddress) return DisplayKind::kGsText;
-  if (model == kSc55Display && address == kGsPictureAddress) return DisplayKind::kGsPicture;
-  return DisplayKind::kNone;
+  const DisplayRow* row = Row();
+  return row == nullptr ? DisplayKind::kNone : row->kind;
 }
 
 std::size_t ParsedMessage::DataIndex() const {

@@ -37,15 +37,6 @@ inline constexpr std::size_t kTailBytes = 4;
 // Bytes kept of a run of junk.
 inline constexpr std::size_t kJunkHeadBytes = 16;
 
-// The display messages a message can be.
-enum class DisplayKind {
-  kNone,
-  kMt32Text,     // MT-32 DT1 to 20 00 00
-  kGsText,       // SC-55 display DT1 to 10 00 00
-  kGsPicture,    // SC-55 display DT1 to 10 01 00
-  kXgLetters,    // XG parameter change to 06 00 00
-};
-
 struct ParsedMessage {
   std::uint64_t start = 0;  // offset of its F0
   std::uint64_t end = 0;    // offset just past its last byte (its F7, if it has one)
@@ -84,6 +75,8 @@ struct ParsedMessage {
   bool MakerIs(std::uint8_t id) const { return maker.size() == 1 && maker[0] == id; }
   // Which display message it is, whatever its data's size.
   DisplayKind Display() const;
+  // Its row of the display table; nullptr when it is no display message.
+  const DisplayRow* Row() const;
   // Where its data starts: after F0, the header bytes and the address.
   std::size_t DataIndex() const;
 

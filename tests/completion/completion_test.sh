@@ -3,7 +3,8 @@
 # The bash completion, sourced into this shell and asked as bash asks it: the
 # line up to the cursor in COMP_LINE and COMP_POINT, the offers in COMPREPLY.
 # Options, file names after -o, --into, --picture, --show and --send, the
-# models after --model, nothing after -m, and port names from
+# models after --model (a list too), the kinds after --reset, the words after
+# --synth-command, nothing after -m, and port names from
 # `glowpad --list-ports` after -p.
 #
 # usage: completion_test.sh COMPLETION_FILE GLOWPAD
@@ -62,8 +63,10 @@ expect "glowpad -" "--device-id
 --pad
 --picture
 --port
+--reset
 --send
 --show
+--synth-command
 --unit
 --version
 -V
@@ -95,6 +98,27 @@ sc55
 xg"
 expect "glowpad --model s" "sc55"
 expect "glowpad --model=x" "xg"
+expect "glowpad --model MT32,s" "MT32,sc55"
+expect "glowpad --model mt32,sc55," "mt32,sc55,mt32
+mt32,sc55,sc55
+mt32,sc55,xg"
+expect "glowpad --reset g" "gm
+gm2
+gs"
+expect "glowpad -m HI --reset " "gm
+gm2
+gs
+mt32
+xg"
+expect "glowpad --synth-command s" "soundfont=
+synth=mt32
+synth=soundfont"
+# bash replaces the text after the "=": the offers start there.
+expect "glowpad --synth-command romset=" "cm32l
+new
+old"
+expect "glowpad --synth-command=reversed-stereo=o" "off
+on"
 expect "glowpad --model sc55 --picture a" "a.syx
 ab.mid
 album"

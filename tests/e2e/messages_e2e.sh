@@ -57,8 +57,12 @@ for entry in "${cases[@]}"; do
   expect_eq "$what: bytes to a file on standard output" "$expected" "$(hex_of out)"
   run "${arguments[@]}" -o -
   expect_eq "$what: -o -" "$expected" "$(hex_of out)"
-  # An empty message without --pad is said to be ignored by some units.
+  # A checksum of 00h is said to be refused by some receivers, an empty
+  # message without --pad to be ignored by some units.
   warning=""
+  if [[ " $expected " == *" 00 f7 "* ]]; then
+    warning="glowpad: warning: some receivers refuse a checksum of 00h; add or change a character"
+  fi
   if [[ " $words " == *" '' "* && $words != *--pad* ]]; then
     warning="glowpad: warning: units with control ROM 2.x ignore an empty message; --pad clears the display"
   fi
@@ -169,7 +173,8 @@ pass "--into with -o -: the song on standard output"
 run --pad -m OLD --into song.mid -o once.mid
 run -m AGAIN --into once.mid -o twice.mid
 expect_eq "--into a titled song: status" "0" "$status"
-expect_eq "--into a titled song: the line" "glowpad: replaced 1 display message at the start of once.mid" "$err"
+expect_eq "--into a titled song: the lines" "glowpad: warning: some receivers refuse a checksum of 00h; add or change a character
+glowpad: replaced 1 display message at the start of once.mid" "$err"
 expect_eq "--into a titled song: one title left" "tick 0 F0 41 10 16 12 20 00 00 41 47 41 49 4E 00 F7" \
   "$("$python" "$tests_dir/e2e/songs.py" compare song.mid twice.mid 2>&1 | grep '^tick')"
 # A song by what it holds, whatever its name; the result only under a MIDI name.

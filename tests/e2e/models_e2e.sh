@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # --model and --picture through the real binary: the full screen with
-# --model sc55 (the view on three rows, row 24, the 42-byte file), XG's device
-# number, and picture files that are refused with one line naming the place,
-# status 2 and nothing written.
+# --model sc55 (the view, row 24, the file of the text as typed), XG's device
+# number, a picture for the MT-32, and picture files that are refused with one
+# line naming the place, status 2 and nothing written.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init models "${1:-}"
@@ -16,17 +16,16 @@ expect_eq "row 24 names the model" "Model: sc55" "$(row 24)"
 send_text "HELLO"
 send Enter
 wait_for_row 14 "      The SYSX message is:"
-expect_rows "the GS message, 16 bytes a row" 16 18 \
-  "      F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20
-     $(blanks 16)
-      20 20 20 20 20 20 20 20 1C F7"
+expect_rows "the GS message of the text as typed" 16 17 \
+  "      F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7
+"
 expect_eq "the field stays 20 wide" "         your message - -> HELLO                 Press ESC to quit" "$(row 12)"
 wait_for_cursor 20 28
 send_text "gs"
 send Enter
 wait_for_row 23 "Your message is saved in the file GS.SYX"
-expect_eq "GS.SYX holds the 42 bytes the view shows" \
-  "f0 41 10 45 12 10 00 00 48 45 4c 4c 4f$(blanks 27) 1c f7" "$(hex_of "$E2E_RUN_DIR/GS.SYX")"
+expect_eq "GS.SYX holds the 15 bytes the view shows" \
+  "f0 41 10 45 12 10 00 00 48 45 4c 4c 4f 7c f7" "$(hex_of "$E2E_RUN_DIR/GS.SYX")"
 expect_eq "row 24 after the save" "Model: sc55" "$(row 24)"
 send x
 wait_for_cursor 12 28
@@ -47,6 +46,7 @@ expect_eq "xg: device number 3 and 31 letters" "F0 43 13 4C 06 00 00 48 49 F7
 F0 43 13 4C 06 00 00 32 20 6C 69 6E 65 73 20 6F 66 20 31 36 20 6C 65 74 74 65 72 73 2C 20 61 6C 6C 20 33 32 21 21 F7" "$out"
 
 row16=$(printf '%.0s.' {1..16})
+{ echo "################"; for _ in {1..15}; do echo "$row16"; done; } >top.txt
 { for _ in {1..15}; do echo "$row16"; done; echo "#######o########"; } >letter.txt
 { for _ in {1..15}; do echo "$row16"; done; } >short.txt
 printf 'P5\n16 16\n255\n' >grey.pgm
@@ -73,13 +73,12 @@ run --model sc55 --picture big.txt -x
 expect_eq "a file larger than any picture: status" "2" "$status"
 expect_eq "a file larger than any picture: one line" \
   "glowpad: big.txt is larger than 1 MiB, too large for a 16 x 16 picture" "$err"
-run --picture letter.txt -x
-expect_eq "--picture without --model sc55: status" "2" "$status"
-expect_eq "--picture without --model sc55: one line" \
-  "glowpad: --picture makes the SC-55's dot picture; add --model sc55" "$err"
+run --model mt32 --picture top.txt -x
+expect_eq "--picture for the MT-32: status" "2" "$status"
+expect_eq "--picture for the MT-32: one line" \
+  "glowpad: --picture makes the dot picture of sc55 and xg; add --model sc55 or --model xg" "$err"
 
 # Each model's own files read back as valid, with what the unit shows.
-{ echo "################"; for _ in {1..15}; do echo "$row16"; done; } >top.txt
 "$E2E_BINARY" --model sc55 -m "GS TEXT" --picture top.txt -o gs.mid
 "$E2E_BINARY" --model xg --pad -m "XG LETTERS" -o xg.syx
 run --show gs.mid xg.syx
@@ -89,7 +88,7 @@ expect_eq "--show of the other models: what they show" "    address    10 00 00 
     address    10 01 00 (dot picture)
                |▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀|
     address    06 00 00 (display letters)
-               |XG LETTERS                      |" \
+               |XG LETTERS      |" \
   "$(grep -E '^    address|^               \|[^ ]' out)"
 expect_eq "--show of the other models: the summaries" "gs.mid: 2 messages, all valid
 xg.syx: 1 message, valid" "$(grep -E '^[a-z]+[.][a-z]+: ' out)"

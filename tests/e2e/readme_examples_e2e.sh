@@ -120,6 +120,25 @@ PYTHON
 )
 expect_eq "smile.syx" "$picture_message" "$(hex_of smile.syx | tr a-f A-F)"
 expect_eq "logo.syx: the PNG through netpbm gives the same dots" "$picture_message" "$(hex_of logo.syx | tr a-f A-F)"
-gs_title="F0 41 10 45 12 10 00 00 4E 69 67 68 74 20 44 72 69 76 65$(printf ' 20%.0s' {1..21}) 3C F7"
+gs_title="F0 41 10 45 12 10 00 00 4E 69 67 68 74 20 44 72 69 76 65 5C F7"
 expect_eq "song-gs.mid: the GS title, then the picture 40 ms later" "tick 0 $gs_title
 tick 32 $picture_message" "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-gs.mid)"
+
+# The XG bitmap's 48 bytes: seven dots a byte, bit 6 the leftmost, bytes
+# 0..15 columns 0..6 of rows 0..15, then 7..13, then 14 and 15.
+xg_picture=$("$python" - smile.txt <<'PYTHON'
+import sys
+rows = open(sys.argv[1]).read().split("\n")[:16]
+data = [0] * 48
+for r, row in enumerate(rows):
+    for c, sign in enumerate(row):
+        if sign == "#":
+            data[c // 7 * 16 + r] |= 0x40 >> (c % 7)
+print(" ".join("%02X" % b for b in [0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00] + data + [0xF7]))
+PYTHON
+)
+expect_eq "smile-xg.syx" "$xg_picture" "$(hex_of smile-xg.syx | tr a-f A-F)"
+expect_eq "song-all.mid: the title for each model, 40 ms apart" "tick 0 F0 41 10 16 12 20 00 00 4E 69 67 68 74 20 44 72 69 76 65 4C F7
+tick 32 $gs_title
+tick 64 F0 43 10 4C 06 00 00 4E 69 67 68 74 20 44 72 69 76 65 F7" \
+  "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-all.mid)"

@@ -3,8 +3,9 @@
 """Songs for the command-line tests, made and read by mido, a MIDI library
 that is not Glowpad's own.
 
-  songs.py make PATH          a format 1 song with three tracks: tempo map,
-                              bass with running status, piano
+  songs.py make PATH [REST]   a format 1 song with three tracks: tempo map,
+                              bass with running status, piano; REST ticks
+                              before the first note (default none)
   songs.py compare OLD NEW    checks that NEW is OLD with SysEx messages added
                               at the start of its first track and nothing
                               else changed; prints the messages' ticks
@@ -16,7 +17,7 @@ import sys
 import mido
 
 
-def make(path):
+def make(path, rest=0):
     song = mido.MidiFile(type=1, ticks_per_beat=480)
     conductor = mido.MidiTrack([
         mido.MetaMessage("track_name", name="Title", time=0),
@@ -38,6 +39,8 @@ def make(path):
         mido.Message("note_off", channel=2, note=60, velocity=0, time=960),
         mido.MetaMessage("end_of_track", time=0),
     ])
+    bass[0].time += rest
+    piano[0].time += rest
     song.tracks.extend([conductor, bass, piano])
     song.save(path)
 
@@ -92,6 +95,6 @@ def compare(old_path, new_path):
 
 if __name__ == "__main__":
     if sys.argv[1] == "make":
-        make(sys.argv[2])
+        make(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
     else:
         sys.exit(compare(sys.argv[2], sys.argv[3]))

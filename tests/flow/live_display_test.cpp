@@ -138,8 +138,9 @@ TEST(LiveDisplayFlow, EditsApartAreSentAtOnceAndTheAcceptedMessageOnceMore) {
   quit.ExpectSent({{1.0, "H                   "}, {1.040, "HI                  "}});
 }
 
-// The other models: the live messages are theirs, padded to 32 characters;
-// row 24 names the model before the port; the file is the model's message.
+// The other models: the live messages are theirs, as typed (padded to 32
+// characters only with --pad); row 24 names the model before the port; the
+// file is the model's message.
 TEST(LiveDisplayFlow, OtherModelsSendTheirOwnMessagesAndAreNamedOnRowTwentyFour) {
   const std::vector<std::uint8_t> blanks(31, 0x20);
   const auto join = [](std::vector<std::vector<std::uint8_t>> parts) {
@@ -154,15 +155,23 @@ TEST(LiveDisplayFlow, OtherModelsSendTheirOwnMessagesAndAreNamedOnRowTwentyFour)
     std::string file;
   } cases[] = {
       {{.model = sysex::Model::kSc55},
+       {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H', 0x28, 0xF7},
+       Padded("Model: sc55   MIDI: midi-monitor:input"),
+       std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H\x28\xF7", 11)},
+      {{.deviceId = 0x12, .model = sysex::Model::kXg},
+       {0xF0, 0x43, 0x12, 0x4C, 0x06, 0x00, 0x00, 'H', 0xF7},
+       Padded("Model: xg   MIDI: midi-monitor:input"), std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},
+      {{.pad = true, .model = sysex::Model::kSc55},
        join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H'}, blanks, {0x48, 0xF7}}),
        Padded("Model: sc55   MIDI: midi-monitor:input"),
        std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H", 9) + std::string(31, ' ') + "\x48\xF7"},
-      {{.deviceId = 0x12, .model = sysex::Model::kXg},
-       join({{0xF0, 0x43, 0x12, 0x4C, 0x06, 0x00, 0x00, 'H'}, blanks, {0xF7}}),
-       Padded("Model: xg   MIDI: midi-monitor:input"), std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},
+      {{.pad = true, .model = sysex::Model::kXg},
+       join({{0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 'H'}, blanks, {0xF7}}),
+       Padded("Model: xg   MIDI: midi-monitor:input"),
+       std::string("\xF0\x43\x10\x4C\x06\x00\x00H", 8) + std::string(31, ' ') + "\xF7"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(c.status + (c.display.pad ? " with --pad" : ""));
     LiveRun run;
     run.state.display = c.display;
     std::pair<std::string, bool> status;

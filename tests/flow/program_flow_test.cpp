@@ -190,17 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PaddedCase>& info) { return std::string(info.param.name); });
 
 // --model sc55: the field stays 20 wide; the view, the file and row 24 are
-// the GS display text's.
-TEST_F(ProgramFlow, Sc55ModelSavesTheFortyTwoByteGsMessage) {
+// the GS display text's, the text as typed.
+TEST_F(ProgramFlow, Sc55ModelSavesTheGsMessageOfTheTextAsTyped) {
   state_.display = {.model = sysex::Model::kSc55};
   Press({"HELLO", kKeyEnter, "gs", kKeyEnter});
   EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
-  EXPECT_EQ(FileBytes("GS.SYX"), std::string("\xF0\x41\x10\x45\x12\x10\x00\x00HELLO", 13) +
-                                     std::string(27, ' ') + "\x1C\xF7");
+  EXPECT_EQ(FileBytes("GS.SYX"), std::string("\xF0\x41\x10\x45\x12\x10\x00\x00HELLO\x7C\xF7", 15));
   EXPECT_EQ(TextAt(14, 7), "The SYSX message is:");
-  EXPECT_EQ(TextAt(16, 7), "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20");
-  EXPECT_EQ(TextAt(17, 7), "20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20");
-  EXPECT_EQ(TextAt(18, 7), "20 20 20 20 20 20 20 20 1C F7");
+  EXPECT_EQ(TextAt(16, 7), "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7");
+  EXPECT_EQ(TextAt(17, 7), "");
   EXPECT_EQ(TextAt(19, 7).substr(0, 13), "Enter or edit");
   EXPECT_EQ(TextAt(20, 10).substr(0, 17), "file name - - - >");
   EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file GS.SYX");

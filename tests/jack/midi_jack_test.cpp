@@ -312,7 +312,10 @@ TEST_F(CommandLineToJack, ABurstLargerThanTheBufferArrivesWholeAtCableSpeed) {
   for (int i = 1; i <= kCount; ++i) arguments.insert(arguments.end(), {"-m", "M" + std::to_string(i)});
   const int status = RunGlowpad(arguments);
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
-  EXPECT_EQ(Errors(), "glowpad: warning: first-generation units may lose messages closer than 40 ms\n");
+  // Some of the 200 have a checksum of 00h.
+  EXPECT_EQ(Errors(),
+            "glowpad: warning: some receivers refuse a checksum of 00h; add or change a character\n"
+            "glowpad: warning: first-generation units may lose messages closer than 40 ms\n");
   const std::vector<DumpedEvent> received = ReceivedEvents(kCount);
   ASSERT_EQ(received.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
@@ -412,15 +415,34 @@ TEST_F(CommandLineToJack, GsTextAndDotPictureArriveWhole) {
   const int status = RunGlowpad({"--model", "sc55", "-m", "HI", "--picture", Log("corners.txt").string(), "-p",
                                  "jack:midi-monitor"});
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
-  Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49};
-  text.insert(text.end(), 30, 0x20);
-  text.insert(text.end(), {0x1F, 0xF7});
+  const Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7};
   Bytes picture = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00};
   Bytes dots(64, 0x00);
   dots[0] = dots[15] = dots[48] = dots[63] = 0x10;
   picture.insert(picture.end(), dots.begin(), dots.end());
   picture.insert(picture.end(), {0x2F, 0xF7});
   EXPECT_EQ(Received(2), (std::vector<Bytes>{text, picture}));
+}
+
+// A reset and a 7Dh command first, then the text for each model in turn,
+// every one at least the interval after the one before.
+TEST_F(CommandLineToJack, ResetsCommandsAndEveryModelsTextArrivePaced) {
+  const int status = RunGlowpad({"--reset", "gs", "--synth-command", "synth=mt32", "--model", "mt32,sc55,xg", "-m",
+                                 "HI", "-p", "jack:midi-monitor"});
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
+  EXPECT_EQ(Errors(), "");
+  const std::vector<DumpedEvent> received = ReceivedEvents(5);
+  std::vector<Bytes> bytes;
+  for (const DumpedEvent& event : received) bytes.push_back(event.bytes);
+  EXPECT_EQ(bytes, (std::vector<Bytes>{
+                       {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7},
+                       {0xF0, 0x7D, 0x03, 0x00, 0xF7},
+                       {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                       {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7},
+                       {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0x48, 0x49, 0xF7},
+                   }));
+  const std::vector<std::uint64_t> gaps = FrameGaps(received);
+  for (std::uint64_t gap : gaps) EXPECT_GE(gap, kIntervalFrames) << Listed(gaps);
 }
 
 // --send: files whose messages are checked first, then sent in order.
@@ -488,6 +510,15 @@ TEST_F(SendToJack, StandardInputIsAFileToo) {
   const int status = RunGlowpad({"--send", "-", "-p", "jack:midi-monitor"}, song);
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
   EXPECT_EQ(Received(2), Padded({"IN", "PUT"}));
+}
+
+// Hex text, as forums and dump tools print it, is sent as the bytes it
+// spells; from standard input too.
+TEST_F(SendToJack, HexTextIsSentAsTheBytesItSpells) {
+  { std::ofstream(Log("pasted.txt")) << "# HELLO\nF0 41 10 16 12 20 00 00\n0x48,0x45,0x4C,0x4C,0x4F, 6C F7\nF07D00F7\n"; }
+  const int status = RunGlowpad({"--send", "-", "-p", "jack:midi-monitor"}, Log("pasted.txt"));
+  EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
+  EXPECT_EQ(Received(2), (std::vector<Bytes>{sysex::DisplayMessage("HELLO"), {0xF0, 0x7D, 0x00, 0xF7}}));
 }
 
 // -m - reads one message a line from standard input.

@@ -39,7 +39,7 @@ std::string Contents(std::FILE* file) {
 // The run without the screen that `arguments` ask for, through `fs`.
 Ran RunBatch(const Arguments& arguments, store::FileSystem& fs = store::HostFileSystem()) {
   const cli::CommandLine line = cli::ParseCommandLine(arguments);
-  EXPECT_EQ(line.error, "");
+  EXPECT_EQ(line.error, std::nullopt);
   std::FILE* out = std::tmpfile();
   std::FILE* errors = std::tmpfile();
   Ran ran;

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,7 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
     const CommandLine parsed = ParseCommandLine(c.arguments);
-    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.error, std::nullopt);
     EXPECT_TRUE(parsed.options == c.expected);
   }
 }
@@ -196,6 +197,7 @@ TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
   const std::string interval = "glowpad: warning: first-generation units may lose messages closer than 40 ms";
   const std::string empty =
       "glowpad: warning: units with control ROM 2.x ignore an empty message; --pad clears the display";
+  const std::string zero = "glowpad: warning: some receivers refuse a checksum of 00h; add or change a character";
   const struct {
     Arguments arguments;
     std::vector<std::string> warnings;
@@ -211,13 +213,21 @@ TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
       {{"-m", "", "-m", "  "}, {empty}},
       {{"--pad", "-m", ""}, {}},
       {{"-i", "5", "-m", "~", "-m", "", "-o", "a.mid"}, {signs + "a tilde as a right arrow" + asTyped, interval, empty}},
-      {{"--model", "sc55", "-m", "C:\\", "-m", ""}, {}},
+      {{"--model", "sc55", "--pad", "-m", "C:\\", "-m", ""}, {}},
+      // Several models: the MT-32's warnings when it is among them.
+      {{"--model", "sc55,mt32", "-m", "a~b"}, {signs + "a tilde as a right arrow" + asTyped}},
+      // A checksum of 00h, once for all the messages and models; the bytes stay.
+      {{"--model", "sc55", "-m", "HELLK", "-m", "HELLO", "-m", "HELLK"}, {zero}},
+      {{"-m", "HELL;"}, {zero}},
+      {{"--model", "mt32,sc55", "-m", "HELLK"}, {zero}},
+      {{"--model", "xg", "-m", "HELLK"}, {}},
+      {{"--model", "sc55", "-m", "HELLO"}, {}},
       {{"--model", "xg", "-m", "a~b", "-i", "10", "-o", "a.mid"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Shown(c.arguments));
     const CommandLine parsed = ParseCommandLine(c.arguments);
-    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.error, std::nullopt);
     EXPECT_EQ(Warnings(parsed.options), c.warnings);
   }
 }
@@ -288,12 +298,15 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
        "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"--send", "a.syx", "-p", "1:0", "--pad"},
        "glowpad: --send sends files as they are and takes only -p, -i and -f"},
+      // The unit is the file's, not the command line's.
+      {{"--send", "a.syx", "-p", "1:0", "--unit", "3"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
       {{"--send", "--show", "a.syx"}, "glowpad: --show and --send do not go together; give them apart"},
       {{"--send", "-", "-", "-p", "1:0"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"--show", "-", "a.syx", "-"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"-m", "-", "-m", "-"}, "glowpad: standard input (-) can be read once; give - once"},
       {{"--model", "gs"}, "glowpad: --model 'gs': the models are mt32, sc55 and xg"},
-      {{"--model=SC55", "-m", "X"}, "glowpad: --model 'SC55': the models are mt32, sc55 and xg"},
+      {{"--model=SC88", "-m", "X"}, "glowpad: --model 'SC88': the models are mt32, sc55 and xg"},
       {{"--model"}, "glowpad: option --model needs a MODEL (mt32, sc55 or xg); glowpad --help lists the options"},
       {{"--model", "sc55", "-m", kThirtyTwoCharacters + "!"},
        "glowpad: message 1, character 33: the display has 32 characters; shorten the message"},
@@ -303,9 +316,8 @@ TEST(CommandLine, WrongArgumentsGiveOneLineThatSaysWhatToDo) {
        "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
       {{"--device-id", "0x10", "--model", "xg"},
        "glowpad: --device-id '0x10': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
-      {{"--picture", "dots.txt"}, "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
-      {{"--model", "xg", "-m", "X", "--picture", "dots.txt"},
-       "glowpad: --picture makes the SC-55's dot picture; add --model sc55"},
+      {{"--model", "mt32", "--picture", "dots.txt"},
+       "glowpad: --picture makes the dot picture of sc55 and xg; add --model sc55 or --model xg"},
       {{"--model", "sc55", "--picture", ""}, "glowpad: --picture needs the name of a picture file"},
       {{"--show", "a.syx", "--model", "sc55"},
        "glowpad: --model does not go with --show: it says how to make messages, and --show makes none"},
@@ -381,13 +393,13 @@ TEST(CommandLine, StandardInputGivesOneMessageALine) {
     const char* what;
     std::string input;
     std::vector<std::string> messages;
-    std::string error;
+    std::optional<std::string> error;
   } cases[] = {
-      {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, ""},
-      {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, ""},
-      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, ""},
-      {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, ""},
-      {"nothing", "", {"A", "B"}, ""},
+      {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, std::nullopt},
+      {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, std::nullopt},
+      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, std::nullopt},
+      {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, std::nullopt},
+      {"nothing", "", {"A", "B"}, std::nullopt},
       {"a line too long", "ONE\n" + kTwentyCharacters + "U\n", {"A", "B"},
        "glowpad: standard input, line 2, character 21: the display has 20 characters; shorten the message"},
       {"a tab", "ONE\nTWO\nT\tAB\n", {"A", "B"},
@@ -399,7 +411,121 @@ TEST(CommandLine, StandardInputGivesOneMessageALine) {
     Options options = ParseCommandLine({"-m", "A", "-m", "-", "-m", "B"}).options;
     EXPECT_EQ(TakeInputMessages(options, c.input), c.error);
     EXPECT_EQ(options.messages, c.messages);
-    EXPECT_EQ(options.inputMessagesAt.has_value(), !c.error.empty());
+    EXPECT_EQ(options.inputMessagesAt.has_value(), c.error.has_value());
+  }
+  // An empty line is no SC-55 text unless padded.
+  Options sc55 = ParseCommandLine({"--model", "sc55", "-m", "-"}).options;
+  EXPECT_EQ(TakeInputMessages(sc55, "ONE\n\nTWO\n"),
+            "glowpad: standard input, line 2: an empty sc55 text has no data and receivers refuse it; give a text, "
+            "or --pad to send blanks");
+  EXPECT_TRUE(sc55.messages.empty());
+  Options padded = ParseCommandLine({"--model", "sc55", "--pad", "-m", "-"}).options;
+  EXPECT_EQ(TakeInputMessages(padded, "ONE\n\nTWO\n"), std::nullopt);
+  EXPECT_EQ(padded.messages, (std::vector<std::string>{"ONE", "", "TWO"}));
+}
+
+sysex::DisplaySettings Display(sysex::Model model, std::uint8_t deviceId = sysex::kFactoryDeviceId, bool pad = false) {
+  return {.deviceId = deviceId, .pad = pad, .model = model};
+}
+
+// --model with several models: each its own settings, in the order given;
+// the device ID as each model takes it.
+TEST(CommandLine, SeveralModelsEachGetTheirSettings) {
+  using sysex::Model;
+  const struct {
+    Arguments arguments;
+    std::vector<sysex::DisplaySettings> displays;
+  } cases[] = {
+      {{"-m", "HI"}, {Display(Model::kMt32)}},
+      {{"--model", "MT-32", "-m", "HI"}, {Display(Model::kMt32)}},
+      {{"--model", "SC-55", "-m", "HI"}, {Display(Model::kSc55)}},
+      {{"--model", "XG", "-m", "HI"}, {Display(Model::kXg)}},
+      {{"--model", "mt32,sc55,xg", "-m", "HI"}, {Display(Model::kMt32), Display(Model::kSc55), Display(Model::kXg)}},
+      {{"--model", "xg,MT32", "--device-id", "3", "--pad", "-m", "HI"},
+       {Display(Model::kXg, 0x13, true), Display(Model::kMt32, 3, true)}},
+      {{"--model", "sc55,mt32", "--unit", "1", "-m", "HI"}, {Display(Model::kSc55, 0), Display(Model::kMt32, 0)}},
+      // A picture without a model is the SC-55's, and so are the texts.
+      {{"--picture", "dots.txt", "-m", "HI"}, {Display(Model::kSc55)}},
+      {{"--model", "xg,sc55", "--picture", "dots.txt"}, {Display(Model::kXg), Display(Model::kSc55)}},
+      {{"--model", "mt32,xg", "--picture", "dots.txt"}, {Display(Model::kMt32), Display(Model::kXg)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    ASSERT_EQ(parsed.error, std::nullopt);
+    EXPECT_EQ(parsed.options.mode, RunMode::kMessages);
+    EXPECT_EQ(Displays(parsed.options), c.displays);
+  }
+}
+
+// --reset and --synth-command make a run of their own and come first, in
+// the order given, with the device ID where the message has one.
+TEST(CommandLine, ResetsAndSynthCommandsComeFirstInTheOrderGiven) {
+  const struct {
+    Arguments arguments;
+    std::vector<sysex::Bytes> controls;
+  } cases[] = {
+      {{"--reset", "gs"}, {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}},
+      {{"-m", "HI", "--reset", "GM2", "--reset", "mt-32"},
+       {{0xF0, 0x7E, 0x7F, 0x09, 0x03, 0xF7}, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x7F, 0x00, 0x00, 0x00, 0x01, 0xF7}}},
+      {{"--device-id", "5", "--reset", "xg", "--reset", "gs", "--model", "xg,sc55", "-m", "HI"},
+       {{0xF0, 0x43, 0x15, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7},
+        {0xF0, 0x41, 0x05, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}},
+      {{"--synth-command", "synth=soundfont", "--reset", "gm", "--synth-command", "reboot"},
+       {{0xF0, 0x7D, 0x03, 0x01, 0xF7}, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {0xF0, 0x7D, 0x00, 0xF7}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    const CommandLine parsed = ParseCommandLine(c.arguments);
+    ASSERT_EQ(parsed.error, std::nullopt);
+    EXPECT_EQ(parsed.options.mode, RunMode::kMessages);
+    EXPECT_EQ(parsed.options.controls, c.controls);
+  }
+}
+
+TEST(CommandLine, ModelsResetsAndCommandsThatCannotBeMadeGiveOneLine) {
+  const struct {
+    Arguments arguments;
+    std::string error;
+  } cases[] = {
+      {{"--model", "sc88", "-m", "X"}, "glowpad: --model 'sc88': the models are mt32, sc55 and xg"},
+      {{"--model", "mt32,sc88", "-m", "X"},
+       "glowpad: --model 'mt32,sc88': give the models apart by commas, each once: mt32, sc55 and xg"},
+      {{"--model", "sc55,SC-55", "-m", "X"},
+       "glowpad: --model 'sc55,SC-55': give the models apart by commas, each once: mt32, sc55 and xg"},
+      {{"--model", "mt32,", "-m", "X"},
+       "glowpad: --model 'mt32,': give the models apart by commas, each once: mt32, sc55 and xg"},
+      {{"--model", "mt32,sc55"},
+       "glowpad: --model with several models is for -m and --picture; the full screen takes one of them"},
+      // The shortest display decides.
+      {{"--model", "sc55,mt32", "-m", kTwentyCharacters + "U"},
+       "glowpad: message 1, character 21: the display has 20 characters; shorten the message"},
+      // An empty text has no data for the SC-55 and XG unless padded.
+      {{"--model", "sc55", "-m", "A", "-m", ""},
+       "glowpad: message 2: an empty sc55 text has no data and receivers refuse it; give a text, or --pad to send "
+       "blanks"},
+      {{"--model", "mt32,xg", "-m", "   "},
+       "glowpad: message 1: an empty xg text has no data and receivers refuse it; give a text, or --pad to send "
+       "blanks"},
+      {{"--model", "mt32,xg", "--unit", "3", "-m", "X"},
+       "glowpad: --unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id"},
+      {{"--model", "sc55,xg", "--device-id", "16", "-m", "X"},
+       "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--device-id", "16", "--reset", "xg"},
+       "glowpad: --device-id '16': an XG device number is 0 to 15, in decimal or as 0x0 to 0xF"},
+      {{"--reset", "gs2"}, "glowpad: --reset 'gs2': the resets are mt32, gs, gm, gm2 or xg"},
+      {{"--reset"}, "glowpad: option --reset needs a KIND (mt32, gs, gm, gm2 or xg); glowpad --help lists the options"},
+      {{"--synth-command", "soundfont=128"},
+       "glowpad: --synth-command \"soundfont=128\": a SoundFont number is 0 to 127"},
+      {{"--show", "a.syx", "--reset", "gs"},
+       "glowpad: --reset does not go with --show: it says how to make messages, and --show makes none"},
+      {{"--send", "a.syx", "-p", "1:0", "--synth-command", "reboot"},
+       "glowpad: --send sends files as they are and takes only -p, -i and -f"},
+      {{"-l", "--reset", "gm"}, "glowpad: --list-ports takes no other options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.arguments));
+    EXPECT_EQ(ParseCommandLine(c.arguments).error, c.error);
   }
 }
 

@@ -91,6 +91,52 @@ TEST(DotPicture, MessageIsADataSetToTheDotPictureAddress) {
   EXPECT_EQ(message[72], 0x6F);
 }
 
+// XG: seven dots a byte, bit 6 the leftmost; the third group holds columns
+// 14 and 15. The bytes are written out by hand.
+TEST(DotPicture, XgSevenDotsAByteColumnsInGroupsOfSeven) {
+  struct XgCase {
+    const char* name;
+    std::string file;
+    XgPictureData data;
+  };
+  const XgCase cases[] = {
+      {"one dot in each corner", TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}}),
+       {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,  //
+        0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     //
+        0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20}},
+      {"the top row", Lines({std::string(16, '#')}) + TextPicture({}).substr(17),
+       {0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the columns either side of each group's edge", TextPicture({{1, 6}, {2, 7}, {3, 13}, {4, 14}}),
+       {0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0x40, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const XgCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PictureReading reading = ReadDotPicture(FileOf(c.file));
+    ASSERT_TRUE(reading.picture);
+    EXPECT_EQ(LaidOutXgDots(*reading.picture), c.data);
+    EXPECT_EQ(XgDotsOf(c.data), *reading.picture) << "read back from the bytes";
+  }
+}
+
+TEST(DotPicture, EachModelHasItsOwnPictureMessage) {
+  const PictureReading corners = ReadDotPicture(FileOf(TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}})));
+  ASSERT_TRUE(corners.picture);
+  Bytes xg{0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00};
+  const Bytes data{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0,    0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
+  xg.insert(xg.end(), data.begin(), data.end());
+  xg.push_back(0xF7);
+  EXPECT_EQ(PictureMessageFor(Model::kXg, *corners.picture), xg);
+  xg[2] = 0x13;  // device number 3
+  EXPECT_EQ(PictureMessageFor(Model::kXg, *corners.picture, 0x13), xg);
+  EXPECT_EQ(PictureMessageFor(Model::kSc55, *corners.picture, 0x11), PictureMessage(*corners.picture, 0x11));
+  EXPECT_FALSE(PictureMessageFor(Model::kMt32, *corners.picture));
+}
+
 // A triangle that is the same in no mirror: the text forms, a plain and a
 // raw PBM give the same dots.
 const std::vector<std::string> kTriangle = {
@@ -224,6 +270,15 @@ TEST(DotPicture, WrongFilesNameTheLineAndColumn) {
        {3, 5, "'2' is not a dot; a plain PBM's dots are 0 (off) and 1 (on)"}},
       {"257 plain dots", FileOf("P1\n16 16\n" + std::string(256, '1') + "\n1\n"),
        {4, 1, "more after the 256 dots; a file holds one picture"}},
+      {"a PNG", FileOf(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)),
+       {1, 1, "a PNG image, not a dot picture; make a 16 x 16 PBM of it: pngtopnm x.png | pamscale -width 16 "
+              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.png -resize '16x16!' x.pbm"}},
+      {"a GIF", FileOf(std::string("GIF89a\x10\0\x10\0", 10)),
+       {1, 1, "a GIF image, not a dot picture; make a 16 x 16 PBM of it: giftopnm x.gif | pamscale -width 16 "
+              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.gif -resize '16x16!' x.pbm"}},
+      {"a JPEG", FileOf("\xFF\xD8\xFF\xE0"),
+       {1, 1, "a JPEG image, not a dot picture; make a 16 x 16 PBM of it: jpegtopnm x.jpg | pamscale -width 16 "
+              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.jpg -resize '16x16!' x.pbm"}},
       {"31 raw bytes", shortRaw, {3, 32, "the file ends after 31 bytes of dots; the picture has 32"}},
       {"33 raw bytes", longRaw, {3, 33, "more after the 32 bytes of dots; a file holds one picture"}},
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song_bytes.h"
+#include "sysex/control_messages.h"
 #include "sysex/dot_picture.h"
 #include "sysex/midi_file_writer.h"
 
@@ -135,6 +136,10 @@ const std::vector<ReportCase>& ReportCases() {
            "    address    20 00 00 (display text)\n"
            "    data       2 bytes\n"
            "    checksum   bad (expected 4F)\n"
+           "    display    +--------------------+\n"
+           "               |HI                  |  a unit refuses it: checksum bad (expected 4F)\n"
+           "               +--------------------+\n"
+           "               units with control ROM 2.x keep the rest of the previous message; --pad avoids it\n"
            "  message 3 at byte 29: 3 bytes, not valid\n"
            "    bytes      F0 41 10\n"
            "    maker      Roland (41h)\n"
@@ -224,6 +229,8 @@ const std::vector<ReportCase>& ReportCases() {
        "    display    +--------------------------------+\n"
        "               |HELLO                           |\n"
        "               +--------------------------------+\n"
+       "               padded with blanks: some receivers then scroll the text off and blank the display; without "
+       "--pad it goes as typed\n"
        "gs.syx: 1 message, valid\n",
        true},
       {"a GS display text shorter than 32, its own signs plain", "short-gs.syx",
@@ -241,10 +248,9 @@ const std::vector<ReportCase>& ReportCases() {
        "    display    +--------------------------------+\n"
        "               |\\~\u00B7A                            |\n"
        "               +--------------------------------+\n"
-       "               not every receiver takes fewer than 32 characters; --model sc55 always sends 32\n"
        "short-gs.syx: 1 message, valid\n",
        true},
-      {"XG display letters, and more than the display has", "xg.syx",
+      {"XG display letters on 2 lines of 16, and more than the display has", "xg.syx",
        Join({{0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 'H', 'E', 'L', 'L', 'O', 0xF7},
              {0xF0, 0x43, 0x13, 0x4C, 0x06, 0x00, 0x00},
              Bytes(40, 'A'),
@@ -257,9 +263,10 @@ const std::vector<ReportCase>& ReportCases() {
        "    model      XG (4Ch)\n"
        "    address    06 00 00 (display letters)\n"
        "    data       5 bytes\n"
-       "    display    +--------------------------------+\n"
-       "               |HELLO                           |\n"
-       "               +--------------------------------+\n"
+       "    display    +----------------+\n"
+       "               |HELLO           |\n"
+       "               |                |\n"
+       "               +----------------+\n"
        "  message 2 at byte 13: 48 bytes, valid\n"
        "    bytes      F0 43 13 4C 06 00 00 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 ... 41 41 41 F7\n"
        "    maker      Yamaha (43h)\n"
@@ -267,9 +274,10 @@ const std::vector<ReportCase>& ReportCases() {
        "    model      XG (4Ch)\n"
        "    address    06 00 00 (display letters)\n"
        "    data       40 bytes\n"
-       "    display    +--------------------------------+\n"
-       "               |AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|\n"
-       "               +--------------------------------+\n"
+       "    display    +----------------+\n"
+       "               |AAAAAAAAAAAAAAAA|\n"
+       "               |AAAAAAAAAAAAAAAA|\n"
+       "               +----------------+\n"
        "               the display has 32 cells; the other 8 characters are not shown\n"
        "xg.syx: 2 messages, all valid\n",
        true},
@@ -309,6 +317,16 @@ const std::vector<ReportCase>& ReportCases() {
        "    address    10 01 00 (dot picture)\n"
        "    data       64 bytes\n"
        "    checksum   bad (expected 2F)\n"
+       "    picture    +----------------+\n"
+       "               |\u2580              \u2580|  a unit refuses it: checksum bad (expected 2F)\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |\u2584              \u2584|\n"
+       "               +----------------+\n"
        "  message 2 at byte 74: 73 bytes, valid\n"
        "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
        "    maker      Roland (41h)\n"
@@ -383,6 +401,221 @@ void ExpectReports(const std::vector<ReportCase>& cases) {
 }
 
 TEST(ShowReport, SaysWhatEachMessageIs) { ExpectReports(ReportCases()); }
+
+// The XG bitmap with one dot in each corner, its 48 bytes written out.
+Bytes XgCornersData() {
+  Bytes data(48, 0x00);
+  data[0] = data[15] = 0x40;
+  data[32] = data[47] = 0x20;
+  return data;
+}
+const Bytes kXgCorners = Join({{0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00}, XgCornersData(), {0xF7}});
+
+TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
+  ExpectReports({
+      {"an XG bitmap: one dot in each corner", "xg-corners.syx", kXgCorners,
+       "xg-corners.syx\n"
+       "  message 1 at byte 0: 56 bytes, valid\n"
+       "    bytes      F0 43 10 4C 07 00 00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 40 00 ... 00 00 20 F7\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  10h (parameter change, device number 0)\n"
+       "    model      XG (4Ch)\n"
+       "    address    07 00 00 (display bitmap)\n"
+       "    data       48 bytes\n"
+       "    picture    +----------------+\n"
+       "               |\u2580              \u2580|\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |                |\n"
+       "               |\u2584              \u2584|\n"
+       "               +----------------+\n"
+       "xg-corners.syx: 1 message, valid\n",
+       true},
+      {"an XG bitmap a byte short", "xg-short.syx",
+       Join({{0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00}, Bytes(47, 0x00), {0xF7}}),
+       "xg-short.syx\n"
+       "  message 1 at byte 0: 55 bytes, valid\n"
+       "    bytes      F0 43 10 4C 07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 00 F7\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  10h (parameter change, device number 0)\n"
+       "    model      XG (4Ch)\n"
+       "    address    07 00 00 (display bitmap)\n"
+       "    data       47 bytes\n"
+       "    picture    not drawn: a display bitmap has 48 bytes of data\n"
+       "xg-short.syx: 1 message, valid\n",
+       true},
+      {"empty XG and SC-55 texts", "empty.syx",
+       {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0xF7, 0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x70, 0xF7},
+       "empty.syx\n"
+       "  message 1 at byte 0: 8 bytes, not valid\n"
+       "    bytes      F0 43 10 4C 06 00 00 F7\n"
+       "    maker      Yamaha (43h)\n"
+       "    device ID  10h (parameter change, device number 0)\n"
+       "    model      XG (4Ch)\n"
+       "    address    06 00 00 (display letters)\n"
+       "    data       0 bytes\n"
+       "    problem    empty: no text, and receivers refuse the message; --pad sends blanks\n"
+       "  message 2 at byte 8: 10 bytes, not valid\n"
+       "    bytes      F0 41 10 45 12 10 00 00 70 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 00 00 (display text)\n"
+       "    data       0 bytes\n"
+       "    checksum   ok\n"
+       "    problem    empty: no text, and receivers refuse the message; --pad sends blanks\n"
+       "empty.syx: 2 messages, 2 not valid\n",
+       false},
+      {"a checksum of 00h", "zero.syx", {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x70, 0x00, 0xF7},
+       "zero.syx\n"
+       "  message 1 at byte 0: 11 bytes, valid\n"
+       "    bytes      F0 41 10 45 12 10 00 00 70 00 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      SC-55 display (45h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    10 00 00 (display text)\n"
+       "    data       1 byte\n"
+       "    checksum   ok\n"
+       "    display    +--------------------------------+\n"
+       "               |p                               |\n"
+       "               +--------------------------------+\n"
+       "    warning    some receivers refuse a checksum of 00h; add or change a character\n"
+       "zero.syx: 1 message, valid\n",
+       true},
+      {"a GS reset, and one a byte too long", "resets.syx",
+       {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7,
+        0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x00, 0x41, 0xF7},
+       "resets.syx\n"
+       "  message 1 at byte 0: 11 bytes, valid\n"
+       "    bytes      F0 41 10 42 12 40 00 7F 00 41 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      GS (42h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    40 00 7F\n"
+       "    data       1 byte\n"
+       "    checksum   ok\n"
+       "    meaning    GS reset\n"
+       "  message 2 at byte 11: 12 bytes, not valid\n"
+       "    bytes      F0 41 10 42 12 40 00 7F 00 00 41 F7\n"
+       "    maker      Roland (41h)\n"
+       "    device ID  10h (unit 17)\n"
+       "    model      GS (42h)\n"
+       "    command    DT1 (12h)\n"
+       "    address    40 00 7F\n"
+       "    data       2 bytes\n"
+       "    checksum   ok\n"
+       "    meaning    GS reset\n"
+       "    problem    it has 12 bytes; the message has 11 bytes\n"
+       "resets.syx: 2 messages, 1 not valid\n",
+       false},
+      {"a 7Dh synth command, and one of a wrong value", "synth.syx", {0xF0, 0x7D, 0x03, 0x01, 0xF7, 0xF0, 0x7D, 0x03, 0x05, 0xF7},
+       "synth.syx\n"
+       "  message 1 at byte 0: 5 bytes, valid\n"
+       "    bytes      F0 7D 03 01 F7\n"
+       "    maker      non-commercial (7Dh)\n"
+       "    meaning    7Dh synth command: switch to SoundFont\n"
+       "  message 2 at byte 5: 5 bytes, not valid\n"
+       "    bytes      F0 7D 03 05 F7\n"
+       "    maker      non-commercial (7Dh)\n"
+       "    meaning    7Dh synth command: switch to ?\n"
+       "    problem    the value 05h is none of synth=mt32|soundfont\n"
+       "synth.syx: 2 messages, 1 not valid\n",
+       false},
+  });
+}
+
+// Every kind of display message and every control message is named: the
+// part of the display it writes, or what it does.
+TEST(ShowReport, NamesEveryKind) {
+  for (const DisplayRow& row : kDisplayRows) {
+    const Bytes data(row.picture() ? row.width : 2, 'A');
+    const Shown shown = Show("kind.syx", DisplayMessageOf(row, kFactoryDeviceId, data));
+    EXPECT_TRUE(shown.valid) << row.name;
+    EXPECT_NE(shown.text.find("(" + std::string(row.shownAs) + ")\n"), std::string::npos) << shown.text;
+  }
+  std::vector<Bytes> controls;
+  for (ResetKind kind : {ResetKind::kMt32, ResetKind::kGs, ResetKind::kGm, ResetKind::kGm2, ResetKind::kXg}) {
+    controls.push_back(ResetMessage(kind));
+  }
+  for (const char* word : {"reboot", "romset=old", "romset=new", "romset=cm32l", "soundfont=9", "synth=mt32",
+                           "synth=soundfont", "reversed-stereo=on", "reversed-stereo=off"}) {
+    controls.push_back(SynthCommandMessage(*ParseSynthCommand(word).command));
+  }
+  controls.push_back({0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x01, 0x00, 0x00, 0x5F, 0xF7});
+  for (const Bytes& message : controls) {
+    const Shown shown = Show("control.syx", message);
+    EXPECT_TRUE(shown.valid) << shown.text;
+    EXPECT_NE(shown.text.find("    meaning    " + NameOfControl(message)->name + "\n"), std::string::npos)
+        << shown.text;
+  }
+  EXPECT_NE(Show("gs.syx", ResetMessage(ResetKind::kGs)).text.find("meaning    GS reset\n"), std::string::npos);
+  EXPECT_NE(Show("on.syx", ResetMessage(ResetKind::kGm)).text.find("meaning    GM System On\n"), std::string::npos);
+  EXPECT_NE(Show("xg.syx", ResetMessage(ResetKind::kXg)).text.find("meaning    XG System On\n"), std::string::npos);
+  EXPECT_NE(Show("mt.syx", ResetMessage(ResetKind::kMt32)).text.find("meaning    MT-32 all parameters reset\n"),
+            std::string::npos);
+}
+
+// Hex text is read as the bytes it spells, whatever its name; -x's output
+// gives the report of the raw file.
+TEST(ShowReport, HexTextIsReadAsItsBytes) {
+  const std::string hex = HexBytes(kHello) + "\n";
+  const std::string commented = "# the title, as a forum has it\n# (two comment lines)\n0xF0, 0x41, 0x10, 0x16, 0x12,"
+                                " 0x20, 0x00, 0x00,\n0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7\n";
+  ExpectReports({
+      {"-x output", "hello.txt", Bytes(hex.begin(), hex.end()), "hello.txt\n" + kHelloText + "hello.txt: 1 message, valid\n",
+       true},
+      {"commented, with 0x and commas", "hello.syx", Bytes(commented.begin(), commented.end()),
+       "hello.syx\n" + kHelloText + "hello.syx: 1 message, valid\n", true},
+      {"a stray character", "bad.txt", {'F', '0', ' ', '4', '1', '\n', '1', 'G'},
+       "bad.txt\nbad.txt: no System Exclusive message; the rest cannot be read\n", false,
+       "line 2, column 2: 'G' is not a hexadecimal digit"},
+      {"a stray character after a message", "after.txt",
+       Join({Bytes(hex.begin(), hex.end()), {'x'}}),
+       "after.txt\n" + kHelloText + "after.txt: 1 message, valid; the rest cannot be read\n", false,
+       "line 2, column 1: 'x' is not a hexadecimal digit"},
+  });
+}
+
+// The writer makes room for whatever it is given: texts far past its
+// first room, across pieces, land whole and in order.
+TEST(ReportWriter, EveryWriteHasItsRoom) {
+  ReportText text;
+  text.Append("head ");
+  const std::string name(10000, 'n');
+  Bytes bytes(5000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  {
+    ReportWriter w(text);
+    w.Put(name);
+    w.Put(' ');
+    w.PutNumber(18446744073709551615u);
+    w.Put(' ');
+    w.PutHex(bytes);
+    w.PutRepeated('-', 9000);
+    w.PutHexByte(0x0A);
+    w.PutSeconds(1.25);
+  }
+  std::string expected = "head " + name + " 18446744073709551615 " + HexBytes(bytes) + std::string(9000, '-') + "0Ah1.250";
+  EXPECT_EQ(text.view(), expected);
+  // Cleared, the room is kept and written from its start.
+  text.clear();
+  ReportWriter(text).PutNumber(0);
+  EXPECT_EQ(text.view(), "0");
+}
+
+// A file name longer than any room the report takes at once heads and ends
+// its report whole.
+TEST(ShowReport, ALongNameIsWrittenWhole) {
+  const std::string name(20000, 'x');
+  const Shown shown = Show(name, kHello);
+  EXPECT_EQ(shown.text, name + "\n" + kHelloText + name + ": 1 message, valid\n");
+}
 
 const Bytes kHiSong = SysexSequenceFile({kHi}, 40);
 std::string HiSongText(const std::string& name) {

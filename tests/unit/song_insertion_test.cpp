@@ -8,6 +8,7 @@
 
 #include "mido_dump.h"
 #include "song_bytes.h"
+#include "sysex/control_messages.h"
 #include "sysex/midi_file_reader.h"
 
 namespace glowpad::sysex {
@@ -217,6 +218,138 @@ TEST(SongInsertion, DisplayMessagesAtTheStartAreReplaced) {
              Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x06}, kHelloEvent, {0x08}, kHiEvent,
                          kEndOfTrack})),
              Track(Join({{0x00}, kGsResetEvent, {0x05}, kGsResetEvent, {0x10, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
+  });
+}
+
+// Titles of the other models, as earlier runs left them.
+const Bytes kOldSc55 = Message("OLD", {.model = Model::kSc55}).bytes();
+const Bytes kOldXg = Message("OLD", {.deviceId = 0x12, .model = Model::kXg}).bytes();
+const Bytes kNewSc55 = Message("NEW", {.model = Model::kSc55}).bytes();
+const Bytes kNewXg = Message("NEW", {.model = Model::kXg}).bytes();
+const Bytes kOldSc55Picture = Join({{0xF0, 0x41, 0x11, 0x45, 0x12, 0x10, 0x01, 0x00}, Bytes(64, 0x00), {0x6F, 0xF7}});
+// A song whose start has an MT-32, an SC-55 and an XG title, then a note.
+const Bytes kTitledSong = Join({Header(0, 1, 96), Track(Join({{0x00},
+                                                              kOldEvent,
+                                                              {0x00},
+                                                              EventOf(kOldSc55),
+                                                              {0x00},
+                                                              EventOf(kOldXg),
+                                                              {0x20, 0x90, 0x3C, 0x40},
+                                                              kEndOfTrack}))});
+
+// A run replaces the display messages of the models it writes, any device
+// ID, and keeps every other model's.
+TEST(SongInsertion, EachModelKeepsItsOwnTitle) {
+  ExpectInsertions({
+      {"an SC-55 run keeps the MT-32 and XG titles", kTitledSong, {kNewSc55}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kOldEvent,
+                                           {0x00},
+                                           EventOf(kOldXg),
+                                           {0x00},
+                                           EventOf(kNewSc55),
+                                           {0x20, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       1},
+      {"an MT-32 run keeps the SC-55 and XG titles", kTitledSong, {kHello}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           EventOf(kOldSc55),
+                                           {0x00},
+                                           EventOf(kOldXg),
+                                           {0x00},
+                                           kHelloEvent,
+                                           {0x20, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       1},
+      {"an XG run replaces the XG title of another device number", kTitledSong, {kNewXg}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           kOldEvent,
+                                           {0x00},
+                                           EventOf(kOldSc55),
+                                           {0x00},
+                                           EventOf(kNewXg),
+                                           {0x20, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       1},
+      {"three models in one run, in their order", kTitledSong, {kNewXg, kHello, kNewSc55}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           EventOf(kNewXg),
+                                           {0x08},
+                                           kHelloEvent,
+                                           {0x08},
+                                           EventOf(kNewSc55),
+                                           {0x10, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       3},
+      {"the SC-55's picture is of its model too",
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, EventOf(kOldSc55Picture), {0x00}, kOldEvent, {0x20, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {kNewSc55}, 40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, kOldEvent, {0x00}, EventOf(kNewSc55), {0x20, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       1},
+      {"a title after the first note stays",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x00}, EventOf(kOldSc55), kEndOfTrack}))}),
+       {kNewSc55}, 40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, EventOf(kNewSc55), {0x00, 0x90, 0x3C, 0x40}, {0x00}, EventOf(kOldSc55), kEndOfTrack}))})},
+  });
+}
+
+// Resets go first at tick 0, before the song's own events; one the song's
+// start has already (any device ID) is not sent twice.
+TEST(SongInsertion, ResetsGoFirstAndAreNotDoubled) {
+  const Bytes xgReset = ResetMessage(ResetKind::kXg);
+  const Bytes gsReset = ResetMessage(ResetKind::kGs);
+  const Bytes gsResetOf11 = ResetMessage(ResetKind::kGs, 0x11);
+  const Bytes gm = ResetMessage(ResetKind::kGm);
+  ExpectInsertions({
+      {"a reset given after the text goes before it",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xC0, 0x05}, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {kHello, gm}, 40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, EventOf(gm), {0x00, 0xC0, 0x05}, {0x00, 0x90, 0x3C, 0x40}, {0x08}, kHelloEvent,
+                         kEndOfTrack}))})},
+      {"before the song's own reset and settings; the text after them and the interval",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0xFF, 0x03, 0x01, 'S'},
+                                           {0x00},
+                                           kGsResetEvent,
+                                           {0x10},
+                                           kOldEvent,
+                                           {0x10, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       {xgReset, kHello}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           EventOf(xgReset),
+                                           {0x00, 0xFF, 0x03, 0x01, 'S'},
+                                           {0x00},
+                                           kGsResetEvent,
+                                           {0x08},
+                                           kHelloEvent,
+                                           {0x18, 0x90, 0x3C, 0x40},
+                                           kEndOfTrack}))}),
+       1},
+      {"the song's GS reset, of another device, is kept and not doubled",
+       Join({Header(0, 1, 96), Track(Join({{0x00}, kGsResetEvent, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {gsResetOf11, kHello}, 40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, kGsResetEvent, {0x00}, kHelloEvent, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
+      {"a reset after the first note is no reset of the song's start",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x10}, kGsResetEvent, kEndOfTrack}))}),
+       {gsReset}, 40,
+       Join({Header(0, 1, 96),
+             Track(Join({{0x00}, kGsResetEvent, {0x00, 0x90, 0x3C, 0x40}, {0x10}, kGsResetEvent, kEndOfTrack}))})},
+      {"the text waits the interval after the resets; the note keeps its tick",
+       Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
+       {gsReset, xgReset, kHi}, 40,
+       Join({Header(0, 1, 96), Track(Join({{0x00},
+                                           EventOf(gsReset),
+                                           {0x00, 0x90, 0x3C, 0x40},
+                                           {0x08},
+                                           EventOf(xgReset),
+                                           {0x08},
+                                           kHiEvent,
+                                           kEndOfTrack}))})},
   });
 }
 
@@ -508,6 +641,45 @@ TEST(SongInsertionWithMido, AGsResetAtTickZeroPlaysBeforeTheTitle) {
             "track 0 tick 96 meta end_of_track\n"
             "play 0.0000 s " + reset + "\n"
             "play 0.0000 s " + kHelloHex + "\n");
+}
+
+// Titles for two and three models in one song, one run after another, read
+// back by mido: each run keeps the other models' titles, and its first
+// message follows the last title that stays.
+TEST(SongInsertionWithMido, TwoAndThreeModelsInOneSong) {
+  const Bytes song = Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x00},
+                                                         kEndOfTrack}))});
+  const std::string sc55 = HexBytes(kNewSc55);
+  const std::string xg = HexBytes(kNewXg);
+  const SongInsertion mt32Run = AddMessagesToSong(song, {kHello}, 40);
+  ASSERT_EQ(mt32Run.error, "");
+  const SongInsertion sc55Run = AddMessagesToSong(mt32Run.song, {kNewSc55}, 40);
+  ASSERT_EQ(sc55Run.error, "");
+  EXPECT_EQ(sc55Run.replaced, 0u);
+  EXPECT_EQ(DumpWithMido(sc55Run.song),
+            "type 0 tracks 1 ticks_per_beat 96\n"
+            "track 0 tick 0 " + kHelloHex + "\n"
+            "track 0 tick 0 " + sc55 + "\n"
+            "track 0 tick 0 90 3C 40\n"
+            "track 0 tick 96 80 3C 00\n"
+            "track 0 tick 96 meta end_of_track\n"
+            "play 0.0000 s " + kHelloHex + "\n"
+            "play 0.0000 s " + sc55 + "\n");
+  // The SC-55's title again, and the XG's: the MT-32's stays.
+  const SongInsertion again = AddMessagesToSong(sc55Run.song, {kNewSc55, kNewXg}, 40);
+  ASSERT_EQ(again.error, "");
+  EXPECT_EQ(again.replaced, 1u);
+  EXPECT_EQ(DumpWithMido(again.song),
+            "type 0 tracks 1 ticks_per_beat 96\n"
+            "track 0 tick 0 " + kHelloHex + "\n"
+            "track 0 tick 0 " + sc55 + "\n"
+            "track 0 tick 0 90 3C 40\n"
+            "track 0 tick 8 " + xg + "\n"
+            "track 0 tick 96 80 3C 00\n"
+            "track 0 tick 96 meta end_of_track\n"
+            "play 0.0000 s " + kHelloHex + "\n"
+            "play 0.0000 s " + sc55 + "\n"
+            "play 0.0417 s " + xg + "\n");
 }
 
 }  // namespace

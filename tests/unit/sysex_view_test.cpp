@@ -63,7 +63,8 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
        "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
       // The longer messages of the other models: 16 bytes a line.
       {"HELLO", "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20 ", blanks, "20 20 20 20 20 20 20 20 1C F7",
-       {.model = sysex::Model::kSc55}},
+       {.pad = true, .model = sysex::Model::kSc55}},
+      {"HELLO", "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7", "", "", {.model = sysex::Model::kSc55}},
       {"HI", "F0 43 10 4C 06 00 00 48 49 20 20 20 20 20 20 20 ", blanks, "20 20 20 20 20 20 20 F7",
        {.pad = true, .model = sysex::Model::kXg}},
       {"ABCDEFGHI", "F0 43 10 4C 06 00 00 41 42 43 44 45 46 47 48 49 ", "F7", "", {.model = sysex::Model::kXg}},
