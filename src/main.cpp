@@ -2,6 +2,7 @@
 // Glowpad: type a message, get the MIDI System Exclusive file that shows it on
 // an MT-32's display.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,15 +10,41 @@
 #include "cli/batch_mode.h"
 #include "cli/command_line.h"
 #include "cli/host_process.h"
+#include "cli/monitor_run.h"
 #include "cli/port_opening.h"
 #include "cli/send_files.h"
 #include "console/host_console.h"
 #include "midi/display_pacer.h"
+#include "screen/monitor_screen.h"
 #include "screen/program_driver.h"
 #include "store/host_file.h"
 #include "system/printable_name.h"
 
 namespace {
+
+// The monitor's full screen on the terminal.
+int RunMonitorOnScreen(const glowpad::cli::MonitorOptions& options, const glowpad::cli::MonitorScreenRun& run) {
+  std::string error;
+  std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
+  if (!console) {
+    std::fprintf(stderr, "glowpad: %s\n", error.c_str());
+    return 1;
+  }
+  int status = 0;
+  try {
+    std::unique_ptr<glowpad::screen::MonitorFeed> feed;
+    if (run.song) {
+      feed = std::make_unique<glowpad::screen::SongFeed>(run.source, *run.song, options.speed);
+    } else {
+      feed = std::make_unique<glowpad::screen::PortFeed>(*console, *run.input, run.source);
+    }
+    status = glowpad::screen::RunMonitorScreen(*console, *feed, options.generation, run.received);
+  } catch (const glowpad::TerminationRequest&) {
+    // SIGINT and SIGTERM end the monitor as quitting does.
+  }
+  console->Restore();
+  return status;
+}
 
 int RunWithoutScreen(const glowpad::cli::Options& options) {
   glowpad::cli::PrepareStandardStreams();
@@ -27,6 +54,10 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
     case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
+    case glowpad::cli::RunMode::kMonitor:
+      return glowpad::cli::RunMonitor(
+          options.monitor, stdout, stderr,
+          [&](const glowpad::cli::MonitorScreenRun& run) { return RunMonitorOnScreen(options.monitor, run); });
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }
@@ -37,12 +68,14 @@ int main(int argc, char** argv) {
   const glowpad::cli::CommandLine commandLine =
       glowpad::cli::ParseCommandLine(glowpad::cli::ProgramArguments(argc, argv));
   if (commandLine.error) {
-    std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(*commandLine.error).c_str());
+    glowpad::cli::WriteText(stderr, glowpad::host::PrintableName(*commandLine.error) + "\n");
     return glowpad::cli::kUsageStatus;
   }
   glowpad::cli::Options options = commandLine.options;
   if (options.inputMessagesAt && glowpad::cli::ReadInputMessages(options, stderr) != 0) return 1;
-  for (const std::string& warning : glowpad::cli::Warnings(options)) std::fprintf(stderr, "%s\n", glowpad::host::PrintableName(warning).c_str());
+  for (const std::string& warning : glowpad::cli::Warnings(options)) {
+    glowpad::cli::WriteText(stderr, glowpad::host::PrintableName(warning) + "\n");
+  }
   if (options.mode != glowpad::cli::RunMode::kInteractive) return RunWithoutScreen(options);
 
   glowpad::screen::ProgramState state;
@@ -62,7 +95,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<glowpad::HostConsole> console = glowpad::OpenHostConsole(&error);
   if (!console) {
-    std::fprintf(stderr, "glowpad: %s\n", glowpad::host::PrintableName(error).c_str());
+    glowpad::cli::WriteText(stderr, "glowpad: " + glowpad::host::PrintableName(error) + "\n");
     return 1;
   }
   const int status = glowpad::screen::RunProgram(*console, state);

@@ -16,7 +16,9 @@
 #include "cli/checked_output.h"
 #include "cli/file_reading.h"
 #include "cli/port_opening.h"
+#include "cli/host_process.h"
 #include "cli/save_signals.h"
+#include "store/host_file.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
 #include "sysex/hex_text.h"
@@ -38,11 +40,11 @@ constexpr auto kSendPatience = std::chrono::seconds(2);
 
 // One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", host::PrintableName(what).c_str());
+  WriteText(errors, "glowpad: " + host::PrintableName(what) + "\n");
   return 1;
 }
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) { return store::HostErrorText(error); }
 
 // --- --show ---
 
@@ -362,8 +364,8 @@ int RunMessages(const Options& options, store::FileSystem& fs, std::FILE* out, s
     output.Flush();
   }
   if (replaced > 0 && !output.Failed()) {
-    std::fprintf(errors, "glowpad: replaced %zu display message%s at the start of %s\n", replaced,
-                 replaced == 1 ? "" : "s", host::PrintableName(options.into).c_str());
+    WriteText(errors, "glowpad: replaced " + std::to_string(replaced) + " display message" +
+                          (replaced == 1 ? "" : "s") + " at the start of " + host::PrintableName(options.into) + "\n");
   }
   if (options.hex || (options.output.empty() && !port && isatty(fileno(out)))) {
     WriteHex(messages, output);
@@ -382,7 +384,7 @@ int RunListPorts(std::FILE* out, std::FILE* errors) {
   std::ostringstream list;
   std::ostringstream problems;
   const int status = midi::ListMidiPorts(list, problems);
-  std::fputs(host::PrintableLines(problems.str()).c_str(), errors);
+  WriteText(errors, host::PrintableLines(problems.str()));
   CheckedOutput output(out);
   output.Write(list.str());
   return output.Finish(errors) != 0 ? 1 : status;
@@ -404,7 +406,7 @@ int ReadInputMessages(Options& options, std::FILE* errors) {
   const UsageError problem =
       TakeInputMessages(options, std::string_view(reinterpret_cast<const char*>(input->data()), input->size()));
   if (!problem) return 0;
-  std::fprintf(errors, "%s\n", host::PrintableName(*problem).c_str());
+  WriteText(errors, host::PrintableName(*problem) + "\n");
   return 1;
 }
 

@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "cli/host_process.h"
 
 namespace glowpad::cli {
 
@@ -13,7 +16,12 @@ bool CheckedOutput::WriteBytes(const void* data, std::size_t size) {
   return error_ == 0;
 }
 
-bool CheckedOutput::Write(std::string_view text) { return WriteBytes(text.data(), text.size()); }
+bool CheckedOutput::Write(std::string_view text) {
+  if (error_ != 0) return false;
+  errno = 0;
+  if (!WriteText(out_, text)) error_ = errno != 0 ? errno : EIO;
+  return error_ == 0;
+}
 
 bool CheckedOutput::Write(std::span<const std::uint8_t> bytes) { return WriteBytes(bytes.data(), bytes.size()); }
 
@@ -26,7 +34,7 @@ void CheckedOutput::Flush() {
 int CheckedOutput::Finish(std::FILE* errors) {
   Flush();
   if (error_ == 0) return 0;
-  if (error_ != EPIPE) std::fprintf(errors, "glowpad: cannot write to standard output: %s\n", std::strerror(error_));
+  if (error_ != EPIPE) WriteText(errors, std::string("glowpad: cannot write to standard output: ") + std::strerror(error_) + "\n");
   return 1;
 }
 

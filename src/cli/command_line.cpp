@@ -10,6 +10,7 @@
 
 #include "base/cp437.h"
 #include "cli/checked_output.h"
+#include "cli/host_words.h"
 #include "cli/option_table.h"
 #include "sysex/control_messages.h"
 #include "sysex/midi_file.h"
@@ -31,6 +32,9 @@ struct Given {
   std::vector<sysex::Model> models;  // --model; empty: none given
   std::vector<std::variant<sysex::ResetKind, sysex::SynthCommand>> controls;  // in the order given
   std::vector<int> order;     // the options, as they came
+  bool monitor = false;       // --monitor
+  bool interval = false;      // -i
+  std::vector<int> monitorOptions;  // the monitor's own, as they came
 };
 
 const OptionRow& RowOf(int value) { return *OptionRowOf(value); }
@@ -126,6 +130,51 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
   return !argument.empty();
 }
 
+// One of the monitor's options.
+[[nodiscard]] UsageError ReadMonitorOption(int value, std::string_view argument, Given& given,
+                                           MonitorOptions& monitor) {
+  if (value == kMonitorOption) {
+    given.monitor = monitor.on = true;
+    return std::nullopt;
+  }
+  given.monitorOptions.push_back(value);
+  switch (value) {
+    case kFromOption:
+      if (argument.empty()) return ErrorLine("--from needs a port (jack:NAME) or a song (.mid)");
+      monitor.from.emplace_back(argument);
+      break;
+    case kUnitGenerationOption:
+      if (argument == "old") {
+        monitor.generation = monitor::UnitGeneration::kFirst;
+      } else if (argument == "new") {
+        monitor.generation = monitor::UnitGeneration::kSecond;
+      } else {
+        return ErrorLine("--unit-generation " + Quoted(argument) +
+                         ": old (MT-32 control ROM 1.0x) or new (2.0x and the CM-32L)");
+      }
+      break;
+    case kLogOption: monitor.log = true; break;
+    case kThruOption:
+      if (argument.empty()) return ErrorLine("--thru needs a port; glowpad --list-ports shows them");
+      monitor.thru = argument;
+      break;
+    case kCaptureOption:
+      if (argument.empty()) return ErrorLine("--capture needs a file name (.syx or .mid)");
+      monitor.capture = argument;
+      break;
+    case kSpeedOption:
+      if (auto speed = ParseNumber(argument, kFastestSpeed, false); speed && *speed > 0) {
+        monitor.speed = *speed;
+      } else {
+        return ErrorLine("--speed " + Quoted(argument) + ": a whole number of times faster, 1 to " +
+                         std::to_string(kFastestSpeed));
+      }
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
 // Reads the options in order; the first wrong one gives the error.
 [[nodiscard]] UsageError ReadOptions(std::vector<char*>& argv, Given& given, Options& options) {
   optind = 0;  // start a new scan (glibc)
@@ -211,6 +260,16 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
           return ErrorLine("--interval " + Quoted(argument) +
                            ": give the time between messages in milliseconds, 0 to 60000");
         }
+        given.interval = true;
+        break;
+      case kMonitorOption:
+      case kFromOption:
+      case kUnitGenerationOption:
+      case kLogOption:
+      case kCaptureOption:
+      case kSpeedOption:
+      case kThruOption:
+        if (UsageError problem = ReadMonitorOption(value, argument, given, options.monitor)) return problem;
         break;
       case 'x': given.hex = true; break;
       case kShowOption: given.show = true; break;
@@ -382,11 +441,36 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
   return ErrorLine(OptionName(named) + " works on messages; give one with -m TEXT");
 }
 
+// --monitor with its options, -i (with --thru) and -f.
+[[nodiscard]] UsageError ChooseMonitor(const Given& given, const std::vector<std::string>& operands,
+                                       Options& options) {
+  if (const std::vector<const OptionRow*> others = GivenWithout(given, kWithMonitor); !others.empty()) {
+    return ErrorLine(OptionName(*others[0]) + " does not go with --monitor, which takes --from, --unit-generation, "
+                                              "--log, --capture, --speed, --thru, -i and -f");
+  }
+  if (!operands.empty()) return ErrorLine("unexpected argument " + Quoted(operands[0]) + "; give a source with --from");
+  const MonitorOptions& monitor = options.monitor;
+  if (monitor.from.size() > 1) return ErrorLine("--from is given twice; this build listens to one source");
+  if (given.force && monitor.capture.empty()) return ErrorLine("-f replaces the file of --capture, and there is none");
+  if (given.interval && monitor.thru.empty()) return ErrorLine("-i spaces the messages --thru forwards, and there is no --thru");
+  if (monitor.speed != 1 && (monitor.from.empty() || !sysex::IsMidiFileName(monitor.from[0]))) {
+    return ErrorLine("--speed plays a song faster; give --from SONG.MID");
+  }
+  options.mode = RunMode::kMonitor;
+  options.monitor.force = given.force;
+  options.monitor.intervalMs = options.intervalMs;
+  return std::nullopt;
+}
+
 // Which run the options ask for, and what does not go together.
 [[nodiscard]] UsageError ChooseMode(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (given.help || given.version) {
     options.mode = given.help ? RunMode::kHelp : RunMode::kVersion;
     return std::nullopt;
+  }
+  if (given.monitor) return ChooseMonitor(given, operands, options);
+  if (!given.monitorOptions.empty()) {
+    return ErrorLine(OptionName(RowOf(given.monitorOptions[0])) + " works with --monitor; add --monitor");
   }
   if (given.send) return ChooseSend(given, operands, options);
   if (given.show) return ChooseShow(given, operands, options);
@@ -529,9 +613,8 @@ std::string HelpText() {
          "a wrong command line or a --picture FILE that is no 16 x 16 picture.\n"
          "\n"
          "Without -m, --picture, --reset, --synth-command, --show, --send or -l\n"
-         "Glowpad runs full screen and needs a terminal of at least 80x25 (it opens\n"
-         "/dev/tty).\n"
-         "See glowpad(1) for the screen, the .SYX format and the exit status.\n";
+         "Glowpad runs full screen and " +
+         std::string(TheHostWords().fullScreen);
 }
 
 std::vector<sysex::DisplaySettings> Displays(const Options& options) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/monitor_run.h"
 #include "sysex/display_message.h"
 
 namespace glowpad::cli {
@@ -20,6 +21,7 @@ enum class RunMode {
   kShow,         // --show FILE...
   kSend,         // --send FILE... -p PORT
   kListPorts,    // -l
+  kMonitor,      // --monitor
   kHelp,
   kVersion,
 };
@@ -51,6 +53,7 @@ struct Options {
   bool hex = false;
   std::vector<std::string> files;  // --show, --send; "-" is standard input
   std::string port;                // -p PORT; empty: none
+  MonitorOptions monitor;          // --monitor and its options
 
   bool operator==(const Options&) const = default;
 };

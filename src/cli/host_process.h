@@ -3,8 +3,10 @@
 // and Windows differ. The build compiles one of the two definitions.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glowpad::cli {
@@ -28,5 +30,10 @@ std::span<const int> TerminatingSignals();
 // one (Windows has neither: nothing to catch), and gives them back.
 void CatchSentSignals(void (*onSignal)(int));
 void RestoreSentSignals();
+
+// Writes the UTF-8 `text` to `stream`: its bytes as they are to a file or a
+// pipe; on Windows, to a console as UTF-16 (WriteConsoleW), which a console
+// in any code page shows as it is. False when the write failed.
+bool WriteText(std::FILE* stream, std::string_view text);
 
 }  // namespace glowpad::cli

@@ -53,4 +53,8 @@ std::span<const int> TerminatingSignals() {
   return kSignals;
 }
 
+bool WriteText(std::FILE* stream, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 }  // namespace glowpad::cli

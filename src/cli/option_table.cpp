@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/host_words.h"
+
 namespace glowpad::cli {
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr unsigned kMakingMessages = kWithScreen | kWithMessages;  // options of the display and the unit
 constexpr std::string_view kMakesNone = "it says how to make messages, and --show makes none";
 constexpr std::string_view kWritesNoFile = "--show writes no file, its report goes to standard output";
+constexpr std::string_view kWatchesNone = "it is for --monitor, which listens; --show reads files";
 
 // In the order of --help.
 constexpr std::array kRows = {
@@ -54,13 +57,14 @@ constexpr std::array kRows = {
     OptionRow{'o', "output", 'o', true, "FILE", "a FILE", true, false, kWithMessages, kWritesNoFile,
               "write the messages to FILE (- for standard output);\n"
               "a name ending in .mid or .midi gets a MIDI file"},
-    OptionRow{'f', "force", 'f', false, "", "", false, false, kWithMessages | kWithSend, kWritesNoFile,
+    OptionRow{'f', "force", 'f', false, "", "", false, false, kWithMessages | kWithSend | kWithMonitor, kWritesNoFile,
               "replace FILE if it exists"},
     OptionRow{kIntoOption, "into", '\0', true, "SONG.MID", "a SONG.MID", true, false, kWithMessages, kWritesNoFile,
               "write SONG.MID to FILE (a .mid or .midi name) with\n"
               "the messages at its start, in place of the display\n"
               "messages there of the same models"},
-    OptionRow{'i', "interval", 'i', true, "MS", "a time MS", true, false, kWithMessages | kWithSend, kMakesNone,
+    OptionRow{'i', "interval", 'i', true, "MS", "a time MS", true, false, kWithMessages | kWithSend | kWithMonitor,
+              kMakesNone,
               "time between messages in milliseconds (default 40)"},
     OptionRow{'x', "hex", 'x', false, "", "", false, false, kWithMessages,
               "--show prints the bytes of every message in hexadecimal", "print the messages in hexadecimal"},
@@ -80,6 +84,33 @@ constexpr std::array kRows = {
               "they are two runs; give one of them",
               "list the MIDI ports and exit; the first column is\n"
               "what -p takes"},
+    // The monitor's.
+    OptionRow{kMonitorOption, "monitor", '\0', false, "", "", false, false, kWithMonitor, kWatchesNone,
+              "watch what software puts on the displays: full\n"
+              "screen on a terminal, else one line per System\n"
+              "Exclusive message (time in ms, source, kind,\n"
+              "verdict, text), tab-separated; listens on the JACK\n"
+              "port glowpad-monitor:display"},
+    OptionRow{kFromOption, "from", '\0', true, "SOURCE", "a SOURCE (jack:NAME or SONG.MID)", false, false,
+              kWithMonitor, kWatchesNone,
+              "with --monitor: jack:NAME, a JACK port to connect,\n"
+              "or SONG.MID, played in song time without sound"},
+    OptionRow{kUnitGenerationOption, "unit-generation", '\0', true, "old|new", "a GENERATION (old or new)", true,
+              false, kWithMonitor, kWatchesNone,
+              "with --monitor: the MT-32's rules for its display,\n"
+              "control ROM 1.0x (old) or 2.0x and CM-32L (new,\n"
+              "the default)"},
+    OptionRow{kLogOption, "log", '\0', false, "", "", false, false, kWithMonitor, kWatchesNone,
+              "with --monitor: the lines, also on a terminal"},
+    OptionRow{kCaptureOption, "capture", '\0', true, "FILE", "a FILE", true, false, kWithMonitor, kWatchesNone,
+              "with --monitor: every SysEx received also to FILE\n"
+              "(.syx, or .mid with the times of arrival); -f\n"
+              "replaces it"},
+    OptionRow{kSpeedOption, "speed", '\0', true, "N", "a number N", true, false, kWithMonitor, kWatchesNone,
+              "with --from SONG.MID: play N times faster"},
+    OptionRow{kThruOption, "thru", '\0', true, "PORT", "a PORT", true, false, kWithMonitor, kWatchesNone,
+              "with --monitor: forward every event to PORT in\n"
+              "order, SysEx -i apart (default 40, 0: unpaced)"},
     OptionRow{'h', "help", 'h', false, "", "", false, false, kWithEveryRun, "", "show this help and exit"},
     OptionRow{'V', "version", 'V', false, "", "", false, false, kWithEveryRun, "", "show the version and exit"},
 };
@@ -120,11 +151,25 @@ std::vector<option> LongOptions() {
   return options;
 }
 
+namespace {
+
+// The ports and the monitor's sources are the host's: its own words for them.
+std::string_view HostHelp(const OptionRow& row) {
+  std::string_view words;
+  if (row.letter == 'p') words = TheHostWords().portHelp;
+  if (row.value == kMonitorOption) words = TheHostWords().monitorHelp;
+  if (row.value == kFromOption) words = TheHostWords().fromHelp;
+  return words.empty() ? row.help : words;
+}
+
+}  // namespace
+
 std::string OptionHelpBlock() {
   std::string block;
   for (const OptionRow& row : kRows) {
     std::string head = row.letter != '\0' ? std::string("  -") + row.letter + ", " : std::string(6, ' ');
     head += "--" + std::string(row.longName);
+    if (row.letter == 'h') head += TheHostWords().helpAlias;
     if (!row.argument.empty()) head += " " + std::string(row.argument);
     // A head too long for its column has the text on the lines under it.
     if (head.size() + 2 > kHelpColumn) {
@@ -132,7 +177,7 @@ std::string OptionHelpBlock() {
     } else {
       head.resize(kHelpColumn, ' ');
     }
-    std::string_view help = row.help;
+    std::string_view help = HostHelp(row);
     for (bool first = true; !help.empty(); first = false) {
       const std::size_t end = std::min(help.find('\n'), help.size());
       block += (first ? head : std::string(kHelpColumn, ' ')) + std::string(help.substr(0, end)) + "\n";

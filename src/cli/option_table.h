@@ -16,7 +16,10 @@ namespace glowpad::cli {
 // What getopt_long returns for the options that have no short form; the
 // others return their letter.
 enum LongOnlyOption : int { kPadOption = 256, kDeviceIdOption, kUnitOption, kIntoOption, kShowOption,
-                            kSendOption, kModelOption, kPictureOption, kResetOption, kSynthCommandOption };
+                            kSendOption, kModelOption, kPictureOption, kResetOption, kSynthCommandOption,
+                            // The monitor's.
+                            kMonitorOption, kFromOption, kUnitGenerationOption, kLogOption, kCaptureOption,
+                            kSpeedOption, kThruOption };
 
 // The runs an option goes with, as bits.
 enum RunBit : unsigned {
@@ -25,7 +28,8 @@ enum RunBit : unsigned {
   kWithShow = 1u << 2,       // --show
   kWithSend = 1u << 3,       // --send
   kWithListPorts = 1u << 4,  // -l
-  kWithEveryRun = kWithScreen | kWithMessages | kWithShow | kWithSend | kWithListPorts,
+  kWithMonitor = 1u << 5,    // --monitor
+  kWithEveryRun = kWithScreen | kWithMessages | kWithShow | kWithSend | kWithListPorts | kWithMonitor,
 };
 
 struct OptionRow {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/host_process.h"
 #include "midi/midi_ports.h"
 #include "system/printable_name.h"
 
@@ -12,7 +13,7 @@ std::unique_ptr<midi::MidiOutput> OpenPortOrSayWhy(std::string_view port, const 
                                                    std::FILE* errors) {
   std::string error;
   std::unique_ptr<midi::MidiOutput> output = midi::OpenMidiOutput(port, settings, &error);
-  if (!output) std::fprintf(errors, "glowpad: %s\n", host::PrintableName(error).c_str());
+  if (!output) WriteText(errors, "glowpad: " + host::PrintableName(error) + "\n");
   return output;
 }
 

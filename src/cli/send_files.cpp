@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/batch_mode.h"
+#include "cli/host_process.h"
 #include "cli/port_opening.h"
 #include "sysex/file_messages.h"
 #include "sysex/hex_text.h"
@@ -24,7 +25,7 @@ constexpr auto kProgressStep = 100ms;  // the least time between two updates
 
 // One line on `errors`; the names in it cannot drive the terminal.
 int Fail(std::FILE* errors, const std::string& what) {
-  std::fprintf(errors, "glowpad: %s\n", host::PrintableName(what).c_str());
+  WriteText(errors, "glowpad: " + host::PrintableName(what) + "\n");
   return 1;
 }
 
@@ -91,13 +92,13 @@ int RunSend(const Options& options, std::FILE* errors) {
     sent = n;
     if (!toTerminal) return;
     const std::string text = progress.Update(n, clock.now());
-    std::fputs(text.c_str(), errors);
+    WriteText(errors, text);
     std::fflush(errors);
   };
   const std::string stopped = SendMessages(*port, messages, interval, clock, show);
   // Stopped early, the progress ends at what reached the port.
   if (!stopped.empty()) sent = static_cast<std::size_t>(port->Delivered());
-  if (toTerminal) std::fputs(progress.End(sent).c_str(), errors);
+  if (toTerminal) WriteText(errors, progress.End(sent));
   if (!stopped.empty()) return Fail(errors, stopped);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace glowpad::midi {
 
@@ -41,6 +42,10 @@ struct OutputSettings {
   // A destination that comes back under the same name (a cable plugged in
   // again, the receiving program restarted) is connected to and used again.
   bool followReturn = false;
+  // The JACK client's name; empty: "glowpad". A second output of one program
+  // (the monitor's --thru) takes a name of its own: JACK keys a client's
+  // socket by its name.
+  std::string_view jackClientName = {};
 };
 
 class MidiOutput {

@@ -17,6 +17,8 @@
 
 namespace glowpad::midi {
 
+class MidiInput;
+
 struct AlsaBackend {
   // The ports that take MIDI input; nullopt, with the reason, without a sequencer.
   std::optional<std::vector<AlsaPort>> (*ports)(PortError* why);
@@ -27,6 +29,8 @@ struct JackBackend {
   // The ports that take MIDI input; nullopt, with the reason, without a server.
   std::optional<std::vector<std::string>> (*ports)(PortError* why);
   std::unique_ptr<MidiOutput> (*open)(std::string_view port, const OutputSettings& settings, PortError* error);
+  // The monitor's input; `source` is "jack:NAME" to connect, or empty.
+  std::unique_ptr<MidiInput> (*openInput)(std::string_view source, PortError* error);
 };
 
 // On Windows every port is a WinMM output device.

@@ -118,7 +118,7 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
     if (SaveResult refused = RefuseSharedLink(fs, path, st)) return refused;
     std::string link;
     if (fs.ReadLink(path.c_str(), &link) != 0) return Failed(SaveStep::kLocate);
-    path = !link.empty() && link.front() == '/' ? link : JoinPath(DirectoryOf(path), link);
+    path = HostPathIsAbsolute(link) ? link : JoinPath(DirectoryOf(path), link);
   }
   return SaveError{SaveStep::kLocate, ELOOP};
 }

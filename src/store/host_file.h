@@ -146,6 +146,9 @@ std::string DirectoryOf(const std::string& path);
 std::string BaseOf(const std::string& path);
 // The directory as the host takes it: "." for "".
 std::string HostDirectory(const std::string& directory);
+// True for a path that does not depend on the current directory: "/..." on
+// POSIX; "D:\...", "\\server\share\..." on Windows.
+bool HostPathIsAbsolute(std::string_view path);
 
 // What a host path begins with for the drive letter of a typed name: "" for
 // C: on Linux, whose one drive is the file system; "D:" on Windows for a
@@ -155,6 +158,10 @@ std::optional<std::string> HostDrive(char letter);
 // True when the host takes the fitted part `part` (any case, "NUL.SYX") for a
 // device rather than a file: Windows' CON, PRN, AUX, NUL, COM1..9, LPT1..9.
 bool HostReservesName(std::string_view part);
+
+// The text of an errno value the file seam set: strerror's, and on Windows
+// the system's own text and number for an error that has no errno value.
+std::string HostErrorText(int error);
 
 // An ENOENT names the file itself only when the directory it should be in is
 // there; every other error concerns a directory of the path.

@@ -50,15 +50,19 @@ expect "glowpad --d" "--device-id"
 expect "glowpad --p" "--pad
 --picture
 --port"
-expect "glowpad -" "--device-id
+expect "glowpad -" "--capture
+--device-id
 --force
+--from
 --help
 --hex
 --interval
 --into
 --list-ports
+--log
 --message
 --model
+--monitor
 --output
 --pad
 --picture
@@ -66,8 +70,11 @@ expect "glowpad -" "--device-id
 --reset
 --send
 --show
+--speed
 --synth-command
+--thru
 --unit
+--unit-generation
 --version
 -V
 -f
@@ -128,6 +135,16 @@ expect "glowpad --device-id " ""
 expect "glowpad --unit " ""
 expect "glowpad -i 4" ""
 expect "glowpad a" ""
+expect "glowpad --monitor --from a" "a.syx
+ab.mid
+album"
+expect "glowpad --monitor --capture=a" "a.syx
+ab.mid
+album"
+expect "glowpad --monitor --unit-generation " "new
+old"
+expect "glowpad --monitor --unit-generation=o" "old"
+expect "glowpad --monitor --speed " ""
 
 # Ports: the list as glowpad prints it, with ALSA ports, which cannot be had
 # here (no sequencer in a container), and JACK ports.
@@ -155,6 +172,7 @@ jack:midi-monitor:input
 jack:system:midi_playback_1
 mt32-pi" ./lister
 expect "glowpad -p Mu" "Munt\ MT-32" ./lister
+expect "glowpad --monitor --thru Mu" "Munt\ MT-32" ./lister
 expect "glowpad -m HI -p mt" "mt32-pi" ./lister
 expect "glowpad -p Munt\ M" "Munt\ MT-32" ./lister
 expect "glowpad -p 12" "128:0

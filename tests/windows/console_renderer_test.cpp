@@ -124,6 +124,23 @@ TEST(ConsoleRenderer, CursorShapesAreTheConsolesHeights) {
   EXPECT_FALSE(surface.cursors[0].visible);
 }
 
+// For a console that takes escape sequences: the shape of the cursor's
+// height, sent once per change, and the terminal's own at the end only where
+// one was set.
+TEST(CursorShapeSequences, EachChangeOnceAndTheTerminalsOwnShapeBackAtTheEnd) {
+  CursorShapeSequences shapes;
+  EXPECT_EQ(shapes.Reset(), L"") << "nothing set, nothing to undo";
+  const struct {
+    int percent;
+    const wchar_t* sent;
+  } kSteps[] = {{25, L"\x1b[3 q"}, {25, L""}, {12, L""}, {62, L"\x1b[1 q"}, {100, L""}, {49, L"\x1b[3 q"},
+                {50, L"\x1b[1 q"}};
+  for (const auto& step : kSteps) EXPECT_EQ(shapes.For(step.percent), step.sent) << step.percent;
+  EXPECT_EQ(shapes.Reset(), L"\x1b[0 q");
+  EXPECT_EQ(shapes.Reset(), L"");
+  EXPECT_EQ(shapes.For(62), L"\x1b[1 q") << "after the reset the shape is sent again";
+}
+
 TEST(ConsoleRenderer, SmallWindowShowsTheNoticeOnceThenTheScreenWhenLargeAgain) {
   Screen screen;
   RecordingSurface surface;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The waveOut tone output on a stand-in device (wine has no wave device here):
 // the format, the square waves back to back as on ALSA, Silence, closing after
-// a burst; and for real, the fallback when no wave device opens.
+// a burst, a device that gives buffers back only later; and for real, the fallback when no wave device opens.
 #include "console/sound/windows/wave_output.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +23,12 @@ struct FakeDevice {
   std::mutex mutex;
   bool opens = true;
   bool plays = true;  // buffers are done as soon as they are written
+  // Reset returns at once and a thread of the device's gives the buffers
+  // back this much later.
+  std::chrono::milliseconds resetReturnsAfter{0};
+  std::thread lateReturn;
+  int closeRefused = 0;
+  int unpreparedTooEarly = 0;
   WAVEFORMATEX format{};
   HANDLE event = nullptr;
   int openCount = 0;
@@ -47,7 +53,11 @@ MMRESULT WINAPI FakeOpen(LPHWAVEOUT device, UINT, LPCWAVEFORMATEX format, DWORD_
 }
 MMRESULT WINAPI FakeClose(HWAVEOUT) {
   std::lock_guard lock(gDevice.mutex);
-  EXPECT_TRUE(gDevice.held.empty()) << "closed with buffers still playing";
+  // As WinMM: no closing while the device holds buffers.
+  if (!gDevice.held.empty()) {
+    ++gDevice.closeRefused;
+    return WAVERR_STILLPLAYING;
+  }
   ++gDevice.closeCount;
   return MMSYSERR_NOERROR;
 }
@@ -56,7 +66,11 @@ MMRESULT WINAPI FakePrepare(HWAVEOUT, LPWAVEHDR header, UINT) {
   return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI FakeUnprepare(HWAVEOUT, LPWAVEHDR header, UINT) {
-  EXPECT_TRUE(header->dwFlags & WHDR_DONE) << "unprepared while the device plays it";
+  std::lock_guard lock(gDevice.mutex);
+  if (!(header->dwFlags & WHDR_DONE)) {
+    ++gDevice.unpreparedTooEarly;
+    return WAVERR_STILLPLAYING;
+  }
   header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
   return MMSYSERR_NOERROR;
 }
@@ -76,9 +90,21 @@ MMRESULT WINAPI FakeWrite(HWAVEOUT, LPWAVEHDR header, UINT) {
 MMRESULT WINAPI FakeReset(HWAVEOUT) {
   std::lock_guard lock(gDevice.mutex);
   ++gDevice.resetCount;
-  for (WAVEHDR* header : gDevice.held) header->dwFlags |= WHDR_DONE;
-  gDevice.held.clear();
-  SetEvent(gDevice.event);
+  const auto giveBack = [] {
+    for (WAVEHDR* header : gDevice.held) header->dwFlags |= WHDR_DONE;
+    gDevice.held.clear();
+    SetEvent(gDevice.event);
+  };
+  if (gDevice.resetReturnsAfter.count() == 0) {
+    giveBack();
+  } else if (!gDevice.held.empty()) {
+    if (gDevice.lateReturn.joinable()) gDevice.lateReturn.join();
+    gDevice.lateReturn = std::thread([giveBack] {
+      std::this_thread::sleep_for(gDevice.resetReturnsAfter);
+      std::lock_guard lock(gDevice.mutex);
+      giveBack();
+    });
+  }
   return MMSYSERR_NOERROR;
 }
 
@@ -124,12 +150,18 @@ bool Eventually(Done done) {
 class WaveOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (gDevice.lateReturn.joinable()) gDevice.lateReturn.join();
     std::lock_guard lock(gDevice.mutex);
+    gDevice.resetReturnsAfter = std::chrono::milliseconds(0);
+    gDevice.closeRefused = gDevice.unpreparedTooEarly = 0;
     gDevice.opens = true;
     gDevice.plays = true;
     gDevice.openCount = gDevice.closeCount = gDevice.resetCount = gDevice.buffersWritten = 0;
     gDevice.samples.clear();
     gDevice.held.clear();
+  }
+  void TearDown() override {
+    if (gDevice.lateReturn.joinable()) gDevice.lateReturn.join();
   }
   std::unique_ptr<WaveOutput> MakeOutput() {
     return std::make_unique<WaveOutput>(
@@ -177,6 +209,26 @@ TEST_F(WaveOutputTest, SilenceStopsWhatThDeviceHoldsAndTheRestOfTheTone) {
   ASSERT_TRUE(Eventually([&] { return gDevice.resetCount >= 1 && gDevice.closeCount == 1; }));
   std::lock_guard lock(gDevice.mutex);
   EXPECT_EQ(gDevice.buffersWritten, 4) << "nothing more of the silenced tone";
+}
+
+// A device that gives the buffers back on its own thread some time after the
+// reset: Silence waits for them before it unprepares them and closes.
+TEST_F(WaveOutputTest, SilenceWaitsForADeviceThatReturnsBuffersLater) {
+  {
+    std::lock_guard lock(gDevice.mutex);
+    gDevice.plays = false;
+    gDevice.resetReturnsAfter = std::chrono::milliseconds(200);
+  }
+  std::unique_ptr<WaveOutput> output = MakeOutput();
+  ASSERT_TRUE(output->AwaitOpen());
+  output->Queue(Tone(440, 0.0, 36.4));
+  ASSERT_TRUE(Eventually([&] { return gDevice.buffersWritten == 4; }));
+  output->Silence();
+  ASSERT_TRUE(Eventually([&] { return gDevice.closeCount == 1 || gDevice.closeRefused > 0; }));
+  std::lock_guard lock(gDevice.mutex);
+  EXPECT_EQ(gDevice.closeRefused, 0) << "closed while the device still held buffers";
+  EXPECT_EQ(gDevice.unpreparedTooEarly, 0) << "unprepared a buffer the device held";
+  EXPECT_EQ(gDevice.closeCount, 1);
 }
 
 TEST_F(WaveOutputTest, NoDeviceSendsTheTonesToTheFallbackInCallOrder) {

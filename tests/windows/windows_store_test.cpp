@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,77 @@ TEST_F(WindowsStore, FileHeldOpenWithoutSharingIsPermissionDenied) {
   EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"OPEN.SYX"});
 }
 
+// CreateHardLinkW makes a real second name here: the file is rewritten in
+// place, so both names get the bytes.
+TEST_F(WindowsStore, FileWithAnotherHardLinkIsRewrittenInPlace) {
+  WriteWideFile("FIRST.SYX", std::string(40, 'x'));
+  ASSERT_TRUE(CreateHardLinkW(L"SECOND.SYX", L"FIRST.SYX", nullptr));
+  struct stat st {};
+  ASSERT_EQ(HostFileSystem().Lstat("SECOND.SYX", &st), 0);
+  EXPECT_EQ(st.st_nlink, 2);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(ReplaceFile(HostFileSystem(), "SECOND.SYX", kHello), std::nullopt);
+  EXPECT_EQ(WideFileBytes("FIRST.SYX"), Text(kHello));
+  EXPECT_EQ(WideFileBytes("SECOND.SYX"), Text(kHello));
+}
+
+// A device name in any directory is a device, not a file a save replaces.
+TEST_F(WindowsStore, DeviceNamesAreNotRegularFiles) {
+  for (const char* name : {"CON", "nul.syx", "sub\\aux.txt", "COM1"}) {
+    struct stat st {};
+    ASSERT_EQ(HostFileSystem().Stat(name, &st), 0) << name;
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << name;
+    const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), name, kHello);
+    ASSERT_TRUE(error) << name;
+    EXPECT_EQ(error->step, SaveStep::kLocate) << name;
+  }
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{});
+}
+
+// An error with no errno value of its own keeps its code: the text is the
+// system's and the number, not "Input/output error".
+TEST(WindowsErrors, UnlistedCodesGetTheSystemsTextAndTheirNumber) {
+  EXPECT_EQ(ErrnoForWin32Error(ERROR_ACCESS_DENIED), EACCES);
+  EXPECT_EQ(HostErrorText(ErrnoForWin32Error(ERROR_SHARING_VIOLATION)), std::strerror(EBUSY));
+  const struct {
+    unsigned long code;
+    const char* ending;
+  } kCases[] = {{ERROR_NOT_SUPPORTED, " (Windows error 50)"}, {0xC00000CBUL, "Windows error 0xC00000CB"}};
+  for (const auto& c : kCases) {
+    const int error = ErrnoForWin32Error(c.code);
+    const std::string text = HostErrorText(error);
+    EXPECT_EQ(Win32ErrorOfErrno(error), c.code);
+    EXPECT_NE(text, std::strerror(EIO)) << c.code;
+    ASSERT_GE(text.size(), std::string(c.ending).size()) << text;
+    EXPECT_TRUE(text.ends_with(c.ending)) << text;
+  }
+  // The system's own words come before the number.
+  const std::string text = HostErrorText(ErrnoForWin32Error(ERROR_NOT_SUPPORTED));
+  EXPECT_GT(text.size(), std::string(" (Windows error 50)").size()) << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_EQ(Win32ErrorOfErrno(EIO), 0u);
+}
+
+// A scanner or the indexer that holds the file for a moment: the move is
+// tried again until it is let go.
+TEST_F(WindowsStore, MoveWaitsForAProgramThatHoldsTheFileForAMoment) {
+  WriteWideFile("SCANNED.SYX", "old");
+  const HANDLE held = CreateFileW(L"SCANNED.SYX", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread scanner([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const std::optional<SaveError> error = ReplaceFile(HostFileSystem(), "SCANNED.SYX", kHello);
+  const auto took = std::chrono::steady_clock::now() - started;
+  scanner.join();
+  EXPECT_EQ(error, std::nullopt) << (error ? error->error : 0);
+  EXPECT_EQ(WideFileBytes("SCANNED.SYX"), Text(kHello));
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+  EXPECT_EQ(Entries(scratch_.path()), std::vector<std::string>{"SCANNED.SYX"});
+}
+
 struct PathCase {
   const char* path;
   const char* directory;
@@ -181,6 +255,12 @@ TEST(WindowsPaths, DrivesAndBothSeparators) {
   EXPECT_EQ(JoinPath("D:\\", "A"), "D:\\A");
   EXPECT_EQ(JoinPath("D:/X", "A"), "D:/X\\A");
   EXPECT_EQ(HostDirectory(""), ".");
+  for (const char* absolute : {"D:\\A", "d:/A", "\\\\server\\share\\A", "//server/share/A"}) {
+    EXPECT_TRUE(HostPathIsAbsolute(absolute)) << absolute;
+  }
+  for (const char* relative : {"A", "D:A", "D:", "\\A", "..\\A", ""}) {
+    EXPECT_FALSE(HostPathIsAbsolute(relative)) << relative;
+  }
 }
 
 TEST(WindowsPaths, DriveLettersNameTheDrivesThereAre) {

@@ -27,6 +27,20 @@ char16_t ConsoleCharacter(std::uint8_t code) {
   return static_cast<char16_t>(Cp437ToUnicode(code));
 }
 
+std::wstring_view CursorShapeSequences::For(int percent) {
+  // Below half the cell's height the console draws an underline.
+  const bool underline = percent < 50;
+  if (underline_ == underline) return {};
+  underline_ = underline;
+  return underline ? L"\x1b[3 q" : L"\x1b[1 q";
+}
+
+std::wstring_view CursorShapeSequences::Reset() {
+  if (!underline_) return {};
+  underline_.reset();
+  return L"\x1b[0 q";
+}
+
 ConsoleRenderer::ConsoleRenderer(TerminalSize size) : size_(size) {}
 
 bool ConsoleRenderer::TooSmall() const {

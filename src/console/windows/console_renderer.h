@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "console/screen.h"
 #include "console/terminal/terminal_renderer.h"  // TerminalSize, SizeNoticeLines
@@ -28,6 +29,21 @@ struct ConsoleCursor {
   bool visible = false;
   int percent = 25;  // the console's cursor height, 1..100
   bool operator==(const ConsoleCursor&) const = default;
+};
+
+// The cursor's shape as a terminal sets it (DECSCUSR), for a console that
+// takes escape sequences (Windows Terminal ignores the cursor's height): the
+// Linux terminal's blinking underline for overwrite and block for insert,
+// each change sent once, and the terminal's own shape back at the end.
+class CursorShapeSequences {
+ public:
+  // What gives a cursor `percent` high its shape; "" when it has it already.
+  std::wstring_view For(int percent);
+  // What gives the terminal its own shape back; "" when none was set.
+  std::wstring_view Reset();
+
+ private:
+  std::optional<bool> underline_;  // the shape set, if any
 };
 
 // The window, in rows and columns from 1 at its top-left corner.

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "console/windows/console_keys.h"
+#include "system/windows/windows_error.h"
 
 namespace glowpad {
 
@@ -21,6 +24,9 @@ constexpr DWORD kRawInputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 constexpr DWORD kCloseGraceMilliseconds = 3000;
 constexpr DWORD kEventsPerRead = 64;
 
+// The terminal's own cursor shape (DECSCUSR 0).
+constexpr std::wstring_view kDefaultCursor = L"\x1b[0 q";
+
 // Shared with the control handler's thread and the crash handlers; one
 // session at a time owns it, and Open resets it.
 struct SessionState {
@@ -32,6 +38,8 @@ struct SessionState {
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   DWORD inputMode = 0;
+  DWORD outputMode = 0;
+  std::atomic<bool> cursorShaped{false};  // a DECSCUSR shape was set
   CONSOLE_CURSOR_INFO cursor{};
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
   void (*previousAbortHandler)(int) = SIG_DFL;
@@ -42,10 +50,17 @@ SessionState gSession;
 
 // Only calls that are safe where the process may be broken: the console's
 // input mode and cursor back.
+void WriteSequence(HANDLE output, std::wstring_view sequence) {
+  DWORD written = 0;
+  WriteConsoleW(output, sequence.data(), static_cast<DWORD>(sequence.size()), &written, nullptr);
+}
+
 void RestoreForCrash() {
   if (!gSession.crashRestoreArmed.exchange(false)) return;
   SetConsoleMode(gSession.input, gSession.inputMode);
   SetConsoleCursorInfo(gSession.output, &gSession.cursor);
+  if (gSession.cursorShaped.exchange(false)) WriteSequence(gSession.output, kDefaultCursor);
+  SetConsoleMode(gSession.output, gSession.outputMode);
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
@@ -65,7 +80,9 @@ int SignalFor(DWORD controlEvent) {
   switch (controlEvent) {
     case CTRL_C_EVENT: return SIGINT;
     case CTRL_BREAK_EVENT: return SIGBREAK;
-    default: return SIGTERM;  // the window closed, a log-off, a shutdown
+    // The window closed. A log-off or shutdown is told only to programs
+    // without user32, which WinMM and shell32 load: the system ends this one.
+    default: return SIGTERM;
   }
 }
 
@@ -85,7 +102,7 @@ BOOL WINAPI OnControlEvent(DWORD controlEvent) {
 }
 
 std::string Describe(const char* what) {
-  return std::string("no console to run in: ") + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+  return std::string("no console to run in: ") + what + ": " + host::WindowsErrorText(GetLastError());
 }
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
@@ -119,8 +136,9 @@ std::unique_ptr<ConsoleSession> ConsoleSession::Open(std::string* error) {
   }
   const HANDLE output = OpenConsoleFile(L"CONOUT$");
   DWORD inputMode = 0;
+  DWORD outputMode = 0;
   CONSOLE_CURSOR_INFO cursor{};
-  if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &inputMode) ||
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &inputMode) || !GetConsoleMode(output, &outputMode) ||
       !GetConsoleCursorInfo(output, &cursor)) {
     *error = Describe("cannot read the console's modes");
     if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
@@ -133,13 +151,17 @@ std::unique_ptr<ConsoleSession> ConsoleSession::Open(std::string* error) {
   gSession.input = input;
   gSession.output = output;
   gSession.inputMode = inputMode;
+  gSession.outputMode = outputMode;
+  gSession.cursorShaped = false;
   gSession.cursor = cursor;
   gSession.open = true;
-  return std::unique_ptr<ConsoleSession>(new ConsoleSession(input, output, inputMode, cursor));
+  return std::unique_ptr<ConsoleSession>(new ConsoleSession(input, output, inputMode, outputMode, cursor));
 }
 
-ConsoleSession::ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, CONSOLE_CURSOR_INFO cursor)
-    : input_(input), output_(output), savedInputMode_(inputMode), savedCursor_(cursor) {}
+ConsoleSession::ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, DWORD outputMode,
+                               CONSOLE_CURSOR_INFO cursor)
+    : input_(input), output_(output), savedInputMode_(inputMode), savedOutputMode_(outputMode),
+      savedCursor_(cursor) {}
 
 ConsoleSession::~ConsoleSession() {
   LeaveRawMode();
@@ -162,8 +184,31 @@ void ConsoleSession::Start() {
   handlersInstalled_ = true;
 }
 
+// Some consoles take the VT mode yet store a sequence in the cells as text
+// (wine's does): the cursor then moves on, which a terminal's does not. The
+// probe sets the shape the end sets anyway; the window is cleared next.
+bool ConsoleSession::SequencesLeaveTheCursor() {
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  if (!GetConsoleScreenBufferInfo(output_, &before)) return false;
+  WriteSequence(output_, kDefaultCursor);
+  if (!GetConsoleScreenBufferInfo(output_, &after)) return false;
+  if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+    return true;
+  }
+  SetConsoleCursorPosition(output_, before.dwCursorPosition);
+  return false;
+}
+
 void ConsoleSession::EnterRawMode() {
   SetConsoleMode(input_, kRawInputMode);
+  // Where the console takes no escape sequences, the cursor's height alone
+  // shows the shape.
+  takesSequences_ = SetConsoleMode(output_, savedOutputMode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if (takesSequences_ && !SequencesLeaveTheCursor()) {
+    SetConsoleMode(output_, savedOutputMode_);
+    takesSequences_ = false;
+  }
   raw_ = true;
   gSession.crashRestoreArmed = true;
 }
@@ -173,6 +218,10 @@ void ConsoleSession::LeaveRawMode() {
   gSession.crashRestoreArmed = false;
   SetConsoleMode(input_, savedInputMode_);
   SetConsoleCursorInfo(output_, &savedCursor_);
+  if (const std::wstring_view reset = cursorShapes_.Reset(); !reset.empty()) WriteSequence(output_, reset);
+  gSession.cursorShaped = false;
+  if (takesSequences_) SetConsoleMode(output_, savedOutputMode_);
+  takesSequences_ = false;
   raw_ = false;
 }
 
@@ -182,10 +231,9 @@ TerminalSize ConsoleSession::QuerySize() const {
   return TerminalSize{info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
 }
 
-COORD ConsoleSession::WindowOrigin() const {
+void ConsoleSession::AnchorToWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return COORD{0, 0};
-  return COORD{info.srWindow.Left, info.srWindow.Top};
+  origin_ = GetConsoleScreenBufferInfo(output_, &info) ? COORD{info.srWindow.Left, info.srWindow.Top} : COORD{0, 0};
 }
 
 void ConsoleSession::WriteCells(int row, int column, std::span<const ConsoleCell> cells) {
@@ -195,9 +243,8 @@ void ConsoleSession::WriteCells(int row, int column, std::span<const ConsoleCell
     infos[i].Char.UnicodeChar = static_cast<WCHAR>(cells[i].character);
     infos[i].Attributes = cells[i].attribute;
   }
-  const COORD origin = WindowOrigin();
-  const SHORT left = static_cast<SHORT>(origin.X + column - 1);
-  const SHORT top = static_cast<SHORT>(origin.Y + row - 1);
+  const SHORT left = static_cast<SHORT>(origin_.X + column - 1);
+  const SHORT top = static_cast<SHORT>(origin_.Y + row - 1);
   SMALL_RECT area{left, top, static_cast<SHORT>(left + cells.size() - 1), top};
   WriteConsoleOutputW(output_, infos.data(), COORD{static_cast<SHORT>(cells.size()), 1}, COORD{0, 0}, &area);
 }
@@ -205,16 +252,21 @@ void ConsoleSession::WriteCells(int row, int column, std::span<const ConsoleCell
 void ConsoleSession::PlaceCursor(const ConsoleCursor& cursor) {
   const CONSOLE_CURSOR_INFO info{static_cast<DWORD>(cursor.percent), cursor.visible ? TRUE : FALSE};
   SetConsoleCursorInfo(output_, &info);
-  const COORD origin = WindowOrigin();
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin.Y + cursor.row - 1)});
+  if (takesSequences_) {
+    if (const std::wstring_view shape = cursorShapes_.For(cursor.percent); !shape.empty()) {
+      gSession.cursorShaped = true;
+      WriteSequence(output_, shape);
+    }
+  }
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
+                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
 }
 
 void ConsoleSession::ClearWindow() {
+  AnchorToWindow();
   const TerminalSize size = QuerySize();
-  const COORD origin = WindowOrigin();
   for (int row = 0; row < size.rows; ++row) {
-    const COORD start{origin.X, static_cast<SHORT>(origin.Y + row)};
+    const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + row)};
     DWORD written = 0;
     FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(size.columns), start, &written);
     FillConsoleOutputAttribute(output_, 0x07, static_cast<DWORD>(size.columns), start, &written);
@@ -222,9 +274,8 @@ void ConsoleSession::ClearWindow() {
 }
 
 void ConsoleSession::MoveBelow(const ConsoleCursor& cursor) {
-  const COORD origin = WindowOrigin();
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin.Y + cursor.row - 1)});
+  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
+                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
   // Written as text, the line end scrolls the window at its last row.
   DWORD written = 0;
   WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);

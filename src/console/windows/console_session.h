@@ -37,15 +37,21 @@ class ConsoleSession : public ConsoleSurface {
 
   // Raw input: Ctrl-C a key, no echo, window size events.
   void EnterRawMode();
-  void LeaveRawMode();  // the input mode and cursor from before the start
+  // The input and output modes and the cursor (its height, and its shape
+  // where the console takes escape sequences) from before the start.
+  void LeaveRawMode();
   bool InRawMode() const { return raw_; }
   // The window's size.
   TerminalSize QuerySize() const;
 
-  // The window's cells, from its top-left corner.
+  // The drawing stays where the window was when this was last called (by
+  // ClearWindow at the start, and after a resize): a window the user scrolls
+  // meanwhile does not tear it, and the cursor's next move brings it back.
+  void AnchorToWindow();
+  // The cells of the anchored window, from its top-left corner.
   void WriteCells(int row, int column, std::span<const ConsoleCell> cells) override;
   void PlaceCursor(const ConsoleCursor& cursor) override;
-  // Blanks the window in light grey on black.
+  // Anchors to the window and blanks it in light grey on black.
   void ClearWindow();
   // The cursor at the start of the line below `cursor`, the window scrolled
   // if that is past its end: where the shell's prompt goes next.
@@ -71,15 +77,19 @@ class ConsoleSession : public ConsoleSurface {
   void UninstallHandlers();
 
  private:
-  ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, CONSOLE_CURSOR_INFO cursor);
-  // The window's top-left cell in the buffer.
-  COORD WindowOrigin() const;
+  ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, DWORD outputMode, CONSOLE_CURSOR_INFO cursor);
+  // Escape sequences are taken, not written into the cells.
+  bool SequencesLeaveTheCursor();
 
   HANDLE input_;
   HANDLE output_;
   DWORD savedInputMode_;
+  DWORD savedOutputMode_;
   CONSOLE_CURSOR_INFO savedCursor_;
   bool raw_ = false;
+  bool takesSequences_ = false;  // the output's VT mode is on while raw
+  CursorShapeSequences cursorShapes_;
+  COORD origin_{0, 0};  // the anchored window's top-left cell in the buffer
   bool handlersInstalled_ = false;
 };
 

@@ -39,9 +39,6 @@ std::unique_ptr<WindowsConsole> WindowsConsole::Open(std::string* error) {
 
 WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleSession> session)
     : HostConsole(nullptr), session_(std::move(session)), renderer_(session_->QuerySize()) {
-  // Waits end on the millisecond, not on the default 15.6 ms timer tick: the
-  // wait before a tone is queued is a few milliseconds long.
-  timeBeginPeriod(1);
   SetWaker([session = session_.get()] { session->Wake(); });
   // The wave output's thread hands its work to this thread through Post: the
   // bell rings with the next frame.
@@ -52,7 +49,21 @@ WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleSession> session)
 WindowsConsole::~WindowsConsole() {
   Restore();
   SetWaker({});
-  timeEndPeriod(1);
+  HoldPreciseTimer(false);
+}
+
+// Timed waits (the tones being queued, a pause, Esc's wait for a key after
+// it) end on the millisecond, not on the default 15.6 ms tick: the wait
+// before a tone is queued is a few milliseconds long. A wait for keys alone
+// leaves the system its default tick, which costs less power.
+void WindowsConsole::HoldPreciseTimer(bool hold) {
+  if (hold == preciseTimer_) return;
+  if (hold) {
+    timeBeginPeriod(1);
+  } else {
+    timeEndPeriod(1);
+  }
+  preciseTimer_ = hold;
 }
 
 // The last frame, the cursor on the line below the program's, the console's
@@ -77,7 +88,7 @@ void WindowsConsole::Present() {
   if (restored_) return;
   // Not every change of the window's size comes as an event.
   const TerminalSize size = session_->QuerySize();
-  if (size != renderer_.Size()) renderer_.Resize(size);
+  if (size != renderer_.Size()) Resize(size);
   DrawFrame();
 }
 
@@ -107,6 +118,7 @@ void WindowsConsole::WaitForInput() {
 void WindowsConsole::AwaitEvents(std::optional<double> deadline) {
   std::optional<double> remaining;
   if (deadline) remaining = *deadline - Now();
+  HoldPreciseTimer(remaining.has_value());
   const HANDLE handles[] = {session_->WakeHandle(), session_->InputHandle()};
   const DWORD count = session_->InRawMode() ? 2 : 1;
   WaitForMultipleObjects(count, handles, FALSE, WaitMilliseconds(remaining));
@@ -116,7 +128,13 @@ void WindowsConsole::ReadInput() {
   if (!session_->InRawMode()) return;
   ConsoleInput input = session_->ReadAvailable();
   keys_.insert(keys_.end(), input.keys.begin(), input.keys.end());
-  if (input.resized) renderer_.Resize(session_->QuerySize());
+  if (input.resized) Resize(session_->QuerySize());
+}
+
+// A new size: the drawing moves to where the window is now, drawn whole.
+void WindowsConsole::Resize(TerminalSize size) {
+  session_->AnchorToWindow();
+  renderer_.Resize(size);
 }
 
 void WindowsConsole::DropTypeahead() {

@@ -41,6 +41,8 @@ class WindowsConsole : public HostConsole {
   explicit WindowsConsole(std::unique_ptr<ConsoleSession> session);
 
   void ReadInput() override;
+  void Resize(TerminalSize size);
+  void HoldPreciseTimer(bool hold);
   void DrawFrame();
   // Blocks until input arrives, the session is woken or the deadline passes.
   void AwaitEvents(std::optional<double> deadline) override;
@@ -50,6 +52,7 @@ class WindowsConsole : public HostConsole {
   std::deque<KeyCode> keys_;
   int pendingBells_ = 0;  // rung since the last frame
   bool restored_ = false;
+  bool preciseTimer_ = false;  // timeBeginPeriod(1) in force
 };
 
 }  // namespace glowpad

@@ -21,7 +21,7 @@ namespace glowpad::midi {
   X(get_sample_rate) X(frame_time) X(last_frame_time) X(midi_clear_buffer)                   \
   X(midi_event_reserve) X(ringbuffer_create) X(ringbuffer_free) X(ringbuffer_write_space)    \
   X(ringbuffer_write) X(ringbuffer_read_space) X(ringbuffer_peek) X(ringbuffer_read)         \
-  X(ringbuffer_read_advance)
+  X(ringbuffer_read_advance) X(midi_get_event_count) X(midi_event_get)
 
 struct JackApi {
 #define GLOWPAD_JACK_POINTER(name) decltype(&::jack_##name) name = nullptr;

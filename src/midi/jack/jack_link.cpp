@@ -37,9 +37,10 @@ constexpr auto kRetryStep = 10ms;
 
 // jack_client_open, asked again when a server busy dropping a client that
 // has just left fails the next one once. Waits as long as the server does.
-jack_client_t* TryOpenClient(const JackApi& api, jack_status_t* status) {
+jack_client_t* TryOpenClient(const JackApi& api, std::string_view name, jack_status_t* status) {
+  const std::string clientName(name.empty() ? kClientName : name);
   for (int tries = 1;; ++tries) {
-    jack_client_t* client = api.client_open(kClientName, JackNoStartServer, status);
+    jack_client_t* client = api.client_open(clientName.c_str(), JackNoStartServer, status);
     if (client || !(*status & JackServerError) || tries == kOpenTries) return client;
     std::this_thread::sleep_for(kOpenRetryPause);
   }
@@ -75,7 +76,7 @@ PortError JackOpenProblem(jack_status_t status) {
   return {PortProblem::kRefused, "the JACK server refuses a client (status " + std::to_string(status) + ")"};
 }
 
-jack_client_t* OpenJackClient(const JackApi& api, PortError* error) {
+jack_client_t* OpenJackClient(const JackApi& api, std::string_view name, PortError* error) {
   struct Attempt {
     std::mutex mutex;
     jack_client_t* client = nullptr;
@@ -85,9 +86,9 @@ jack_client_t* OpenJackClient(const JackApi& api, PortError* error) {
   auto attempt = std::make_shared<Attempt>();
   const JackApi* library = &api;
   const bool finished = RunBounded(
-      [attempt, library] {
+      [attempt, library, clientName = std::string(name)] {
         jack_status_t status{};
-        jack_client_t* client = TryOpenClient(*library, &status);
+        jack_client_t* client = TryOpenClient(*library, clientName, &status);
         std::lock_guard lock(attempt->mutex);
         if (attempt->abandoned) {
           if (client) library->client_close(client);
@@ -383,7 +384,7 @@ bool JackLink::Reopen() {
   if (old) CloseJackClient(api_, old);
   active_ = false;
   jack_status_t status{};
-  jack_client_t* client = TryOpenClient(api_, &status);
+  jack_client_t* client = TryOpenClient(api_, settings_.jackClientName, &status);
   if (!client) return false;
   {
     std::lock_guard sending(sendMutex_);

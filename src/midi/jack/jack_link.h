@@ -24,6 +24,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "midi/frame_placer.h"
@@ -53,10 +54,10 @@ bool RunBounded(std::function<void()> work, std::chrono::steady_clock::duration 
 // Why jack_client_open failed, from the status it gave.
 PortError JackOpenProblem(jack_status_t status);
 
-// Opens the program's client, giving up on a server that does not answer
-// (jack_client_open waits for it for ever). nullptr and the reason when no
-// client could be opened.
-jack_client_t* OpenJackClient(const JackApi& api, PortError* error);
+// Opens the program's client ("glowpad", or `name`), giving up on a server
+// that does not answer (jack_client_open waits for it for ever). nullptr and
+// the reason when no client could be opened.
+jack_client_t* OpenJackClient(const JackApi& api, std::string_view name, PortError* error);
 
 // Closes a client, waiting a bounded time for the server.
 void CloseJackClient(const JackApi& api, jack_client_t* client);

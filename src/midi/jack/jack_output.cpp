@@ -10,7 +10,6 @@
 
 #include "midi/jack/jack_api.h"
 #include "midi/jack/jack_link.h"
-#include "midi/port_backends.h"
 
 namespace glowpad::midi {
 
@@ -64,7 +63,7 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why) {
     error->problem = PortProblem::kNoSystem;
     return std::nullopt;
   }
-  jack_client_t* client = OpenJackClient(*api, error);
+  jack_client_t* client = OpenJackClient(*api, {}, error);
   if (!client) return std::nullopt;
   std::vector<std::string> ports = InputPorts(*api, client);
   CloseJackClient(*api, client);
@@ -78,7 +77,7 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const Outp
     error->problem = PortProblem::kNoSystem;
     return nullptr;
   }
-  jack_client_t* client = OpenJackClient(*api, error);
+  jack_client_t* client = OpenJackClient(*api, settings.jackClientName, error);
   if (!client) return nullptr;
   const std::vector<std::string> ports = InputPorts(*api, client);
   std::optional<std::string> destination = MatchJackPort(argument, ports, &error->text, &error->problem);
@@ -93,7 +92,5 @@ std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const Outp
   }
   return std::make_unique<JackOutput>(std::move(link), std::move(*destination));
 }
-
-const JackBackend kJackBackend{&ListJackInputPorts, &OpenJackOutput};
 
 }  // namespace glowpad::midi

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <mutex>
 #include <ostream>
+#include <thread>
 
 #include "midi/port_backends.h"
 #include "midi/winmm/winmm_port_table.h"
@@ -19,36 +19,56 @@ namespace {
 // Messages handed to the driver and not yet done with; more is a full buffer.
 // The pacing sends one display message every 40 ms.
 constexpr std::size_t kMostInFlight = 32;
+// How long closing waits for the driver to give back what it holds.
+constexpr DWORD kCloseWaitMilliseconds = 2000;
 
 // A driver gone: unplugged, or its service ended.
 bool DeviceGone(MMRESULT result) {
   return result == MMSYSERR_NODRIVER || result == MMSYSERR_INVALHANDLE || result == MMSYSERR_NODRIVERCB;
 }
 
+// What the driver's callback may touch. It lives apart from the output so
+// that, when a driver keeps messages past closing, it can be left behind for
+// the driver's late calls instead of being freed under them.
+struct CallbackState {
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);           // a message done
+  HANDLE closedByDriver = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // the device went away
+  std::atomic<bool> closing{false};
+  ~CallbackState() {
+    CloseHandle(done);
+    CloseHandle(closedByDriver);
+  }
+};
+
 class WinmmOutput final : public MidiOutput {
  public:
   WinmmOutput(const WinmmApi& api, std::string name)
-      : MidiOutput(std::move(name)), api_(api), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+      : MidiOutput(std::move(name)), api_(api), state_(std::make_unique<CallbackState>()),
+        stopWatching_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   ~WinmmOutput() override {
-    if (device_ != nullptr) {
-      closing_ = true;
-      // Returns every message still waiting as done, so all can be unprepared.
-      api_.reset(device_);
-      Sweep();
-      api_.close(device_);
+    if (watcher_.joinable()) {
+      SetEvent(stopWatching_);
+      watcher_.join();
     }
-    CloseHandle(done_);
+    CloseHandle(stopWatching_);
+    if (device_ != nullptr && !CloseDevice()) {
+      // The driver still holds messages: it may write to their headers and
+      // call back later, so those and the callback's state stay allocated.
+      for (std::unique_ptr<Pending>& pending : inFlight_) (void)pending.release();
+      (void)state_.release();
+    }
   }
 
   bool Open(unsigned id, std::string* error) {
     const MMRESULT result = api_.open(&device_, id, reinterpret_cast<DWORD_PTR>(&OnDeviceEvent),
-                                      reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
+                                      reinterpret_cast<DWORD_PTR>(state_.get()), CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
       device_ = nullptr;
       *error = "cannot open MIDI output " + Name() + " (" + ResultText(result) + ")";
       return false;
     }
+    watcher_ = std::thread([this] { WatchForDriverClose(); });
     return true;
   }
 
@@ -61,7 +81,6 @@ class WinmmOutput final : public MidiOutput {
     header.lpData = reinterpret_cast<LPSTR>(pending->bytes.data());
     header.dwBufferLength = static_cast<DWORD>(pending->bytes.size());
     header.dwBytesRecorded = header.dwBufferLength;
-    header.dwUser = reinterpret_cast<DWORD_PTR>(pending.get());
     MMRESULT result = api_.prepareHeader(device_, &header, sizeof header);
     if (result == MMSYSERR_NOERROR) {
       result = api_.longMsg(device_, &header, sizeof header);
@@ -83,7 +102,7 @@ class WinmmOutput final : public MidiOutput {
       if (inFlight_.empty() || Lost()) return inFlight_.empty();
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      WaitForSingleObject(done_, static_cast<DWORD>(left.count()));
+      WaitForSingleObject(state_->done, static_cast<DWORD>(left.count()));
     }
   }
 
@@ -91,7 +110,6 @@ class WinmmOutput final : public MidiOutput {
   struct Pending {
     MIDIHDR header{};
     std::vector<std::uint8_t> bytes;
-    std::atomic<bool> done{false};
   };
 
   static std::string ResultText(MMRESULT result) {
@@ -104,33 +122,61 @@ class WinmmOutput final : public MidiOutput {
     }
   }
 
-  // On a thread of the driver's: only flags and an event here, no WinMM calls.
-  static void CALLBACK OnDeviceEvent(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR first, DWORD_PTR) {
-    auto* output = reinterpret_cast<WinmmOutput*>(instance);
+  // On a thread of the driver's: only events here, no WinMM calls, no locks.
+  // The driver sets MHDR_DONE in the header before it tells MOM_DONE.
+  static void CALLBACK OnDeviceEvent(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+    auto* state = reinterpret_cast<CallbackState*>(instance);
     if (message == MOM_DONE) {
-      auto* header = reinterpret_cast<MIDIHDR*>(first);
-      reinterpret_cast<Pending*>(header->dwUser)->done = true;
-      SetEvent(output->done_);
-    } else if (message == MOM_CLOSE && !output->closing_) {
-      output->MarkLost();  // the driver closed the device: it went away
-      SetEvent(output->done_);
+      SetEvent(state->done);
+    } else if (message == MOM_CLOSE && !state->closing) {
+      SetEvent(state->closedByDriver);
+      SetEvent(state->done);
     }
+  }
+
+  // On a thread of the output's own, so that the change handler never runs
+  // on the driver's.
+  void WatchForDriverClose() {
+    const HANDLE events[] = {state_->closedByDriver, stopWatching_};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) MarkLost();
+  }
+
+  // The driver writes the flag on its own thread.
+  static bool IsDone(Pending& pending) {
+    return (std::atomic_ref<DWORD>(pending.header.dwFlags).load() & MHDR_DONE) != 0;
   }
 
   // Unprepares, in order, the messages the driver is done with.
   void Sweep() {
-    while (!inFlight_.empty() && inFlight_.front()->done) {
-      api_.unprepareHeader(device_, &inFlight_.front()->header, sizeof(MIDIHDR));
+    while (!inFlight_.empty() && IsDone(*inFlight_.front()) &&
+           api_.unprepareHeader(device_, &inFlight_.front()->header, sizeof(MIDIHDR)) == MMSYSERR_NOERROR) {
       inFlight_.pop_front();
     }
-    // A device that is gone returns nothing more: what it kept is dropped.
-    if (Lost() && closing_) inFlight_.clear();
+  }
+
+  // Stops the device, waits (a while) for it to give back every message,
+  // unprepares them and closes it. False when the driver still holds some.
+  bool CloseDevice() {
+    state_->closing = true;
+    // Makes the driver return every message it holds; one that does so on a
+    // thread of its own returns them after this call. A driver that is gone
+    // returns nothing more.
+    const bool gone = DeviceGone(api_.reset(device_));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMilliseconds);
+    for (Sweep(); !inFlight_.empty(); Sweep()) {
+      if (gone) return false;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      WaitForSingleObject(state_->done, static_cast<DWORD>(std::min<long long>(left.count(), 50)));
+    }
+    return api_.close(device_) == MMSYSERR_NOERROR || gone;
   }
 
   const WinmmApi api_;
   HMIDIOUT device_ = nullptr;
-  HANDLE done_;
-  std::atomic<bool> closing_{false};
+  std::unique_ptr<CallbackState> state_;
+  HANDLE stopWatching_;
+  std::thread watcher_;
   std::deque<std::unique_ptr<Pending>> inFlight_;
 };
 

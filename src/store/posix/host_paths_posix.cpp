@@ -2,6 +2,8 @@
 // Paths on a POSIX host: "/" separates, and there are no drives.
 #include "store/host_file.h"
 
+#include <cstring>
+
 namespace glowpad::store {
 
 std::string JoinPath(const std::string& directory, std::string_view name) {
@@ -26,6 +28,8 @@ std::string HostDirectory(const std::string& directory) {
   return directory.empty() ? "." : directory;
 }
 
+bool HostPathIsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 // The typed names' one drive is the host's file system.
 std::optional<std::string> HostDrive(char letter) {
   if (letter == 'C' || letter == 'c') return "";
@@ -33,5 +37,7 @@ std::optional<std::string> HostDrive(char letter) {
 }
 
 bool HostReservesName(std::string_view) { return false; }
+
+std::string HostErrorText(int error) { return std::strerror(error); }
 
 }  // namespace glowpad::store

@@ -2,12 +2,20 @@
 // The file seam's calls on Windows: paths are UTF-8 turned into UTF-16 for
 // the wide calls, descriptors are the C runtime's in binary mode, and errors
 // come back as errno values. A save's temporary file reaches the disk with
-// FlushFileBuffers and takes the target's name with MoveFileExW, replacing
-// it and returning only once the move is on the disk.
+// FlushFileBuffers and takes the target's name with MoveFileExW, tried again
+// for a moment while another program holds the target. Stat reads
+// the link count from the file itself, so a file with other hard links is
+// rewritten in place; Lstat calls a path whose final path (every symbolic
+// link and junction on the way followed) is another a link, and ReadLink
+// gives that final path, so the save replaces the file the link leads to.
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 #include "store/host_file.h"
@@ -32,16 +40,106 @@ int FailedWithLastError() {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// What stat tells on Windows: a directory or a regular file, writable unless
-// read-only, one link, no owner.
-void FillStat(DWORD attributes, ULONGLONG size, struct stat* st) {
+// What stat tells on Windows: a directory, a regular file or a device,
+// writable unless read-only, its link count, no owner.
+void FillStat(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, struct stat* st) {
   *st = {};
-  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  st->st_mode = static_cast<unsigned short>((directory ? _S_IFDIR : _S_IFREG) | _S_IREAD |
-                                            (readOnly ? 0 : _S_IWRITE));
-  st->st_nlink = 1;
-  st->st_size = static_cast<decltype(st->st_size)>(size);
+  const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  const unsigned type = GetFileType(file) != FILE_TYPE_DISK ? _S_IFCHR : directory ? _S_IFDIR : _S_IFREG;
+  st->st_mode = static_cast<unsigned short>(type | _S_IREAD | (readOnly ? 0 : _S_IWRITE));
+  st->st_nlink = static_cast<nlink_t>(std::min<DWORD>(info.nNumberOfLinks, 0x7FFF));
+  st->st_size = static_cast<decltype(st->st_size)>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) |
+                                                   info.nFileSizeLow);
+}
+
+// A device name (CON, NUL, COM1...) in any directory: what stat says of a
+// device, without opening it.
+void FillDeviceStat(struct stat* st) {
+  *st = {};
+  st->st_mode = _S_IFCHR | _S_IREAD | _S_IWRITE;
+}
+
+// What `path` leads to, opened only to be asked about; directories too.
+HANDLE OpenToAsk(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The path as the program would write it: \\?\D:\x is D:\x, and
+// \\?\UNC\server\x is \\server\x.
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+// The file's own path, every link and junction on the way followed.
+std::optional<std::wstring> FinalPath(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      return WithoutLongPathPrefix(std::move(path));
+    }
+    path.resize(length);
+  }
+}
+
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return std::nullopt;
+    if (length < full.size()) {
+      full.resize(length);
+      return WithoutLongPathPrefix(std::move(full));
+    }
+    full.resize(length);
+  }
+}
+
+// Where `path` leads when that is another path than its own, "" when it
+// leads to itself; nullopt with errno set when it leads nowhere.
+std::optional<std::wstring> LeadsTo(const std::wstring& path) {
+  const HANDLE file = OpenToAsk(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    FailedWithLastError();
+    return std::nullopt;
+  }
+  const std::optional<std::wstring> final = FinalPath(file);
+  CloseHandle(file);
+  const std::optional<std::wstring> full = FullPath(path);
+  if (!final || !full) {
+    FailedWithLastError();
+    return std::nullopt;
+  }
+  const bool same = CompareStringOrdinal(final->c_str(), static_cast<int>(final->size()), full->c_str(),
+                                         static_cast<int>(full->size()), TRUE) == CSTR_EQUAL;
+  return same ? std::wstring() : *final;
+}
+
+int StatOfPath(const char* path, struct stat* st) {
+  if (HostReservesName(BaseOf(path))) {
+    FillDeviceStat(st);
+    return 0;
+  }
+  const std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) return -1;
+  const HANDLE file = OpenToAsk(*wide);
+  if (file == INVALID_HANDLE_VALUE) return FailedWithLastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info);
+  if (known) FillStat(file, info, st);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!known) {
+    errno = ErrnoForWin32Error(error);
+    return -1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -59,14 +157,29 @@ ssize_t FileSystem::Write(int fd, const void* data, size_t size) {
 }
 
 // The runtime has no pread or pwrite: a seek, then the read or write.
+namespace {
+
+// As pread and pwrite: the descriptor's position is left where it was, for
+// the Write that may follow.
+template <typename Transfer>
+ssize_t AtOffset(int fd, off_t offset, Transfer transfer) {
+  const __int64 position = ::_telli64(fd);
+  if (position < 0 || ::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+  const ssize_t count = transfer();
+  const int error = errno;
+  if (::_lseeki64(fd, position, SEEK_SET) < 0) return -1;
+  errno = error;
+  return count;
+}
+
+}  // namespace
+
 ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) {
-  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-  return ::_read(fd, data, static_cast<unsigned>(size));
+  return AtOffset(fd, offset, [&] { return ::_read(fd, data, static_cast<unsigned>(size)); });
 }
 
 ssize_t FileSystem::WriteAt(int fd, const void* data, size_t size, off_t offset) {
-  if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-  return ::_write(fd, data, static_cast<unsigned>(size));
+  return AtOffset(fd, offset, [&] { return ::_write(fd, data, static_cast<unsigned>(size)); });
 }
 
 // NTFS allocates as it writes; nothing is reserved ahead.
@@ -95,12 +208,38 @@ int FileSystem::Fsync(int fd) {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Virus scanners and the search indexer open a new or changed file for a
+// moment: a move that meets one is tried again, for up to a second. A target
+// held open is "access denied", a held temporary file a sharing violation.
+constexpr auto kBusyRetryTime = std::chrono::seconds(1);
+constexpr auto kBusyRetryStep = std::chrono::milliseconds(50);
+
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// MOVEFILE_WRITE_THROUGH promises only that a move done as a copy (to
+// another volume) is flushed before the call returns; a rename within a
+// volume is the file system's to make lasting (NTFS journals it).
+bool MoveRetryingWhileHeld(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  const auto deadline = std::chrono::steady_clock::now() + kBusyRetryTime;
+  while (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
+    const DWORD error = GetLastError();
+    if (!HeldByAnotherProgram(error) || std::chrono::steady_clock::now() >= deadline) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(static_cast<DWORD>(kBusyRetryStep.count()));
+  }
+  return true;
+}
+
 int FileSystem::Rename(const char* from, const char* to) {
   const std::optional<std::wstring> wideFrom = WidePath(from);
   const std::optional<std::wstring> wideTo = WidePath(to);
   if (!wideFrom || !wideTo) return -1;
   const DWORD old = GetFileAttributesW(wideTo->c_str());
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveRetryingWhileHeld(*wideFrom, *wideTo, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return FailedWithLastError();
   }
   if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
@@ -115,7 +254,7 @@ int FileSystem::RenameNoReplace(const char* from, const char* to) {
   const std::optional<std::wstring> wideFrom = WidePath(from);
   const std::optional<std::wstring> wideTo = WidePath(to);
   if (!wideFrom || !wideTo) return -1;
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH)) return FailedWithLastError();
+  if (!MoveRetryingWhileHeld(*wideFrom, *wideTo, MOVEFILE_WRITE_THROUGH)) return FailedWithLastError();
   return 0;
 }
 
@@ -128,17 +267,19 @@ int FileSystem::Unlink(const char* path) {
   return 0;
 }
 
-int FileSystem::Stat(const char* path, struct stat* st) {
+int FileSystem::Stat(const char* path, struct stat* st) { return StatOfPath(path, st); }
+
+// What the path leads to, with the link type where that is another path.
+int FileSystem::Lstat(const char* path, struct stat* st) {
+  if (StatOfPath(path, st) != 0) return -1;
+  if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode)) return 0;
   const std::optional<std::wstring> wide = WidePath(path);
   if (!wide) return -1;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return FailedWithLastError();
-  FillStat(data.dwFileAttributes, (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, st);
+  const std::optional<std::wstring> target = LeadsTo(*wide);
+  if (!target) return -1;
+  if (!target->empty()) st->st_mode = static_cast<unsigned short>((st->st_mode & ~_S_IFMT) | S_IFLNK);
   return 0;
 }
-
-// The system follows links itself: a path names what it leads to.
-int FileSystem::Lstat(const char* path, struct stat* st) { return Stat(path, st); }
 
 // A save gives a file the read-only attribute only where none of the write
 // bits is set; Windows has no other permission bits.
@@ -166,11 +307,12 @@ int FileSystem::Ftruncate(int fd, off_t length) {
 int FileSystem::Fstat(int fd, struct stat* st) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(HandleOf(fd), &info)) return FailedWithLastError();
-  FillStat(info.dwFileAttributes, (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, st);
+  FillStat(HandleOf(fd), info, st);
   return 0;
 }
 
-// MoveFileExW with MOVEFILE_WRITE_THROUGH has put the new entry on the disk.
+// Windows has no call that flushes a directory's entries: the rename is left
+// to the file system (see MoveRetryingWhileHeld).
 int FileSystem::SyncDirectory(const char*) { return 0; }
 
 int FileSystem::Access(const char* path, int mode) {
@@ -186,10 +328,18 @@ int FileSystem::Access(const char* path, int mode) {
   return 0;
 }
 
-// No path is a link to the store (Lstat follows them).
-int FileSystem::ReadLink(const char*, std::string*) {
-  errno = EINVAL;
-  return -1;
+// The final path of what Lstat calls a link: always an absolute one.
+int FileSystem::ReadLink(const char* path, std::string* target) {
+  const std::optional<std::wstring> wide = WidePath(path);
+  if (!wide) return -1;
+  const std::optional<std::wstring> final = LeadsTo(*wide);
+  if (!final) return -1;
+  if (final->empty()) {
+    errno = EINVAL;  // not a link
+    return -1;
+  }
+  *target = host::Utf8FromWide(*final);
+  return 0;
 }
 
 int FileSystem::ListDirectory(const char* path, std::vector<std::string>* names) {

@@ -61,6 +61,11 @@ std::string HostDirectory(const std::string& directory) {
   return directory.empty() ? "." : directory;
 }
 
+bool HostPathIsAbsolute(std::string_view path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;
+  return DriveLength(path) == 2 && path.size() > 2 && IsSeparator(path[2]);
+}
+
 std::optional<std::string> HostDrive(char letter) {
   const char upper = Upper(letter);
   if (upper < 'A' || upper > 'Z') return std::nullopt;

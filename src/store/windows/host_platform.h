@@ -2,9 +2,9 @@
 // The host's file calls as the store spells them, on Windows. The file seam
 // keeps its POSIX shape (descriptors, errno, struct stat, as the C runtime
 // has them); what Windows lacks is given here: owners and link counts are the
-// runtime's short fields, the open flags that have no meaning there are 0,
-// nothing is a symbolic link to the store (the system follows them itself),
-// and the quota error never arises.
+// runtime's short fields, the open flags that have no meaning there are 0, a
+// path that leads elsewhere (a symbolic link or junction on its way) has the
+// POSIX link type, and the quota error never arises.
 #pragma once
 
 #include <fcntl.h>
@@ -24,4 +24,5 @@ inline constexpr int O_NOFOLLOW = 0;
 inline constexpr int EDQUOT = 1000;  // beyond the runtime's errno values
 inline constexpr unsigned S_ISVTX = 0;  // no sticky directories
 
-constexpr bool S_ISLNK(unsigned) { return false; }
+inline constexpr unsigned short S_IFLNK = 0xA000;  // POSIX's value, unused by the runtime
+constexpr bool S_ISLNK(unsigned mode) { return (mode & _S_IFMT) == S_IFLNK; }

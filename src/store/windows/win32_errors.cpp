@@ -4,8 +4,28 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "store/host_file.h"
+#include "system/windows/windows_error.h"
 
 namespace glowpad::store {
+
+namespace {
+
+// Unlisted Win32 codes (below 0x10000) and NTSTATUS error codes of facility 0
+// (0xC000xxxx, which wine passes on as they are) kept in the errno value.
+constexpr int kWin32Errnos = 0x10000;
+constexpr int kNtStatusErrnos = 0x20000;
+
+int KeptErrno(unsigned long error) {
+  if (error < 0x10000) return kWin32Errnos + static_cast<int>(error);
+  if ((error & 0xFFFF0000UL) == 0xC0000000UL) return kNtStatusErrnos + static_cast<int>(error & 0xFFFF);
+  return EIO;
+}
+
+}  // namespace
 
 int ErrnoForWin32Error(unsigned long error) {
   switch (error) {
@@ -45,8 +65,21 @@ int ErrnoForWin32Error(unsigned long error) {
     case ERROR_DEV_NOT_EXIST:
       return ENXIO;
     default:
-      return EIO;
+      return KeptErrno(error);
   }
+}
+
+unsigned long Win32ErrorOfErrno(int error) {
+  if (error >= kWin32Errnos && error < kWin32Errnos + 0x10000) return static_cast<unsigned long>(error - kWin32Errnos);
+  if (error >= kNtStatusErrnos && error < kNtStatusErrnos + 0x10000) {
+    return 0xC0000000UL | static_cast<unsigned long>(error - kNtStatusErrnos);
+  }
+  return 0;
+}
+
+std::string HostErrorText(int error) {
+  const unsigned long code = Win32ErrorOfErrno(error);
+  return code != 0 ? host::WindowsErrorText(code) : std::strerror(error);
 }
 
 }  // namespace glowpad::store

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # glowpad.exe's command line under wine: -m with -x, -o to a file and to a
-# pipe in binary mode, a name beyond the ANSI code page, the refusals, and the
-# MIDI ports that wine does not have.
+# pipe in binary mode, a name beyond the ANSI code page, the refusals (device
+# names among them), --help in Windows words and /?, and the MIDI ports that
+# wine does not have.
 #   command_line_e2e.sh PREFIX_FILE glowpad.exe
 set -euo pipefail
 source "$(dirname "$0")/wine_lib.sh"
@@ -33,6 +34,24 @@ grep -q "hello.syx exists; add -f to replace it" err.txt || fail "no refusal: $(
 expect_eq "the old file is kept" "f0 41 10 16 12 20 00 00 48 45 4c 4c 4f 6c f7" "$(hex_of hello.syx)"
 wine_program -f -m HI -o hello.syx
 expect_eq "-f replaces it" "f0 41 10 16 12 20 00 00 48 49 4f f7" "$(hex_of hello.syx)"
+
+# Device names, in any directory, are refused as Linux refuses devices.
+for name in CON nul.syx 'sub\aux.txt'; do
+  status=0
+  wine_program -m HI -o "$name" 2>err.txt || status=$?
+  expect_eq "-o $name: status" 1 "$status"
+  grep -qF "glowpad: $name is not a regular file; give -o the name of a file" err.txt || fail "-o $name: $(cat err.txt)"
+done
+
+# The help in Windows words, and /? asks for it as Windows programs take it.
+help=$(wine_program --help | tr -d '\r')
+expect_eq "/? is --help" "$help" "$(wine_program '/?' | tr -d '\r')"
+for word in "WinMM MIDI output" "(-p 0)" "/?" "CONIN\$"; do
+  grep -qF -- "$word" <<<"$help" || fail "--help does not say $word"
+done
+for word in client:port jack: JACK /dev/tty "glowpad(1)"; do
+  if grep -qF -- "$word" <<<"$help"; then fail "--help on Windows says $word"; fi
+done
 
 status=0
 wine_program --no-such-option >/dev/null 2>err.txt || status=$?

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # glowpad.exe in a wine console: the start-up screen, typing and editing, the
 # hex view, a save and its bytes, the overwrite question answered N and then
-# Y, Esc then Y, the exit status and the terminal afterwards.
+# Y, Esc then Y, the exit status and the terminal afterwards. wine's console
+# takes the VT mode but stores escape sequences in its cells: past the
+# start's probe, no cursor shape sequence may reach it (the rows would shift).
 #   screen_e2e.sh PREFIX_FILE glowpad.exe
 set -euo pipefail
 source "$(dirname "$0")/wine_lib.sh"
@@ -96,4 +98,5 @@ expect_eq "terminal modes" "$(stty_before)" "$(stty_after)"
 expect_eq "the banner, a row up" "                        Glowpad" "$(row 1)"
 expect_eq "the question, a row up" "Do you want to quit?" "$(row 24)"
 expect_eq "the cursor below it" "25 1" "$(cursor_pos)"
+expect_eq "cursor shape sequences: the probe's alone" 0 "$(cursor_shapes)"
 pass "Esc then Y ends the run with status 0, the terminal as it was"

@@ -35,6 +35,10 @@ wine_e2e_init() {
 
 wine_program() { "$WINE_WRAPPER_DIR/glowpad" "$@"; }
 
+# The cursor shapes (DECSCUSR) the run sent to the terminal, one a line:
+# 3 a blinking underline, 1 a blinking block, 0 the terminal's own.
+cursor_shapes() { grep -aoE $'\e\\[[0-9] q' "$(output_file)" | tr -dc '0-9\n' || true; }
+
 # The files a run left in its directory, without the wrapper's own.
 run_files() {
   (cd "$E2E_RUN_DIR" && ls | grep -v -x -e status -e stty.before -e stty.after -e pid -e go \

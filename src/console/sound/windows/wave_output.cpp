@@ -2,6 +2,7 @@
 #include "console/sound/windows/wave_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,8 @@ constexpr std::size_t kQueuedBuffers = 4;
 // second has failed.
 constexpr DWORD kWaitStepMilliseconds = 100;
 constexpr int kStalledSteps = 10;
+// How long stopping waits for the device to give back every buffer.
+constexpr auto kReturnLimit = std::chrono::seconds(2);
 
 WAVEFORMATEX MonoPcm16() {
   WAVEFORMATEX format{};
@@ -40,7 +43,8 @@ class Device final : public SampleDevice {
   explicit Device(const WaveApi& api) : api_(api), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
   ~Device() override {
     Close();
-    CloseHandle(done_);
+    // A device that kept buffers may still write to them and set the event.
+    if (!leftBehind_) CloseHandle(done_);
   }
   bool IsOpen() const override { return device_ != nullptr; }
   unsigned Rate() const override { return kWaveSampleRate; }
@@ -84,17 +88,30 @@ class Device final : public SampleDevice {
   // Counted from the writes.
   Clock::time_point PlayedOutAt() override { return writtenUntil_; }
 
+  // Every buffer comes back done after a reset, some drivers' only later,
+  // from a thread of their own: they are waited for, for a while.
   void Drop() override {
     if (!device_) return;
-    api_.reset(device_);  // every buffer comes back done
-    Reap();
+    api_.reset(device_);
+    const auto deadline = Clock::now() + kReturnLimit;
+    for (Reap(); !buffers_.empty() && Clock::now() < deadline; Reap()) {
+      WaitForSingleObject(done_, kWaitStepMilliseconds);
+    }
     writtenUntil_ = Clock::now();
   }
 
+  // A device that still holds buffers after Drop, or refuses to close, is
+  // left open with its buffers allocated rather than freed under it.
   void Close() override {
     if (!device_) return;
     Drop();
-    api_.close(device_);
+    if (buffers_.empty() && api_.close(device_) == MMSYSERR_NOERROR) {
+      device_ = nullptr;
+      return;
+    }
+    for (std::unique_ptr<Buffer>& buffer : buffers_) (void)buffer.release();
+    buffers_.clear();
+    leftBehind_ = true;
     device_ = nullptr;
   }
 
@@ -104,10 +121,12 @@ class Device final : public SampleDevice {
     std::vector<std::int16_t> samples;
   };
 
-  // Unprepares, in order, the buffers the device has played.
+  // Unprepares, in order, the buffers the device has played. The device
+  // sets the flag on a thread of its own.
   void Reap() {
-    while (!buffers_.empty() && (buffers_.front()->header.dwFlags & WHDR_DONE) != 0) {
-      api_.unprepareHeader(device_, &buffers_.front()->header, sizeof(WAVEHDR));
+    while (!buffers_.empty() &&
+           (std::atomic_ref<DWORD>(buffers_.front()->header.dwFlags).load() & WHDR_DONE) != 0 &&
+           api_.unprepareHeader(device_, &buffers_.front()->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
       buffers_.pop_front();
     }
   }
@@ -115,6 +134,7 @@ class Device final : public SampleDevice {
   const WaveApi api_;
   HWAVEOUT device_ = nullptr;
   HANDLE done_;  // set by the device whenever a buffer is done
+  bool leftBehind_ = false;  // a device was left open with buffers it kept, and the event
   std::deque<std::unique_ptr<Buffer>> buffers_;
   Clock::time_point writtenUntil_{};
 };

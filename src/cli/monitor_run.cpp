@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+#include "cli/monitor_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "cli/file_reading.h"
+#include "cli/monitor_capture.h"
+#include "cli/save_signals.h"
+#include "cli/thru_forwarder.h"
+#include "midi/midi_input.h"
+#include "cli/port_opening.h"
+#include "monitor/monitor_stream.h"
+#include "monitor/song_events.h"
+#include "sysex/midi_file.h"
+
+namespace glowpad::cli {
+namespace {
+
+// A song is read whole; a larger one is no song to watch.
+constexpr std::size_t kLargestSong = 64 * 1024 * 1024;
+// How often a wait looks for a terminating signal.
+constexpr std::chrono::milliseconds kSignalLook{50};
+// How long a port's wait lasts when nothing comes (a signal ends it sooner).
+constexpr std::chrono::milliseconds kIdleLook{1000};
+
+using Clock = std::chrono::steady_clock;
+
+void PrintLine(std::FILE* out, const std::string& line) {
+  std::fputs(line.c_str(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+}
+
+std::string RulesNamed(monitor::UnitGeneration generation) {
+  return "MT-32 rules of the " + std::string(monitor::GenerationName(generation));
+}
+
+std::string ThruNamed(const ThruForwarder* thru, const MonitorOptions& options) {
+  if (!thru) return "";
+  return "; forwarding to " + thru->output().Name() + ", SysEx " + std::to_string(options.intervalMs) + " ms apart";
+}
+
+// Waits until `until`; false when a terminating signal came first.
+bool WaitUntil(Clock::time_point until, const SaveSignals& signals) {
+  while (!signals.Caught()) {
+    const Clock::time_point now = Clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kSignalLook));
+  }
+  return false;
+}
+
+// --thru: the forwarder to its port; nullptr without --thru. Sets `failed`
+// after one line on `errors` when the port cannot be opened.
+std::unique_ptr<ThruForwarder> OpenThru(const MonitorOptions& options, std::FILE* errors, bool& failed) {
+  failed = false;
+  if (options.thru.empty()) return nullptr;
+  // The forwarder paces; a destination that comes back is used again.
+  const midi::OutputSettings settings{.spacing = {}, .followReturn = true, .jackClientName = "glowpad-thru"};
+  std::unique_ptr<midi::MidiOutput> output = OpenPortOrSayWhy(options.thru, settings, errors);
+  if (!output) {
+    failed = true;
+    return nullptr;
+  }
+  return std::make_unique<ThruForwarder>(std::move(output), std::chrono::milliseconds(options.intervalMs));
+}
+
+// Plays the song's events in song time, `speed` times faster, into the log
+// and the capture; returns the exit status.
+int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* out, std::FILE* errors,
+             const MonitorScreen& screen) {
+  const WholeFile file = ReadWholeFile(path, kLargestSong);
+  if (!file.bytes) {
+    std::fprintf(errors, "glowpad: %s: %s\n", path.c_str(),
+                 file.tooLarge ? "too large for a song" : std::strerror(file.error));
+    return 1;
+  }
+  const monitor::SongEvents song = monitor::EventsOfSong(*file.bytes);
+  if (!song.error.empty()) {
+    std::fprintf(errors, "glowpad: %s: %s\n", path.c_str(), song.error.c_str());
+    return 1;
+  }
+  bool thruFailed = false;
+  const std::unique_ptr<ThruForwarder> forwarder = OpenThru(options, errors, thruFailed);
+  if (thruFailed) return 1;
+  ThruForwarder* const thru = forwarder.get();
+  CaptureFile capture;
+  if (!options.capture.empty()) {
+    if (std::string problem = capture.Open(options.capture, options.force); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      return 1;
+    }
+  }
+  int status = 0;
+  auto capturing = [&](const monitor::MidiEvent& event) {
+    if (thru) thru->Forward(event.bytes);
+    if (event.kind != monitor::EventKind::kSysex) return;
+    if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+  };
+  if (screen && !options.log && isatty(fileno(out)) == 1) {
+    const int screenStatus = screen({path, &song.events, nullptr, capturing});
+    if (std::string problem = capture.Close(); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+    return screenStatus != 0 ? screenStatus : status;
+  }
+  const SaveSignals signals;
+  PrintLine(out, "# listening to " + path + " (a song, at " + std::to_string(options.speed) + "x); " +
+                     RulesNamed(options.generation) + ThruNamed(thru, options));
+  monitor::MonitorStream stream(options.generation);
+  const Clock::time_point start = Clock::now();
+  for (const monitor::MidiEvent& event : song.events) {
+    if (!WaitUntil(start + event.at / options.speed, signals)) break;
+    if (auto entry = stream.OnEvent(event, path)) PrintLine(out, monitor::LogLine(*entry));
+    capturing(event);
+  }
+  if (std::string problem = capture.Close(); !problem.empty()) {
+    std::fprintf(errors, "%s\n", problem.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+
+// Listens on the input port (and the source connected to it) until SIGINT
+// or SIGTERM; returns the exit status.
+int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors,
+                 const MonitorScreen& screen) {
+  std::string why;
+  const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(source, &why);
+  if (!input) {
+    std::fprintf(errors, "glowpad: %s\n", why.c_str());
+    return 1;
+  }
+  // Opened after the input, whose port the sources may already be connecting to.
+  bool thruFailed = false;
+  const std::unique_ptr<ThruForwarder> forwarder = OpenThru(options, errors, thruFailed);
+  if (thruFailed) return 1;
+  ThruForwarder* const thru = forwarder.get();
+  CaptureFile capture;
+  if (!options.capture.empty()) {
+    if (std::string problem = capture.Open(options.capture, options.force); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      return 1;
+    }
+  }
+  int status = 0;
+  if (screen && !options.log && isatty(fileno(out)) == 1) {
+    auto capturing = [&](const monitor::MidiEvent& event) {
+      if (thru) thru->Forward(event.bytes);
+      if (event.kind != monitor::EventKind::kSysex) return;
+      if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+        std::fprintf(errors, "%s\n", problem.c_str());
+        status = 1;
+      }
+    };
+    const int screenStatus = screen({source, nullptr, input.get(), capturing});
+    if (std::string problem = capture.Close(); !problem.empty()) {
+      std::fprintf(errors, "%s\n", problem.c_str());
+      status = 1;
+    }
+    return screenStatus != 0 ? screenStatus : status;
+  }
+  const SaveSignals signals;
+  const std::string from = source.empty() ? input->where() : source;
+  PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
+                     RulesNamed(options.generation) + ThruNamed(thru, options));
+  monitor::MonitorStream stream(options.generation);
+  monitor::EventJoiner joiner;
+  std::vector<midi::InputPiece> pieces;
+  std::vector<monitor::MidiEvent> events;
+  bool gone = false;
+  bool thruLost = false;
+  std::uint64_t dropped = 0;
+  while (!signals.Caught()) {
+    input->Wait(kIdleLook);
+    pieces.clear();
+    events.clear();
+    input->Take(pieces);
+    for (const midi::InputPiece& piece : pieces) joiner.Feed(piece.bytes, piece.at, events);
+    for (const monitor::MidiEvent& event : events) {
+      if (auto entry = stream.OnEvent(event, from)) PrintLine(out, monitor::LogLine(*entry));
+      if (thru) thru->Forward(event.bytes);
+      if (event.kind != monitor::EventKind::kSysex) continue;
+      if (std::string problem = capture.Write(event.at, event.bytes); !problem.empty()) {
+        std::fprintf(errors, "%s\n", problem.c_str());
+        status = 1;
+      }
+    }
+    if (input->SourceGone() != gone) {
+      gone = !gone;
+      PrintLine(out, "# " + from + (gone ? " is gone" : " is back"));
+    }
+    if (thru && thru->output().Lost() != thruLost) {
+      thruLost = !thruLost;
+      PrintLine(out, "# " + thru->output().Name() + (thruLost ? " is gone: what comes is not forwarded"
+                                                              : " is back: forwarding again"));
+    }
+    if (input->Dropped() != dropped) {
+      dropped = input->Dropped();
+      PrintLine(out, "# " + std::to_string(dropped) + " bytes found no room and were dropped");
+    }
+  }
+  if (std::string problem = capture.Close(); !problem.empty()) {
+    std::fprintf(errors, "%s\n", problem.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
+  const std::string source = options.from.empty() ? "" : options.from.front();
+  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors, screen);
+  return PlaySong(options, source, out, errors, screen);
+}
+
+}  // namespace glowpad::cli

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// The monitor's JACK input: a client "glowpad-monitor" with a MIDI input port
+// "display" that other clients connect to, and optionally a source port
+// connected to it. The process callback copies each event, stamped with its
+// frame, into a ring buffer of fixed size (no allocation, no lock) and posts
+// a semaphore; what finds no room is counted, not kept.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "midi/midi_input.h"
+#include "midi/port_table.h"
+
+namespace glowpad::midi {
+
+inline constexpr std::string_view kJackMonitorClient = "glowpad-monitor";
+inline constexpr std::string_view kJackMonitorPort = "display";
+
+// `source`: "jack:NAME" for a MIDI output port to connect, or empty.
+std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* error);
+
+}  // namespace glowpad::midi

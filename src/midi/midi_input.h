@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// MIDI input for the monitor: a port that other programs send to, and the
+// sources connected to it. What arrives is handed over in pieces stamped
+// with their time of arrival; the monitor joins them into whole events.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glowpad::midi {
+
+struct InputPiece {
+  std::chrono::milliseconds at{0};  // since the input was opened
+  std::vector<std::uint8_t> bytes;
+};
+
+class MidiInput {
+ public:
+  explicit MidiInput(std::string where) : where_(std::move(where)) {}
+  virtual ~MidiInput() = default;
+  MidiInput(const MidiInput&) = delete;
+  MidiInput& operator=(const MidiInput&) = delete;
+
+  // Where it listens, for the status row and the log: "jack:glowpad-monitor:display".
+  const std::string& where() const { return where_; }
+  // Moves every piece that has arrived to the end of `out`.
+  virtual void Take(std::vector<InputPiece>& out) = 0;
+  // Blocks until a piece may have arrived (or the source's state changed)
+  // or a signal came, which give true, or `limit` has passed (false).
+  virtual bool Wait(std::chrono::milliseconds limit) = 0;
+  // Bytes that found no room and were dropped, since the start.
+  virtual std::uint64_t Dropped() const = 0;
+  // The source it was told to connect is gone (it is taken again when it comes back).
+  virtual bool SourceGone() const = 0;
+
+ private:
+  std::string where_;
+};
+
+// Opens the monitor's input. `source` is "jack:NAME" (a JACK MIDI output
+// port to connect to the input port), or empty for the input port alone.
+// nullptr and one line saying why when there is no input to be had.
+std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error);
+
+}  // namespace glowpad::midi

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// glowpad --monitor on a private JACK server: Glowpad's own -p sends into the
+// monitor's input port and the log shows each message; --from jack:NAME
+// connects a source, says when it goes, and takes it again when it comes
+// back; SIGTERM ends the run with status 0 and a whole capture.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jack_server.h"
+#include "tmux_pane.h"
+
+namespace glowpad::midi {
+namespace {
+
+class MonitorOnJack : public JackServerTest {
+ protected:
+  void TearDown() override {
+    StopMonitor();
+    if (sequencer_) {
+      sequencer_->Stop(SIGTERM);
+      sequencer_.reset();
+    }
+    JackServerTest::TearDown();
+  }
+
+  void StartMonitor(std::vector<std::string> arguments, bool probe = true) {
+    arguments.insert(arguments.begin(), {GLOWPAD_BINARY, "--monitor"});
+    monitor_.emplace(arguments, Log("monitor.out"), Log("monitor.err"));
+    ASSERT_TRUE(monitor_->Started());
+    if (!probe) {
+      // The port and, with --thru, the output's connection, as jack_lsp sees them.
+      ASSERT_TRUE(WaitFor([] { return system("jack_lsp -c 2>/dev/null | grep -qx '   midi-monitor:input'") == 0; }))
+          << MonitorErrors();
+      return;
+    }
+    ASSERT_TRUE(WaitFor([&] { return HasJackPort("glowpad-monitor:display"); })) << MonitorErrors();
+    if (probe) {
+      ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+    }
+  }
+  int StopMonitor() {
+    if (!monitor_) return -1;
+    const int status = monitor_->Stop(SIGTERM);
+    monitor_.reset();
+    return status;
+  }
+  void StartSequencer() {
+    // A note every half second on channel 1, from the port "seq:out".
+    sequencer_.emplace(std::vector<std::string>{"jack_midiseq", "seq", "24000", "0", "60", "2000"},
+                       Log("seq.out"), Log("seq.err"));
+    ASSERT_TRUE(sequencer_->Started());
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadText(Log("monitor.out")));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  // The log's lines without their first field (the time).
+  std::vector<std::string> Untimed() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : LogLines()) {
+      if (line.starts_with("#")) continue;
+      lines.push_back(line.substr(line.find('\t') + 1));
+    }
+    return lines;
+  }
+  bool Logged(const std::string& line) const {
+    const std::vector<std::string> lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string MonitorErrors() const { return ReadText(Log("monitor.err")); }
+
+  std::optional<Child> monitor_;
+  std::optional<Child> sequencer_;
+};
+
+TEST_F(MonitorOnJack, GlowpadsOwnPortSendsIntoTheMonitor) {
+  StartMonitor({"--capture", Log("got.syx").string()});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-m", "HELLO", "-m", "HI"}, std::vector<std::string>{"--model", "sc55", "-m", "GS"}}) {
+    std::vector<std::string> command{GLOWPAD_BINARY, "-p", "jack:glowpad-monitor"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Child sender(command, Log("sender.out"), Log("sender.err"));
+    const int sent = sender.Wait();
+    ASSERT_TRUE(WIFEXITED(sent) && WEXITSTATUS(sent) == 0) << ReadText(Log("sender.err"));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= 3; })) << ReadText(Log("monitor.out"));
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
+  const std::string where = "jack:glowpad-monitor:display";
+  EXPECT_EQ(LogLines().at(0), "# listening on " + where + "; MT-32 rules of the second generation (2.0x, CM-32L)");
+  const std::vector<std::string> expected = {
+      where + "\tMT-32 display text\tvalid\tHELLO",
+      where + "\tMT-32 display text\tvalid\tHI",
+      where + "\tSC-55 display text\tvalid\tGS",
+  };
+  EXPECT_EQ(Untimed(), expected);
+  // The times count up from the start, the interval apart at least.
+  std::vector<long> times;
+  for (const std::string& line : LogLines()) {
+    if (!line.starts_with("#")) times.push_back(std::stol(line));
+  }
+  ASSERT_EQ(times.size(), 3u);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 38) << i;
+  const std::string capture = ReadText(Log("got.syx"));
+  {
+    std::ofstream expectedFile(Log("expected.syx"), std::ios::binary);
+    for (const Bytes& message : {Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F,
+                                       0x6C, 0xF7},
+                                 Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+                                 Bytes{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x47, 0x53, 0x56, 0xF7}}) {
+      expectedFile.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
+    }
+  }
+  EXPECT_EQ(capture, ReadText(Log("expected.syx")));
+  EXPECT_EQ(MonitorErrors(), "");
+}
+
+TEST_F(MonitorOnJack, ASourceThatGoesIsSaidAndTakenAgainWhenItComesBack) {
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([] { return system("jack_lsp 2>/dev/null | grep -qx 'seq:out'") == 0; }));
+  StartMonitor({"--from", "jack:seq"});
+  EXPECT_EQ(LogLines().at(0),
+            "# listening on jack:glowpad-monitor:display, connected to jack:seq; MT-32 rules of the second "
+            "generation (2.0x, CM-32L)");
+  sequencer_->Stop(SIGTERM);
+  sequencer_.reset();
+  ASSERT_TRUE(WaitFor([&] { return Logged("# jack:seq is gone"); })) << ReadText(Log("monitor.out"));
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([&] { return Logged("# jack:seq is back"); })) << ReadText(Log("monitor.out"));
+  // Connected again: jack_lsp lists the connection.
+  EXPECT_EQ(system("jack_lsp -c 2>/dev/null | grep -q '^   glowpad-monitor:display$'"), 0);
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(MonitorOnJack, ASourceNoPortMatchesIsOneLine) {
+  Child monitor({GLOWPAD_BINARY, "--monitor", "--from", "jack:nothing-here"}, Log("monitor.out"), Log("monitor.err"));
+  const int status = monitor.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(MonitorErrors(),
+            "glowpad: --from jack:nothing-here: no port matches \"jack:nothing-here\"; glowpad --list-ports shows "
+            "them\n");
+}
+
+// --thru: what the monitor hears goes on to the receiver in order, each
+// SysEx at least the interval after the end of the one before, although
+// the sender sent them with no interval at all.
+TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
+  StartMonitor({"--log", "--thru", "jack:midi-monitor", "-i", "60"}, false);
+  Child sender({GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
+                "jack:glowpad-monitor"},
+               Log("sender.out"), Log("sender.err"));
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err")) << ReadText(Log("monitor.out")) << MonitorErrors();
+  const std::vector<DumpedEvent> events = ReceivedEvents(4);
+  ASSERT_EQ(events.size(), 4u) << ReadText(Log("monitor.out")) << MonitorErrors();
+  std::vector<std::string> texts;
+  for (const DumpedEvent& event : events) texts.emplace_back(event.bytes.begin() + 8, event.bytes.end() - 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ONE", "TWO", "THREE", "FOUR"}));
+  // 60 ms and the cable time of the message before (at most 15 bytes: 4.8 ms), at 48 kHz.
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    const std::uint64_t cable = (events[i - 1].bytes.size() * 10 * kSampleRate + 31249) / 31250;
+    EXPECT_GE(events[i].frame - events[i - 1].frame, kSampleRate * 60 / 1000 + cable) << i;
+  }
+  EXPECT_NE(LogLines().at(0).find("; forwarding to midi-monitor:input, SysEx 60 ms apart"), std::string::npos)
+      << LogLines().at(0);
+
+  // The receiver goes and comes back: the log says so.
+  StopReceiver(receiver_, "midi-monitor", SIGINT);
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes is not forwarded"); }))
+      << ReadText(Log("monitor.out"));
+  StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
+  ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is back: forwarding again"); }))
+      << ReadText(Log("monitor.out"));
+  const int status = StopMonitor();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << MonitorErrors();
+}
+
+// The full screen in a terminal: the title sent with -p shows in the MT-32
+// panel, a source that goes is said on the status row, Esc then Y quits.
+TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
+  if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([] { return system("jack_lsp 2>/dev/null | grep -qx 'seq:out'") == 0; }));
+  TmuxPane pane("glowpad-monitor-jack-" + std::to_string(getpid()), scratch_.path());
+  ASSERT_TRUE(pane.Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                         ShellQuoted(GLOWPAD_BINARY) + " --monitor --from jack:seq --unit-generation old"));
+  ASSERT_TRUE(pane.WaitForRow(25, "listening on jack:glowpad-monitor:display, connected to jack:seq; Esc quits"))
+      << pane.Capture();
+  ASSERT_TRUE(AcceptsConnections("glowpad-monitor:display"));
+  Child sender({GLOWPAD_BINARY, "-m", "Title of the song", "-p", "jack:glowpad-monitor"}, Log("sender.out"),
+               Log("sender.err"));
+  ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err"));
+  // The sequencer's note on channel 1 starts no voice: the title stays.
+  ASSERT_TRUE(pane.WaitForRow(4, "  Title of the song")) << pane.Capture();
+  EXPECT_EQ(pane.Row(3), "MT-32, first generation (1.0x)");
+  ASSERT_TRUE(WaitFor([&] { return pane.Row(13).ends_with(" ms  MT-32 display text \"Title of the song\": valid"); }))
+      << pane.Capture();
+  // The notes are counted on channel 1 (a note every half second).
+  EXPECT_TRUE(WaitFor([&] { return pane.Row(23).starts_with("ch1 ") && !pane.Row(23).starts_with("ch1 0 "); }))
+      << pane.Row(23);
+
+  sequencer_->Stop(SIGTERM);
+  sequencer_.reset();
+  ASSERT_TRUE(pane.WaitForRow(25, "listening on jack:glowpad-monitor:display; jack:seq is gone; Esc quits"))
+      << pane.Capture();
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(pane.WaitForRow(25, "Do you want to quit?")) << pane.Capture();
+  pane.SendKeys("y");
+  EXPECT_EQ(pane.WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace glowpad::midi
