@@ -133,10 +133,9 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
 
 // Listens on the input port (and the source connected to it) until SIGINT
 // or SIGTERM; returns the exit status.
-int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors,
-                 const MonitorScreen& screen) {
+int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
   std::string why;
-  const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(source, &why);
+  const std::unique_ptr<midi::MidiInput> input = midi::OpenMidiInput(options.from, &why);
   if (!input) {
     std::fprintf(errors, "glowpad: %s\n", why.c_str());
     return 1;
@@ -153,6 +152,9 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
       return 1;
     }
   }
+  // The sources by their arguments, for the status row and the log.
+  std::string source;
+  for (const std::string& from : options.from) source += (source.empty() ? "" : ", ") + from;
   int status = 0;
   if (screen && !options.log && isatty(fileno(out)) == 1) {
     auto capturing = [&](const monitor::MidiEvent& event) {
@@ -220,9 +222,9 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
 }  // namespace
 
 int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
-  const std::string source = options.from.empty() ? "" : options.from.front();
-  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors, screen);
-  return PlaySong(options, source, out, errors, screen);
+  if (options.from.size() == 1 && sysex::IsMidiFileName(options.from.front()))
+    return PlaySong(options, options.from.front(), out, errors, screen);
+  return ListenToPort(options, out, errors, screen);
 }
 
 }  // namespace glowpad::cli

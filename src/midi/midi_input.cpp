@@ -1,28 +1,131 @@
 // SPDX-License-Identifier: MIT
 #include "midi/midi_input.h"
 
+#include <algorithm>
+
 #include "midi/port_table.h"
 
+#if GLOWPAD_HAVE_ALSA_SEQ
+#include "midi/alsa/alsa_seq_input.h"
+#endif
 #if GLOWPAD_HAVE_JACK
 #include "midi/jack/jack_input.h"
 #endif
 
 namespace glowpad::midi {
 
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error) {
-  if (!source.empty() && !NamesJackPort(source)) {
-    *error = "--from " + std::string(source) + ": this build listens to JACK ports (jack:NAME) and songs (.mid) only";
+namespace {
+
+// How long one input's wait lasts while another is also listened to.
+constexpr std::chrono::milliseconds kTurn{20};
+
+std::string WhereAll(const std::vector<std::unique_ptr<MidiInput>>& inputs) {
+  std::string where;
+  for (const auto& input : inputs) where += (where.empty() ? "" : " and ") + input->where();
+  return where;
+}
+
+// Several backends' inputs as one.
+class JointInput final : public MidiInput {
+ public:
+  explicit JointInput(std::vector<std::unique_ptr<MidiInput>> inputs)
+      : MidiInput(WhereAll(inputs)), inputs_(std::move(inputs)) {}
+
+  void Take(std::vector<InputPiece>& out) override {
+    for (const auto& input : inputs_) input->Take(out);
+  }
+
+  // Waits on the first in turns of kTurn and looks at the others between.
+  bool Wait(std::chrono::milliseconds limit) override {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (std::size_t i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i]->Wait(i == 0 ? std::min(limit, kTurn) : std::chrono::milliseconds(0))) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+  }
+
+  std::uint64_t Dropped() const override {
+    std::uint64_t dropped = 0;
+    for (const auto& input : inputs_) dropped += input->Dropped();
+    return dropped;
+  }
+
+  bool SourceGone() const override {
+    for (const auto& input : inputs_)
+      if (input->SourceGone()) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::unique_ptr<MidiInput>> inputs_;
+};
+
+std::string FromText(std::span<const std::string> sources) {
+  std::string text;
+  for (const std::string& source : sources) text += (text.empty() ? "--from " : ", ") + source;
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error) {
+  std::vector<std::string> alsaSources;
+  std::vector<std::string> jackSources;
+  for (const std::string& source : sources) (NamesJackPort(source) ? jackSources : alsaSources).push_back(source);
+  if (jackSources.size() > 1) {
+    *error = FromText(jackSources) + ": the JACK input connects one source";
     return nullptr;
   }
-#if GLOWPAD_HAVE_JACK
-  PortError why;
-  if (auto input = OpenJackInput(source, &why)) return input;
-  *error = source.empty() ? "no MIDI input to listen on: " + why.text : "--from " + std::string(source) + ": " + why.text;
-  return nullptr;
+  const bool every = sources.empty();
+  std::vector<std::unique_ptr<MidiInput>> inputs;
+  std::string why;  // what each backend that failed said
+  [[maybe_unused]] const auto failed = [&](std::span<const std::string> named, const PortError& problem) {
+    if (!every) {
+      *error = FromText(named) + ": " + problem.text;
+      return false;
+    }
+    why += (why.empty() ? "" : "; ") + problem.text;
+    return true;
+  };
+  if (every || !alsaSources.empty()) {
+#if GLOWPAD_HAVE_ALSA_SEQ
+    PortError problem;
+    if (auto input = OpenAlsaInput(alsaSources, &problem)) {
+      inputs.push_back(std::move(input));
+    } else if (!failed(alsaSources, problem)) {
+      return nullptr;
+    }
 #else
-  *error = "no MIDI input to listen on: this build has no JACK";
-  return nullptr;
+    if (!every) {
+      *error = FromText(alsaSources) + ": this build has no ALSA sequencer; it listens to JACK ports (jack:NAME) and songs (.mid)";
+      return nullptr;
+    }
+    why += "this build has no ALSA sequencer";
 #endif
+  }
+  if (every || !jackSources.empty()) {
+#if GLOWPAD_HAVE_JACK
+    PortError problem;
+    if (auto input = OpenJackInput(jackSources.empty() ? "" : jackSources.front(), &problem)) {
+      inputs.push_back(std::move(input));
+    } else if (!failed(jackSources, problem)) {
+      return nullptr;
+    }
+#else
+    if (!every) {
+      *error = FromText(jackSources) + ": this build has no JACK";
+      return nullptr;
+    }
+    why += std::string(why.empty() ? "" : "; ") + "this build has no JACK";
+#endif
+  }
+  if (inputs.empty()) {
+    *error = "no MIDI input to listen on: " + why;
+    return nullptr;
+  }
+  if (inputs.size() == 1) return std::move(inputs.front());
+  return std::make_unique<JointInput>(std::move(inputs));
 }
 
 }  // namespace glowpad::midi

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,11 @@ class MidiInput {
   std::string where_;
 };
 
-// Opens the monitor's input. `source` is "jack:NAME" (a JACK MIDI output
-// port to connect to the input port), or empty for the input port alone.
-// nullptr and one line saying why when there is no input to be had.
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error);
+// Opens the monitor's input. Each of `sources` is an ALSA sequencer port as
+// -p takes it (subscribed to the ALSA input port) or "jack:NAME" (a JACK MIDI
+// output port connected to the JACK input port); only the backends they name
+// are opened. Without sources it listens on every backend there is. nullptr
+// and one line saying why when there is no input to be had.
+std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error);
 
 }  // namespace glowpad::midi
