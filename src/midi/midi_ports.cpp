@@ -9,9 +9,11 @@
 #include "system/printable_name.h"
 
 #if GLOWPAD_HAVE_ALSA_SEQ
+#include "midi/alsa/alsa_seq_input.h"
 #include "midi/alsa/alsa_seq_output.h"
 #endif
 #if GLOWPAD_HAVE_JACK
+#include "midi/jack/jack_input.h"
 #include "midi/jack/jack_output.h"
 #endif
 #if GLOWPAD_HAVE_WINMM
@@ -39,6 +41,24 @@ std::optional<std::vector<std::string>> JackPorts(PortError* why) {
 #else
   *why = {PortProblem::kNoSystem, "this glowpad was built without JACK"};
   return std::nullopt;
+#endif
+}
+
+// The ports that send MIDI, which --monitor --from takes; empty where the
+// system is not there.
+std::vector<AlsaPort> ReadableAlsaPorts() {
+#if GLOWPAD_HAVE_ALSA_SEQ
+  return ListAlsaOutputPorts().value_or(std::vector<AlsaPort>{});
+#else
+  return {};
+#endif
+}
+
+std::vector<std::string> ReadableJackPorts() {
+#if GLOWPAD_HAVE_JACK
+  return ListJackOutputPorts().value_or(std::vector<std::string>{});
+#else
+  return {};
 #endif
 }
 
@@ -130,6 +150,11 @@ int ListMidiPorts(std::ostream& out, std::ostream& err) {
   if (!alsaPorts && !jackPorts) return 1;
   out << FormatPortList(alsaPorts.value_or(std::vector<AlsaPort>{}),
                         jackPorts.value_or(std::vector<std::string>{}));
+  // The ports to listen to follow, apart, under a title of their own.
+  const std::vector<AlsaPort> readableAlsa = alsaPorts ? ReadableAlsaPorts() : std::vector<AlsaPort>{};
+  const std::vector<std::string> readableJack = jackPorts ? ReadableJackPorts() : std::vector<std::string>{};
+  if (!readableAlsa.empty() || !readableJack.empty())
+    out << "\n" << kReadablePortsTitle << "\n" << FormatPortList(readableAlsa, readableJack);
   return 0;
 }
 

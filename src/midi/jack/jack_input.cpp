@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "midi/jack/jack_api.h"
+#include "midi/jack/jack_link.h"
 #include "midi/jack/jack_output.h"
 
 namespace glowpad::midi {
@@ -209,6 +210,21 @@ class JackInput final : public MidiInput {
 };
 
 }  // namespace
+
+std::optional<std::vector<std::string>> ListJackOutputPorts(PortError* why) {
+  PortError unused;
+  PortError* error = why ? why : &unused;
+  const JackApi* api = LoadJackApi(&error->text);
+  if (!api) {
+    error->problem = PortProblem::kNoSystem;
+    return std::nullopt;
+  }
+  jack_client_t* client = OpenJackClient(*api, {}, error);
+  if (!client) return std::nullopt;
+  std::vector<std::string> ports = OutputPorts(*api, client);
+  CloseJackClient(*api, client);
+  return ports;
+}
 
 std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* error) {
   std::string why;

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "midi/midi_input.h"
 #include "midi/port_table.h"
@@ -16,6 +19,10 @@ namespace glowpad::midi {
 
 inline constexpr std::string_view kJackMonitorClient = "glowpad-monitor";
 inline constexpr std::string_view kJackMonitorPort = "display";
+
+// The server's MIDI output ports (full names, in its order): what the input
+// can connect; nullopt when there is no server, with the reason in *why.
+std::optional<std::vector<std::string>> ListJackOutputPorts(PortError* why = nullptr);
 
 // `source`: "jack:NAME" for a MIDI output port to connect, or empty.
 std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, PortError* error);
