@@ -31,7 +31,7 @@ command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not inst
 if ! command -v busybox >/dev/null || ! file -L "$(command -v busybox)" | grep -q 'statically linked'; then
   skip "no static busybox (busybox-static)"
 fi
-for tool in aseqdump aplaymidi arecordmidi aconnect aseqnet arecord tmux strace stdbuf python3 modinfo; do
+for tool in aseqdump aplaymidi arecordmidi aconnect arecord tmux strace stdbuf python3 modinfo; do
   command -v $tool >/dev/null || skip "$tool is not installed (alsa-utils tmux strace coreutils python3 kmod)"
 done
 grep -qa snd_seq_open "$glowpad" || skip "this glowpad was built without the ALSA sequencer"

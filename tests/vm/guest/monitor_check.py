@@ -7,8 +7,8 @@ read here:
 - a long SysEx message written to a virtual raw MIDI device, whose port is
   connected to the monitor by aconnect, comes split by the sequencer and is
   logged, forwarded and captured whole;
-- --from names an aseqnet server; the server ended says so, and started
-  again it is taken again and what it sends is logged."""
+- --from names another program's port; that program ended, the log says
+  so, and started again it is taken again and what it sends is logged."""
 import os
 import re
 import signal
@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from midi_check import *  # noqa: E402,F401,F403
 
 RUN_DIR = os.environ["RUN_DIR"]
+sys.stdout.reconfigure(line_buffering=True)  # a check that hangs still shows how far it came
 RULES = "MT-32 rules of the second generation (2.0x, CM-32L)"
 
 
@@ -96,11 +97,12 @@ EVENT_LINE = re.compile(r"^\s*\d+:\d+\s+(\S+(?: \S+)*)\s{2,}")
 
 
 def dump_events(lines):
-    """aseqdump's events as (time, kind, line)."""
+    """aseqdump's events as (time, kind, line), less the sequencer's own
+    announcements of the subscription."""
     found = []
     for at, line in lines:
         m = EVENT_LINE.match(line)
-        if m and not line.lstrip().startswith("Source"):
+        if m and not line.lstrip().startswith("Source") and not m.group(1).startswith("Port "):
             found.append((at, m.group(1), line))
     return found
 
@@ -163,44 +165,32 @@ with open(capture_path, "rb") as f:
              hex_bytes(f.read()))
 
 
-# --from an aseqnet server, ended and started again.
-def net_clients():
-    with open("/proc/asound/seq/clients") as f:
-        return f.read()
+# --from a source that ends and starts again: a second monitor that forwards
+# to 17:0 from its own client "Glowpad", whose port "Glowpad" the first
+# subscribes to; the song is played into the second's port.
+def start_relay(name):
+    relay = monitor(["--thru", "17:0"], name)
+    check("the relay starts", wait_for(lambda: relay.texts()), open(os.path.join(RUN_DIR, name + ".err")).read())
+    m = re.match(r"# listening on (\d+):0", relay.texts()[0] if relay.texts() else "")
+    return relay, m.group(1) if m else "0"
 
 
-def start_net():
-    server = subprocess.Popen(["aseqnet"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: '"net server"' in net_clients())
-    client = subprocess.Popen(["aseqnet", "127.0.0.1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    check("the aseqnet server and client start", wait_for(lambda: '"net client"' in net_clients()), net_clients())
-    return server, client
-
-
-def end_net(server, client):
-    for process in (client, server):
-        if process.poll() is None:
-            process.terminate()
-        process.wait(5)
-
-
-subprocess.run(["ip", "link", "set", "lo", "up"], capture_output=True)
-server, net = start_net()
-watch = monitor(["--from", "net server"], "monitor-from")
+relay, relay_client = start_relay("relay")
+watch = monitor(["--from", "Glowpad"], "monitor-from")
 check("the monitor starts", wait_for(lambda: watch.texts()), open(os.path.join(RUN_DIR, "monitor-from.err")).read())
 first = watch.texts()[0] if watch.texts() else ""
 check("the first line names the source",
-      re.fullmatch(r"# listening on \d+:0 Glowpad:display, connected to net server; " + re.escape(RULES), first),
-      first)
-end_net(server, net)
-check("the log says the source is gone", wait_for(lambda: "# net server is gone" in watch.texts()), watch.texts())
-server, net = start_net()
-check("and that it is back", wait_for(lambda: "# net server is back" in watch.texts()), watch.texts())
-played = subprocess.run(["aplaymidi", "-p", "net client:0", song_path], capture_output=True, text=True, timeout=20)
-check_eq("aplaymidi plays the song through aseqnet", 0, played.returncode)
-check("what it sends is logged", wait_for(lambda: len(untimed(watch.texts())) >= 2), watch.texts())
-check_eq("from the source", ["net server\tMT-32 display text\tvalid\tTITLE: GLOWPAD",
-                             "net server\tMT-32 display text\tvalid\tSECOND LINE"], untimed(watch.texts()))
+      re.fullmatch(r"# listening on \d+:0 Glowpad:display, connected to Glowpad; " + re.escape(RULES), first), first)
+relay.stop()
+check("the log says the source is gone", wait_for(lambda: "# Glowpad is gone" in watch.texts()), watch.texts())
+relay, relay_client = start_relay("relay-again")
+check("and that it is back", wait_for(lambda: "# Glowpad is back" in watch.texts()), watch.texts())
+played = subprocess.run(["aplaymidi", "-p", f"{relay_client}:0", song_path], capture_output=True, text=True,
+                        timeout=20)
+check_eq("aplaymidi plays the song into the relay", 0, played.returncode)
+check("what the source sends is logged", wait_for(lambda: len(untimed(watch.texts())) >= 2), watch.texts())
+check_eq("from the source", ["Glowpad\tMT-32 display text\tvalid\tTITLE: GLOWPAD",
+                             "Glowpad\tMT-32 display text\tvalid\tSECOND LINE"], untimed(watch.texts()))
 check_eq("SIGTERM ends it with status 0", 0, watch.stop())
-end_net(server, net)
+relay.stop()
 finish()
