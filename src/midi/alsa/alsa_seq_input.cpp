@@ -2,6 +2,7 @@
 #include "midi/alsa/alsa_seq_input.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -39,7 +40,8 @@ Sequencer OpenSequencer(PortError* error) {
 }
 
 // As arecordmidi -l: ports that speak MIDI and can be subscribed to for what
-// they send, other clients' only.
+// they send, other processes' only (the --thru output is a client of this
+// one, and listening to it would feed back what is forwarded).
 std::vector<AlsaPort> OutputPorts(snd_seq_t* seq) {
   constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
   snd_seq_client_info_t* client;
@@ -51,7 +53,7 @@ std::vector<AlsaPort> OutputPorts(snd_seq_t* seq) {
   snd_seq_client_info_set_client(client, -1);
   while (snd_seq_query_next_client(seq, client) >= 0) {
     const int id = snd_seq_client_info_get_client(client);
-    if (id == snd_seq_client_id(seq)) continue;
+    if (id == snd_seq_client_id(seq) || snd_seq_client_info_get_pid(client) == getpid()) continue;
     snd_seq_port_info_set_client(port, id);
     snd_seq_port_info_set_port(port, -1);
     while (snd_seq_query_next_port(seq, port) >= 0) {

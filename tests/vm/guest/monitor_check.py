@@ -176,11 +176,14 @@ def start_relay(name):
 
 
 relay, relay_client = start_relay("relay")
-watch = monitor(["--from", "Glowpad"], "monitor-from")
+# With a --thru of its own, whose client has the relay's names too: that one
+# is never taken for the source come back.
+watch = monitor(["--from", "Glowpad", "--thru", "17:0"], "monitor-from")
 check("the monitor starts", wait_for(lambda: watch.texts()), open(os.path.join(RUN_DIR, "monitor-from.err")).read())
 first = watch.texts()[0] if watch.texts() else ""
 check("the first line names the source",
-      re.fullmatch(r"# listening on \d+:0 Glowpad:display, connected to Glowpad; " + re.escape(RULES), first), first)
+      re.fullmatch(r"# listening on \d+:0 Glowpad:display, connected to Glowpad; " + re.escape(RULES) +
+                   "; forwarding to Virtual Raw MIDI 0-1, SysEx 40 ms apart", first), first)
 relay.stop()
 check("the log says the source is gone", wait_for(lambda: "# Glowpad is gone" in watch.texts()), watch.texts())
 relay, relay_client = start_relay("relay-again")
@@ -191,6 +194,8 @@ check_eq("aplaymidi plays the song into the relay", 0, played.returncode)
 check("what the source sends is logged", wait_for(lambda: len(untimed(watch.texts())) >= 2), watch.texts())
 check_eq("from the source", ["Glowpad\tMT-32 display text\tvalid\tTITLE: GLOWPAD",
                              "Glowpad\tMT-32 display text\tvalid\tSECOND LINE"], untimed(watch.texts()))
+time.sleep(0.5)
+check_eq("and nothing more", 2, len(untimed(watch.texts())))
 check_eq("SIGTERM ends it with status 0", 0, watch.stop())
 relay.stop()
 finish()
