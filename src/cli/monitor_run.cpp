@@ -183,6 +183,7 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
   bool gone = false;
   bool thruLost = false;
   std::uint64_t dropped = 0;
+  std::uint64_t overruns = 0;
   while (!signals.Caught()) {
     input->Wait(kIdleLook);
     pieces.clear();
@@ -206,6 +207,11 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
       thruLost = !thruLost;
       PrintLine(out, "# " + thru->output().Name() + (thruLost ? " is gone: what comes is not forwarded"
                                                               : " is back: forwarding again"));
+    }
+    if (input->Overruns() != overruns) {
+      overruns = input->Overruns();
+      PrintLine(out, "# the sequencer found no room for events before they were read (" + std::to_string(overruns) +
+                         (overruns == 1 ? " time)" : " times)"));
     }
     if (input->Dropped() != dropped) {
       dropped = input->Dropped();

@@ -57,6 +57,12 @@ class JointInput final : public MidiInput {
     return false;
   }
 
+  std::uint64_t Overruns() const override {
+    std::uint64_t overruns = 0;
+    for (const auto& input : inputs_) overruns += input->Overruns();
+    return overruns;
+  }
+
  private:
   std::vector<std::unique_ptr<MidiInput>> inputs_;
 };

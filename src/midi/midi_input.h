@@ -37,6 +37,9 @@ class MidiInput {
   virtual std::uint64_t Dropped() const = 0;
   // The source it was told to connect is gone (it is taken again when it comes back).
   virtual bool SourceGone() const = 0;
+  // Times the system dropped events for want of room before they were read
+  // (the ALSA sequencer's input pool overflowing), since the start.
+  virtual std::uint64_t Overruns() const { return 0; }
 
  private:
   std::string where_;

@@ -240,6 +240,7 @@ std::string PortFeed::Status() const {
   std::string status = "listening on " + input_.where();
   if (!source_.empty()) status += input_.SourceGone() ? "; " + source_ + " is gone" : ", connected to " + source_;
   if (const std::uint64_t dropped = input_.Dropped()) status += "; " + std::to_string(dropped) + " bytes dropped";
+  if (input_.Overruns()) status += "; events dropped by the sequencer";
   return status;
 }
 

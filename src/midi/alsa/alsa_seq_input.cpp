@@ -15,6 +15,8 @@ namespace glowpad::midi {
 namespace {
 
 constexpr const char* kClientName = "Glowpad";
+// The most events the kernel keeps for one client.
+constexpr std::size_t kInputPool = 2000;
 
 void DiscardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -100,6 +102,7 @@ class AlsaSeqInput final : public MidiInput {
       if (status == -ENOSPC) {
         // The kernel's queue for this client overflowed: events were lost,
         // announcements among them perhaps, so look at the sources instead.
+        ++overruns_;
         LookForLostSources();
         mayReturn = true;
         continue;
@@ -124,6 +127,7 @@ class AlsaSeqInput final : public MidiInput {
   }
 
   std::uint64_t Dropped() const override { return 0; }
+  std::uint64_t Overruns() const override { return overruns_; }
 
   bool SourceGone() const override {
     for (const Source& source : sources_)
@@ -181,6 +185,7 @@ class AlsaSeqInput final : public MidiInput {
   const int announcements_;  // the private port the announcements come to
   std::vector<Source> sources_;
   std::vector<pollfd> fds_;
+  std::uint64_t overruns_ = 0;
 };
 
 }  // namespace
@@ -211,6 +216,9 @@ std::unique_ptr<MidiInput> OpenAlsaInput(std::span<const std::string> sources, P
     chosen.push_back({*port, false});
   }
 
+  // While --thru's queue is full the input is not read: the sequencer keeps
+  // what comes in the client's input pool, made as large as it allows.
+  snd_seq_set_client_pool_input(seq.get(), kInputPool);
   // Arrivals are stamped in real time by a queue of the client's own.
   const int queue = snd_seq_alloc_named_queue(seq.get(), kClientName);
   if (queue < 0) return refused(std::string("cannot make a sequencer queue: ") + snd_strerror(queue));

@@ -7,6 +7,7 @@ read here:
 - a long SysEx message written to a virtual raw MIDI device, whose port is
   connected to the monitor by aconnect, comes split by the sequencer and is
   logged, forwarded and captured whole;
+- events the sequencer drops for a monitor that does not read are said;
 - --from names another program's port; that program ended, the log says
   so, and started again it is taken again and what it sends is logged."""
 import os
@@ -163,6 +164,26 @@ dump.stop()
 with open(capture_path, "rb") as f:
     check_eq("the capture holds the three messages whole", hex_bytes(title + second + long_message),
              hex_bytes(f.read()))
+
+
+# A monitor that does not read (stopped here, as a full --thru queue stops
+# it reading) while 3000 events come: the sequencer drops what its input
+# pool has no room for, and the log says so once it reads again.
+flood_path = os.path.join(RUN_DIR, "flood.mid")
+with open(flood_path, "wb") as f:
+    f.write(song([(0, bytes([0x90 | (i % 16), 60, 1 + i % 100])) for i in range(3000)]))
+watch = monitor([], "monitor-stopped")
+check("the monitor starts", wait_for(lambda: watch.texts()), open(os.path.join(RUN_DIR, "monitor-stopped.err")).read())
+m = re.match(r"# listening on (\d+):0", watch.texts()[0] if watch.texts() else "")
+watch.process.send_signal(signal.SIGSTOP)
+played = subprocess.run(["aplaymidi", "-p", f"{m.group(1) if m else 0}:0", flood_path], capture_output=True,
+                        text=True, timeout=20)
+check_eq("aplaymidi plays 3000 notes into the stopped monitor", 0, played.returncode)
+watch.process.send_signal(signal.SIGCONT)
+check("the log says that the sequencer dropped events",
+      wait_for(lambda: any(t.startswith("# the sequencer found no room for events") for t in watch.texts())),
+      watch.texts())
+check_eq("SIGTERM ends it with status 0", 0, watch.stop())
 
 
 # --from a source that ends and starts again: a second monitor that forwards
