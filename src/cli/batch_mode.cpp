@@ -21,7 +21,6 @@
 #include "store/host_file.h"
 #include "midi/midi_ports.h"
 #include "sysex/dot_picture.h"
-#include "sysex/hex_text.h"
 #include "sysex/midi_file.h"
 #include "sysex/midi_file_writer.h"
 #include "sysex/show_report.h"
@@ -54,54 +53,6 @@ struct Shown {
   bool written = false;  // some of its report went to the output
 };
 
-// The bytes of a file to show: as they are, or those its hex text spells.
-// The first bytes (up to kHexHead of them) decide which.
-class HexOrBytes {
- public:
-  using Sink = std::function<void(std::span<const std::uint8_t>)>;
-
-  // Hands `take` the bytes `piece` adds; false at a fault of the hex text.
-  bool Take(std::span<const std::uint8_t> piece, const Sink& take) {
-    if (!decided_) {
-      head_.insert(head_.end(), piece.begin(), piece.end());
-      if (head_.size() < kHexHead) return true;
-      Decide();
-      piece = head_;
-    }
-    if (!decoder_) {
-      take(piece);
-      return true;
-    }
-    sysex::Bytes bytes;
-    const bool ok = decoder_->Feed(piece, bytes);
-    take(bytes);
-    return ok;
-  }
-  // The end of the file.
-  void Finish(const Sink& take) {
-    if (!decided_) {
-      Decide();
-      if (!Take(head_, take)) return;
-    }
-    sysex::Bytes bytes;
-    if (decoder_ && decoder_->Finish(bytes)) take(bytes);
-  }
-  const std::optional<sysex::HexTextError>& error() const { return decoder_ ? decoder_->error() : kNoError; }
-
- private:
-  static constexpr std::size_t kHexHead = 4096;
-  static inline const std::optional<sysex::HexTextError> kNoError;
-
-  void Decide() {
-    decided_ = true;
-    if (sysex::LooksLikeHexText(head_)) decoder_.emplace();
-  }
-
-  bool decided_ = false;
-  sysex::Bytes head_;
-  std::optional<sysex::HexTextDecoder> decoder_;
-};
-
 // Writes the report on one file, `separator` first once there is text. A file
 // the system cannot open or read on, or one that cannot be read as what it
 // is, is an error on `errors` after what was read of it.
@@ -119,24 +70,12 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
     text.clear();
     return written;
   };
-  // A reader that went away wants no more, and a report may have all it needs:
-  // either stops the reading. Hex text is known by its first bytes and shown
-  // as the bytes it spells.
-  HexOrBytes content;
+  // A reader that went away wants no more, and a report may have all it needs
+  // (or met a fault of hex text): either stops the reading.
   const int error = ReadInPieces(path, [&](std::span<const std::uint8_t> piece) {
-    return content.Take(piece, [&](std::span<const std::uint8_t> bytes) { report.Feed(bytes, text); }) &&
-           write() && report.WantsMore();
+    report.Feed(piece, text);
+    return write() && report.WantsMore();
   });
-  if (error == 0 && !output.Failed()) {
-    content.Finish([&](std::span<const std::uint8_t> bytes) { report.Feed(bytes, text); });
-  }
-  if (content.error()) {
-    report.Interrupted(text);
-    write();
-    output.Flush();
-    Fail(errors, name + ": " + content.error()->Line());
-    return shown;
-  }
   if (error != 0) {
     report.Interrupted(text);
     write();

@@ -10,7 +10,6 @@
 #include "cli/host_process.h"
 #include "cli/port_opening.h"
 #include "sysex/file_messages.h"
-#include "sysex/hex_text.h"
 #include "sysex/show_report.h"
 #include "system/printable_name.h"
 
@@ -33,15 +32,9 @@ int Fail(std::FILE* errors, const std::string& what) {
 
 std::string TakeMessagesToSend(const std::string& name, std::span<const std::uint8_t> bytes, bool force,
                                std::vector<sysex::Bytes>& messages) {
-  // Hex text is sent as the bytes it spells.
-  sysex::Bytes spelled;
-  if (sysex::LooksLikeHexText(bytes)) {
-    sysex::HexTextReading reading = sysex::ReadHexText(bytes);
-    if (!reading.bytes) return name + ": " + reading.error.Line() + "; nothing sent";
-    spelled = std::move(*reading.bytes);
-    bytes = spelled;
-  }
+  // Hex text is sent as the bytes it spells; its fault names line and column.
   sysex::FileMessages file = sysex::ReadFileMessages(bytes);
+  if (!file.error.empty() && file.hexText) return name + ": " + file.error + "; nothing sent";
   if (!file.error.empty()) return name + " cannot be read as a MIDI file: " + file.error + "; nothing sent";
   if (file.messages.empty()) return name + " holds no System Exclusive message; nothing sent";
   if (!force) {

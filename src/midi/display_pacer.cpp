@@ -7,12 +7,19 @@ namespace glowpad::midi {
 
 // Padded as the constructor says: on the MT-32 the whole display follows the
 // field, a shortened text included.
-sysex::Bytes DisplayPacer::MessageFor(std::string_view fieldText) const {
+std::optional<sysex::Bytes> DisplayPacer::MessageFor(std::string_view fieldText) const {
+  if (sysex::TextRefusal(fieldText, settings_)) return std::nullopt;
   return sysex::Message(fieldText, settings_).bytes();
 }
 
 std::optional<sysex::Bytes> DisplayPacer::OfferText(std::string_view fieldText, double now) {
-  return Offer(MessageFor(fieldText), now);
+  std::optional<sysex::Bytes> message = MessageFor(fieldText);
+  if (!message) {
+    waiting_.reset();
+    repeatWaiting_ = false;
+    return std::nullopt;
+  }
+  return Offer(std::move(*message), now);
 }
 
 std::optional<sysex::Bytes> DisplayPacer::Offer(sysex::Bytes message, double now) {
@@ -29,7 +36,8 @@ std::optional<sysex::Bytes> DisplayPacer::Offer(sysex::Bytes message, double now
 }
 
 std::optional<sysex::Bytes> DisplayPacer::RepeatText(std::string_view fieldText, double now) {
-  sysex::Bytes message = MessageFor(fieldText);
+  std::optional<sysex::Bytes> message = MessageFor(fieldText);
+  if (!message) return OfferText(fieldText, now);
   if (waiting_ == message) {
     repeatWaiting_ = true;
   } else {
@@ -42,7 +50,7 @@ std::optional<sysex::Bytes> DisplayPacer::RepeatText(std::string_view fieldText,
 std::optional<sysex::Bytes> DisplayPacer::RestartText(std::string_view fieldText, double now) {
   lastSent_.reset();
   lastSentAt_.reset();
-  waiting_ = MessageFor(fieldText);
+  waiting_ = MessageFor(fieldText);  // nothing, for a text the unit refuses
   repeatWaiting_ = false;
   return TakeDue(now);
 }

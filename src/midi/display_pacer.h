@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sysex/display_kinds.h"
 #include "sysex/display_message.h"
 
 namespace glowpad::midi {
@@ -25,17 +26,19 @@ inline constexpr double kDisplayMessageInterval =
 
 class DisplayPacer {
  public:
-  // `settings`: the unit and the model of the messages. The MT-32's are
-  // always padded (units with control ROM 2.x keep what a shorter text does
-  // not overwrite); the others' only with --pad, since their receivers show
-  // a text as typed and scroll a padded one off.
+  // `settings`: the unit and the model of the messages, padded by the
+  // model's rule (the MT-32's always: units with control ROM 2.x keep what a
+  // shorter text does not overwrite; the others' only with --pad, since
+  // their receivers show a text as typed and scroll a padded one off).
   explicit DisplayPacer(sysex::DisplaySettings settings = {}, double interval = kDisplayMessageInterval)
       : settings_(settings), interval_(interval) {
-    if (settings_.model == sysex::Model::kMt32) settings_.pad = true;
+    if (sysex::TextRow(settings_.model).alwaysPaddedLive) settings_.pad = true;
   }
 
   // The field's text changed (or may have): its display message replaces
-  // whatever waits. Returns the message to send now, if one is due.
+  // whatever waits. Returns the message to send now, if one is due. A text
+  // the unit refuses (an empty one with no data) is not sent, and what
+  // waited for an earlier state goes too.
   std::optional<sysex::Bytes> OfferText(std::string_view fieldText, double now);
   // The same for a message already built.
   std::optional<sysex::Bytes> Offer(sysex::Bytes message, double now);
@@ -57,7 +60,8 @@ class DisplayPacer {
   std::optional<double> Deadline() const;
 
  private:
-  sysex::Bytes MessageFor(std::string_view fieldText) const;
+  // The message of the field's text; nullopt when the unit refuses it.
+  std::optional<sysex::Bytes> MessageFor(std::string_view fieldText) const;
 
   sysex::DisplaySettings settings_;
   const double interval_;

@@ -3,14 +3,9 @@
 
 #include <algorithm>
 
+#include "midi/port_backends.h"
 #include "midi/port_table.h"
 
-#if GLOWPAD_HAVE_ALSA_SEQ
-#include "midi/alsa/alsa_seq_input.h"
-#endif
-#if GLOWPAD_HAVE_JACK
-#include "midi/jack/jack_input.h"
-#endif
 
 namespace glowpad::midi {
 
@@ -86,7 +81,7 @@ std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, s
   const bool every = sources.empty();
   std::vector<std::unique_ptr<MidiInput>> inputs;
   std::string why;  // what each backend that failed said
-  [[maybe_unused]] const auto failed = [&](std::span<const std::string> named, const PortError& problem) {
+  const auto failed = [&](std::span<const std::string> named, const PortError& problem) {
     if (!every) {
       *error = FromText(named) + ": " + problem.text;
       return false;
@@ -95,36 +90,21 @@ std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, s
     return true;
   };
   if (every || !alsaSources.empty()) {
-#if GLOWPAD_HAVE_ALSA_SEQ
-    PortError problem;
-    if (auto input = OpenAlsaInput(alsaSources, &problem)) {
+    PortError problem{PortProblem::kNoSystem, "this build has no ALSA sequencer"};
+    if (auto input = kAlsaBackend.openInput ? kAlsaBackend.openInput(alsaSources, &problem) : nullptr) {
       inputs.push_back(std::move(input));
     } else if (!failed(alsaSources, problem)) {
       return nullptr;
     }
-#else
-    if (!every) {
-      *error = FromText(alsaSources) + ": this build has no ALSA sequencer; it listens to JACK ports (jack:NAME) and songs (.mid)";
-      return nullptr;
-    }
-    why += "this build has no ALSA sequencer";
-#endif
   }
   if (every || !jackSources.empty()) {
-#if GLOWPAD_HAVE_JACK
-    PortError problem;
-    if (auto input = OpenJackInput(jackSources.empty() ? "" : jackSources.front(), &problem)) {
+    PortError problem{PortProblem::kNoSystem, "this build has no JACK"};
+    const std::string_view source = jackSources.empty() ? std::string_view() : jackSources.front();
+    if (auto input = kJackBackend.openInput ? kJackBackend.openInput(source, &problem) : nullptr) {
       inputs.push_back(std::move(input));
     } else if (!failed(jackSources, problem)) {
       return nullptr;
     }
-#else
-    if (!every) {
-      *error = FromText(jackSources) + ": this build has no JACK";
-      return nullptr;
-    }
-    why += std::string(why.empty() ? "" : "; ") + "this build has no JACK";
-#endif
   }
   if (inputs.empty()) {
     *error = "no MIDI input to listen on: " + why;

@@ -60,7 +60,7 @@ struct SongFacts {
   std::optional<SongClock> clock;  // the first track's tempo map
   std::optional<SongOrder> firstNote;
   // The resets of the song, where they play.
-  std::vector<std::pair<ResetKind, SongOrder>> resets;
+  std::vector<std::pair<ResetKind, SongEvent>> resets;
 };
 
 // A whole message in one SysEx event: an F0 event, or an F7 escape that
@@ -93,7 +93,9 @@ class Inserter {
 
  private:
   std::string ReadFacts();
+  void FindOpening();
   void OrderMessages();
+  FirstPlace PlaceAfter(const SongEvent& event) const;
   bool AtSongStart(const SongEvent& event) const;
   bool LeftOut(const SongEvent& event, const OpenSysex& open) const;
   FirstPlace PlaceOfFirstMessage() const;
@@ -113,9 +115,15 @@ class Inserter {
   // already has at its start are not among them.
   std::vector<Bytes> messages_;
   std::size_t resets_ = 0;
+  // Where each reset goes at the earliest: at the start, or after the song's
+  // own reset of a kind given before it.
+  std::vector<FirstPlace> resetPlaces_;
   // The models whose display messages the run writes.
   std::vector<Model> models_;
   FirstPlace afterResets_;  // where the first message after the resets goes
+  // The first track's SysEx events after the first note that follow the
+  // song's start closely, as an earlier run wrote them: by their offsets.
+  std::vector<std::uint64_t> opening_;
 
   Bytes out_;
   std::uint64_t copied_ = 0;  // the song's bytes before this are in out_
@@ -144,9 +152,10 @@ namespace {
 
 SongInsertion Inserter::Run() {
   if (std::string error = ReadFacts(); !error.empty()) return {{}, error};
+  FindOpening();
   OrderMessages();
   afterResets_ = PlaceOfFirstMessage();
-  RewriteFirstTrack(resets_ > 0 ? FirstPlace{} : afterResets_);
+  RewriteFirstTrack(resets_ > 0 ? resetPlaces_[0] : afterResets_);
   CopyUpTo(song_.size());
   if (std::string error = PatchTrackLength(); !error.empty()) return {{}, error};
   return {std::move(out_), "", replaced_};
@@ -169,7 +178,7 @@ std::string Inserter::ReadFacts() {
     constexpr std::size_t kLongestReset = 12;
     if (IsSysexEvent(event) && event.data.size() <= kLongestReset) {
       if (const std::optional<ResetKind> reset = ResetKindOf(WholeMessageOf(event))) {
-        facts_.resets.emplace_back(*reset, OrderOf(event));
+        facts_.resets.emplace_back(*reset, event);
       }
     }
     if (event.track != 0) continue;
@@ -182,18 +191,66 @@ std::string Inserter::ReadFacts() {
   return "";
 }
 
-// A reset goes first, at tick 0, unless the song's start has one of its
-// kind; the models of the display messages written are those whose display
+// The first track's SysEx events that an earlier run put after the song's
+// first note (its messages follow one another a run's interval apart, and a
+// song whose first note is at tick 0 has them after it): each follows the one
+// before within the interval, and the first of them the song's start. Only
+// the first second after the first note is looked at, so display messages
+// of the song's body stay.
+void Inserter::FindOpening() {
+  constexpr double kLongestOpening = 1e6;  // microseconds after the first note
+  if (!facts_.firstNote) return;
+  SongClock& clock = *facts_.clock;
+  const double firstNoteAt = clock.MicrosecondsAt(facts_.firstNote->tick);
+  std::optional<double> lastAt;  // of the opening's last SysEx event
+  SongReader reader(song_);
+  while (const std::optional<SongItem> item = reader.Next()) {
+    if (const auto* track = std::get_if<TrackStart>(&*item); track && track->track > 0) break;
+    const auto* event = std::get_if<SongEvent>(&*item);
+    if (event == nullptr || !IsSysexEvent(*event)) continue;
+    const double at = clock.MicrosecondsAt(event->tick);
+    if (AtSongStart(*event)) {
+      lastAt = at;
+      continue;
+    }
+    if (!lastAt || at > firstNoteAt + kLongestOpening ||
+        event->tick > clock.TickAtOrAfter(*lastAt + intervalMs_ * 1000.0)) {
+      break;
+    }
+    opening_.push_back(event->offset);
+    lastAt = at;
+  }
+  clock.Rewind();
+}
+
+// Right after `event` in the first track, or a tick after it when another
+// track has it (tracks of the same tick play in their order).
+FirstPlace Inserter::PlaceAfter(const SongEvent& event) const {
+  if (event.track == 0) return {event.end, event.tick};
+  return {0, event.tick + 1};
+}
+
+// The resets go first, in their order, at tick 0, except one whose kind the
+// song's start has (that one is kept): a reset given after it goes after it.
+// The models of the display messages written are those whose display
 // messages the song's start gives up.
 void Inserter::OrderMessages() {
-  const auto inSong = [&](ResetKind kind) {
-    return std::any_of(facts_.resets.begin(), facts_.resets.end(), [&](const auto& reset) {
-      return reset.first == kind && (!facts_.firstNote || reset.second < *facts_.firstNote);
-    });
+  const auto inSong = [&](ResetKind kind) -> const SongEvent* {
+    for (const auto& [songKind, event] : facts_.resets) {
+      if (songKind == kind && AtSongStart(event)) return &event;
+    }
+    return nullptr;
   };
+  const SongEvent* latestKept = nullptr;  // the latest of the song's resets given so far
   for (const Bytes& message : given_) {
     const std::optional<ResetKind> reset = ResetKindOf(message);
-    if (reset && !inSong(*reset)) messages_.push_back(message);
+    if (!reset) continue;
+    if (const SongEvent* kept = inSong(*reset)) {
+      if (!latestKept || OrderOf(*latestKept) < OrderOf(*kept)) latestKept = kept;
+      continue;
+    }
+    messages_.push_back(message);
+    resetPlaces_.push_back(latestKept ? PlaceAfter(*latestKept) : FirstPlace{});
   }
   resets_ = messages_.size();
   for (const Bytes& message : given_) {
@@ -212,10 +269,12 @@ bool Inserter::AtSongStart(const SongEvent& event) const {
 }
 
 // A whole display message, of a model the run writes, in one event of the
-// first track's start (any device ID).
+// first track's start or of the opening that follows it (any device ID).
 bool Inserter::LeftOut(const SongEvent& event, const OpenSysex& open) const {
   if (event.track != 0 || !IsSysexEvent(event) || open.Continues(event)) return false;
-  if (!AtSongStart(event)) return false;
+  if (!AtSongStart(event) && std::find(opening_.begin(), opening_.end(), event.offset) == opening_.end()) {
+    return false;
+  }
   const DisplayRow* row = DisplayRowOfMessage(WholeMessageOf(event));
   return row != nullptr && std::find(models_.begin(), models_.end(), row->model) != models_.end();
 }
@@ -236,8 +295,7 @@ FirstPlace Inserter::PlaceOfFirstMessage() const {
     if (!last || OrderOf(*last) < OrderOf(*event)) last = *event;
   }
   if (!last) return {};
-  if (last->track == 0) return {last->end, last->tick};
-  return {0, last->tick + 1};
+  return PlaceAfter(*last);
 }
 
 void Inserter::RewriteFirstTrack(FirstPlace first) {
@@ -280,10 +338,12 @@ void Inserter::InsertBefore(std::uint64_t offset) {
   writtenTick_ += delta;
   ++inserted_;
   nextTick_ = facts_.clock->TickAtOrAfter(facts_.clock->MicrosecondsAt(writtenTick_) + intervalMs_ * 1000.0);
-  // The resets are in: the rest goes after the song's own settings.
-  if (inserted_ == resets_) {
-    notBefore_ = std::max(notBefore_, afterResets_.notBefore);
-    nextTick_ = std::max(nextTick_, afterResets_.tick);
+  // The next reset goes after the song's reset given before it; once the
+  // resets are in, the rest goes after the song's own settings.
+  const FirstPlace next = inserted_ < resets_ ? resetPlaces_[inserted_] : afterResets_;
+  if (inserted_ <= resets_) {
+    notBefore_ = std::max(notBefore_, next.notBefore);
+    nextTick_ = std::max(nextTick_, next.tick);
   }
   deltaChanged_ = true;
   statusNeeded_ = true;

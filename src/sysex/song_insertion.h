@@ -23,9 +23,13 @@ struct SongInsertion {
 // start is what plays before its first note (all tracks merged, by tick and
 // then by track). The display messages of the first track's start (any
 // device ID) of the models that `messages` has display messages for are left
-// out; the other models' stay. Resets among `messages` go first, at tick 0
-// before every other event, in their order, except a reset whose kind the
-// song's start has already (it is kept and not sent twice). The first of the
+// out; the other models' stay. So are those of the first track's SysEx events
+// that follow the start each within `intervalMs` of the one before, in the
+// first second after the first note (an earlier run's, in a song whose first
+// note is at tick 0). Resets among `messages` go first, at tick 0 before
+// every other event, in their order, except a reset whose kind the song's
+// start has already (it is kept and not sent twice): a reset given after
+// such a one goes after it. The first of the
 // other messages goes right after the last SysEx event that stays at the
 // song's start (a reset, settings), or at tick 0 before every other event when
 // there is none. Each next message follows at least `intervalMs` later in song

@@ -212,6 +212,34 @@ expect_eq "--reset into a song with that reset: first, once" "tick 0 $gs_reset|1
 expect_eq "--reset into a song with that reset: the new title only" "F0 41 10 16 12 20 00 00 42 1E F7" \
   "$(grep -F 'F0 41 10 16 12 20 00 00' compared | cut -d' ' -f3-)"
 
+# Resets into a song that has one of them: the song's is kept where it is,
+# the run's keep the order given around it.
+gm_on="F0 7E 7F 09 01 F7"
+b_title="F0 41 10 16 12 20 00 00 42 1E F7"
+for order in "gs gm|$gs_reset|$gm_on" "gm gs|$gm_on|$gs_reset"; do
+  IFS='|' read -r kinds first second <<<"$order"
+  set -- $kinds
+  run --reset "$1" --reset "$2" -m B --into reset1.mid -o "resets-$1-$2.mid"
+  expect_eq "--reset $1 --reset $2 into a song with a GS reset" "tick 0 $first
+tick 0 $second
+tick 32 $b_title" "$("$python" "$tests_dir/e2e/songs.py" compare late.mid "resets-$1-$2.mid")"
+done
+
+# A song whose first note is at tick 0 has a run's later titles after that
+# note: a later run replaces them all the same, and keeps a title of the
+# song's body (here at tick 1920, 1.2 s in).
+body_title="F0 41 10 45 12 10 00 00 42 4F 44 59 42 F7"
+"$python" "$tests_dir/e2e/songs.py" titled body.mid 1920 "$body_title"
+"$E2E_BINARY" --model mt32,sc55,xg -m TITLE --into body.mid -o once3.mid
+run --model mt32,sc55,xg -m TWO --into once3.mid -o twice3.mid
+expect_eq "--into twice for three models at a first note at tick 0: the line" \
+  "glowpad: replaced 3 display messages at the start of once3.mid" "$err"
+expect_eq "--into twice for three models at a first note at tick 0: the new titles only" \
+  "tick 0 F0 41 10 16 12 20 00 00 54 57 4F 66 F7
+tick 32 F0 41 10 45 12 10 00 00 54 57 4F 76 F7
+tick 64 F0 43 10 4C 06 00 00 54 57 4F F7
+tick 1920 $body_title" "$("$python" "$tests_dir/e2e/songs.py" compare song.mid twice3.mid)"
+
 # The line on replaced titles only when the new song got there.
 "$E2E_BINARY" -m OLD --into song.mid -o once.mid 2>/dev/null
 : >taken.mid

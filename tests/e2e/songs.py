@@ -6,6 +6,8 @@ that is not Glowpad's own.
   songs.py make PATH [REST]   a format 1 song with three tracks: tempo map,
                               bass with running status, piano; REST ticks
                               before the first note (default none)
+  songs.py titled PATH TICK HEX  that song (no rest) with the SysEx message
+                              HEX in its first track at TICK
   songs.py compare OLD NEW    checks that NEW is OLD with SysEx messages added
                               at the start of its first track and nothing
                               else changed; prints the messages' ticks
@@ -42,6 +44,20 @@ def make(path, rest=0):
     bass[0].time += rest
     piano[0].time += rest
     song.tracks.extend([conductor, bass, piano])
+    song.save(path)
+
+
+def titled(path, tick, message):
+    make(path)
+    song = mido.MidiFile(path)
+    events = timed(song.tracks[0])
+    events.append((tick, mido.Message.from_hex(message)))
+    events.sort(key=lambda event: event[0])
+    song.tracks[0] = mido.MidiTrack()
+    last = 0
+    for at, event in events:
+        song.tracks[0].append(event.copy(time=at - last))
+        last = at
     song.save(path)
 
 
@@ -96,5 +112,7 @@ def compare(old_path, new_path):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 0)
+    elif sys.argv[1] == "titled":
+        titled(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     else:
         sys.exit(compare(sys.argv[2], sys.argv[3]))

@@ -138,6 +138,35 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsed
   EXPECT_EQ(pane_->WaitForExit(), 0);
 }
 
+// An SC-55's live text goes as typed, and the empty field sends nothing (a
+// text with no data, which receivers refuse): the display keeps the last.
+TEST_F(LiveDisplayJackTest, Sc55TextGoesAsTypedAndAnEmptyFieldSendsNothing) {
+  ASSERT_TRUE(pane_->Start("env LANG=C.UTF-8 JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
+                           ShellQuoted(GLOWPAD_BINARY) + " --model sc55 --port jack:midi-monitor"));
+  ASSERT_TRUE(pane_->WaitForCursor(12, 28)) << pane_->Capture();
+  const Bytes h = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H', 0x28, 0xF7};
+  const Bytes hi = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H', 'I', 0x5F, 0xF7};
+  const Bytes a = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'A', 0x2F, 0xF7};
+  const auto received = [&](std::size_t count) {
+    return WaitFor([&] { return DumpedMessages(Log("midi-monitor.out")).size() >= count; });
+  };
+  pane_->SendText("HI");
+  ASSERT_TRUE(received(2)) << pane_->Capture();
+  pane_->SendKeys("BSpace");
+  ASSERT_TRUE(received(3)) << pane_->Capture();
+  pane_->SendKeys("BSpace");
+  ASSERT_TRUE(WaitFor([&] { return FieldText() == std::string(20, ' '); })) << pane_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing may come
+  pane_->SendText("A");
+  ASSERT_TRUE(received(4)) << pane_->Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(DumpedMessages(Log("midi-monitor.out")), (std::vector<Bytes>{h, hi, h, a}));
+  pane_->SendKeys("Escape");
+  ASSERT_TRUE(pane_->WaitForRow(25, "Do you want to quit?")) << pane_->Capture();
+  pane_->SendText("y");
+  EXPECT_EQ(pane_->WaitForExit(), 0);
+}
+
 // jackd ends (SIGTERM) or is killed (SIGKILL) under the program and is
 // started again with the receiver: row 24 shows the port gone, then back, and
 // the field's text goes to the receiver on the new server with no key

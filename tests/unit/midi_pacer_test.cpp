@@ -26,6 +26,28 @@ struct Sent {
 
 void PrintTo(const Sent& s, std::ostream* os) { *os << s.at << " \"" << s.text << "\""; }
 
+// The message of "HI" padded to `width` for the unit with `maker` and
+// `model` at device 10h: a Roland DT1 to its display, or an XG parameter
+// change to its display letters.
+Bytes DisplayMessageOfHi(std::uint8_t maker, std::uint8_t model, std::size_t width) {
+  const bool roland = maker == 0x41;
+  Bytes message = {0xF0, maker, 0x10, model};
+  if (roland) message.push_back(0x12);
+  const Bytes address = roland ? (model == 0x16 ? Bytes{0x20, 0x00, 0x00} : Bytes{0x10, 0x00, 0x00})
+                               : Bytes{0x06, 0x00, 0x00};
+  message.insert(message.end(), address.begin(), address.end());
+  message.push_back('H');
+  message.push_back('I');
+  message.resize(message.size() + width - 2, ' ');
+  if (roland) {
+    unsigned sum = 0;
+    for (std::size_t i = 5; i < message.size(); ++i) sum += message[i];
+    message.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
+  }
+  message.push_back(0xF7);
+  return message;
+}
+
 class PacedRun {
  public:
   void Edit(double at, const std::string& text) {
@@ -167,6 +189,40 @@ TEST(MidiPacerTest, OtherDeviceIdsAndBuiltMessagesArePacedAlike) {
   EXPECT_FALSE(pacer.Offer(other, 0.02));
   EXPECT_EQ(pacer.TakeDue(0.04), other);
   EXPECT_FALSE(pacer.Offer(other, 0.2));
+}
+
+// The MT-32's live text is always padded to 20; the SC-55's and XG's only
+// with --pad, and their empty text (no data, refused) is not sent at all:
+// what waited for the field's earlier state goes with it.
+TEST(MidiPacerTest, EachModelIsPaddedLiveByItsOwnRule) {
+  using sysex::Model;
+  const struct {
+    const char* what;
+    sysex::DisplaySettings settings;
+    Bytes hi;  // the message of "HI", the text padded or not
+    bool emptySent;
+  } cases[] = {
+      {"mt32", {.model = Model::kMt32}, DisplayMessageOfHi(0x41, 0x16, 20), true},
+      {"mt32 with --pad", {.pad = true, .model = Model::kMt32}, DisplayMessageOfHi(0x41, 0x16, 20), true},
+      {"sc55", {.model = Model::kSc55}, {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7}, false},
+      {"sc55 with --pad", {.pad = true, .model = Model::kSc55}, DisplayMessageOfHi(0x41, 0x45, 32), true},
+      {"xg", {.model = Model::kXg}, {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0x48, 0x49, 0xF7}, false},
+      {"xg with --pad", {.pad = true, .model = Model::kXg}, DisplayMessageOfHi(0x43, 0x4C, 32), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayPacer pacer(c.settings);
+    EXPECT_EQ(pacer.OfferText("HI", 1.0), c.hi);
+    EXPECT_FALSE(pacer.OfferText("HIX", 1.01));
+    const std::optional<Bytes> empty = pacer.OfferText("", 1.02);
+    EXPECT_FALSE(empty);
+    EXPECT_EQ(pacer.Deadline().has_value(), c.emptySent);
+    if (c.emptySent) {
+      EXPECT_TRUE(pacer.TakeDue(1.04));
+    }
+    EXPECT_EQ(pacer.RepeatText("", 2.0).has_value(), c.emptySent);
+    EXPECT_EQ(pacer.RestartText("", 3.0).has_value(), c.emptySent);
+  }
 }
 
 // A device come back shows something else: the text goes at once, though it
