@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "midi/alsa/alsa_seq_output.h"
 
-#include "midi/alsa/alsa_seq_input.h"
-#include "midi/port_backends.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -276,7 +273,5 @@ bool MayAnnounceReturn(const snd_seq_event_t& event) {
   return event.type == SND_SEQ_EVENT_PORT_START || event.type == SND_SEQ_EVENT_CLIENT_CHANGE ||
          event.type == SND_SEQ_EVENT_PORT_CHANGE;
 }
-
-const AlsaBackend kAlsaBackend{&ListAlsaInputPorts, &OpenAlsaOutput, &ListAlsaOutputPorts, &OpenAlsaInput};
 
 }  // namespace glowpad::midi
