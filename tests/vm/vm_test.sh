@@ -69,7 +69,7 @@ result() {  # NAME pass|fail
   echo "== $1: $2"
   if [[ $2 == pass ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
-for name in setup ports lost_port live_display port_back monitor tones no_pcm console; do
+for name in setup ports lost_port live_display port_back monitor monitor_screen tones no_pcm console; do
   line=$(grep -m1 "^@@vm check $name " "$run_dir/vm.log" || true)
   if [[ -n $line ]]; then
     result "guest $name" "$(awk '{print $4}' <<<"$line")"
