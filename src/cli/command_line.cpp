@@ -450,7 +450,9 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
   }
   if (!operands.empty()) return ErrorLine("unexpected argument " + Quoted(operands[0]) + "; give a source with --from");
   const MonitorOptions& monitor = options.monitor;
-  if (monitor.from.size() > 1) return ErrorLine("--from is given twice; this build listens to one source");
+  const bool song = std::any_of(monitor.from.begin(), monitor.from.end(),
+                                [](const std::string& from) { return sysex::IsMidiFileName(from); });
+  if (song && monitor.from.size() > 1) return ErrorLine("--from SONG.MID is watched alone, without other sources");
   if (given.force && monitor.capture.empty()) return ErrorLine("-f replaces the file of --capture, and there is none");
   if (given.interval && monitor.thru.empty()) return ErrorLine("-i spaces the messages --thru forwards, and there is no --thru");
   if (monitor.speed != 1 && (monitor.from.empty() || !sysex::IsMidiFileName(monitor.from[0]))) {

@@ -52,9 +52,10 @@ std::string ThruNamed(const ThruForwarder* thru, const MonitorOptions& options) 
 
 // --thru to a JACK port from a JACK input is done in the input's process
 // callback; nullptr when it is not asked for or cannot be.
-std::optional<midi::InputThru> ThruInTheInput(const MonitorOptions& options, const std::string& source) {
+std::optional<midi::InputThru> ThruInTheInput(const MonitorOptions& options) {
   if (options.thru.empty() || !midi::NamesJackPort(options.thru)) return std::nullopt;
-  if (!source.empty() && !midi::NamesJackPort(source)) return std::nullopt;
+  for (const std::string& source : options.from)
+    if (!midi::NamesJackPort(source)) return std::nullopt;
   return midi::InputThru{options.thru, std::chrono::milliseconds(options.intervalMs)};
 }
 
@@ -159,12 +160,11 @@ void ReportThru(const midi::ThruState& now, midi::ThruState& told, std::FILE* ou
 
 // Listens on the input port (and the source connected to it) until SIGINT
 // or SIGTERM; returns the exit status.
-int ListenToPort(const MonitorOptions& options, const std::string& source, std::FILE* out, std::FILE* errors,
-                 const MonitorScreen& screen) {
+int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
   std::string why;
-  const std::optional<midi::InputThru> inputThru = ThruInTheInput(options, source);
+  const std::optional<midi::InputThru> inputThru = ThruInTheInput(options);
   const std::unique_ptr<midi::MidiInput> input =
-      midi::OpenMidiInput(source, &why, inputThru ? &*inputThru : nullptr);
+      midi::OpenMidiInput(options.from, &why, inputThru ? &*inputThru : nullptr);
   if (!input) {
     std::fprintf(errors, "glowpad: %s\n", why.c_str());
     return 1;
@@ -183,6 +183,9 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
       return 1;
     }
   }
+  // The sources by their arguments, for the status row and the log.
+  std::string source;
+  for (const std::string& from : options.from) source += (source.empty() ? "" : ", ") + from;
   int status = 0;
   if (screen && !options.log && isatty(fileno(out)) == 1) {
     auto capturing = [&](const monitor::MidiEvent& event) {
@@ -213,6 +216,7 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
   bool thruLost = false;
   midi::ThruState told = input->Thru();
   std::uint64_t dropped = 0;
+  std::uint64_t overruns = 0;
   while (!signals.Caught()) {
     input->Wait(kIdleLook);
     pieces.clear();
@@ -238,6 +242,11 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
                                                               : " is back: forwarding again"));
     }
     if (inputForwards) ReportThru(input->Thru(), told, out);
+    if (input->Overruns() != overruns) {
+      overruns = input->Overruns();
+      PrintLine(out, "# the sequencer found no room for events before they were read (" + std::to_string(overruns) +
+                         (overruns == 1 ? " time)" : " times)"));
+    }
     if (input->Dropped() != dropped) {
       dropped = input->Dropped();
       PrintLine(out, "# " + std::to_string(dropped) + " bytes found no room and were dropped");
@@ -253,9 +262,9 @@ int ListenToPort(const MonitorOptions& options, const std::string& source, std::
 }  // namespace
 
 int RunMonitor(const MonitorOptions& options, std::FILE* out, std::FILE* errors, const MonitorScreen& screen) {
-  const std::string source = options.from.empty() ? "" : options.from.front();
-  if (!sysex::IsMidiFileName(source)) return ListenToPort(options, source, out, errors, screen);
-  return PlaySong(options, source, out, errors, screen);
+  if (options.from.size() == 1 && sysex::IsMidiFileName(options.from.front()))
+    return PlaySong(options, options.from.front(), out, errors, screen);
+  return ListenToPort(options, out, errors, screen);
 }
 
 }  // namespace glowpad::cli

@@ -83,18 +83,22 @@ constexpr std::array kRows = {
     OptionRow{'l', "list-ports", 'l', false, "", "", false, true, kWithListPorts,
               "they are two runs; give one of them",
               "list the MIDI ports and exit; the first column is\n"
-              "what -p takes"},
+              "what -p takes; then the ports that send MIDI,\n"
+              "which --monitor --from takes"},
     // The monitor's.
     OptionRow{kMonitorOption, "monitor", '\0', false, "", "", false, false, kWithMonitor, kWatchesNone,
               "watch what software puts on the displays: full\n"
               "screen on a terminal, else one line per System\n"
               "Exclusive message (time in ms, source, kind,\n"
-              "verdict, text), tab-separated; listens on the JACK\n"
-              "port glowpad-monitor:display"},
-    OptionRow{kFromOption, "from", '\0', true, "SOURCE", "a SOURCE (jack:NAME or SONG.MID)", false, false,
-              kWithMonitor, kWatchesNone,
-              "with --monitor: jack:NAME, a JACK port to connect,\n"
-              "or SONG.MID, played in song time without sound"},
+              "verdict, text), tab-separated; listens on the ALSA\n"
+              "sequencer port Glowpad:display and the JACK port\n"
+              "glowpad-monitor:display"},
+    OptionRow{kFromOption, "from", '\0', true, "SOURCE", "a SOURCE (CLIENT:PORT, jack:NAME or SONG.MID)", false,
+              false, kWithMonitor, kWatchesNone,
+              "with --monitor: a port to listen to as well\n"
+              "(CLIENT:PORT as -p takes it, or jack:NAME; may be\n"
+              "given again), or SONG.MID, played in song time\n"
+              "without sound"},
     OptionRow{kUnitGenerationOption, "unit-generation", '\0', true, "old|new", "a GENERATION (old or new)", true,
               false, kWithMonitor, kWatchesNone,
               "with --monitor: the MT-32's rules for its display,\n"

@@ -1,24 +1,120 @@
 // SPDX-License-Identifier: MIT
 #include "midi/midi_input.h"
 
+#include <algorithm>
+
 #include "midi/port_backends.h"
 #include "midi/port_table.h"
 
 namespace glowpad::midi {
 
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error, const InputThru* thru) {
-  if (!source.empty() && !NamesJackPort(source)) {
-    *error = "--from " + std::string(source) + ": this build listens to JACK ports (jack:NAME) and songs (.mid) only";
+namespace {
+
+// How long one input's wait lasts while another is also listened to.
+constexpr std::chrono::milliseconds kTurn{20};
+
+std::string WhereAll(const std::vector<std::unique_ptr<MidiInput>>& inputs) {
+  std::string where;
+  for (const auto& input : inputs) where += (where.empty() ? "" : " and ") + input->where();
+  return where;
+}
+
+// Several backends' inputs as one.
+class JointInput final : public MidiInput {
+ public:
+  explicit JointInput(std::vector<std::unique_ptr<MidiInput>> inputs)
+      : MidiInput(WhereAll(inputs)), inputs_(std::move(inputs)) {}
+
+  void Take(std::vector<InputPiece>& out) override {
+    for (const auto& input : inputs_) input->Take(out);
+  }
+
+  // Waits on the first in turns of kTurn and looks at the others between.
+  bool Wait(std::chrono::milliseconds limit) override {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (std::size_t i = 0; i < inputs_.size(); ++i)
+        if (inputs_[i]->Wait(i == 0 ? std::min(limit, kTurn) : std::chrono::milliseconds(0))) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
+  }
+
+  std::uint64_t Dropped() const override {
+    std::uint64_t dropped = 0;
+    for (const auto& input : inputs_) dropped += input->Dropped();
+    return dropped;
+  }
+
+  bool SourceGone() const override {
+    for (const auto& input : inputs_)
+      if (input->SourceGone()) return true;
+    return false;
+  }
+
+  std::uint64_t Overruns() const override {
+    std::uint64_t overruns = 0;
+    for (const auto& input : inputs_) overruns += input->Overruns();
+    return overruns;
+  }
+
+ private:
+  std::vector<std::unique_ptr<MidiInput>> inputs_;
+};
+
+std::string FromText(std::span<const std::string> sources) {
+  std::string text;
+  for (const std::string& source : sources) text += (text.empty() ? "--from " : ", ") + source;
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error,
+                                         const InputThru* thru) {
+  std::vector<std::string> alsaSources;
+  std::vector<std::string> jackSources;
+  for (const std::string& source : sources) (NamesJackPort(source) ? jackSources : alsaSources).push_back(source);
+  if (jackSources.size() > 1) {
+    *error = FromText(jackSources) + ": the JACK input connects one source";
     return nullptr;
   }
-  if (!kJackBackend.openInput) {
-    *error = "no MIDI input to listen on: this build has no JACK";
+  const bool every = sources.empty();
+  std::vector<std::unique_ptr<MidiInput>> inputs;
+  std::string why;  // what each backend that failed said
+  const auto failed = [&](std::span<const std::string> named, const PortError& problem) {
+    if (!every) {
+      *error = FromText(named) + ": " + problem.text;
+      return false;
+    }
+    why += (why.empty() ? "" : "; ") + problem.text;
+    return true;
+  };
+  if (every || !alsaSources.empty()) {
+    PortError problem{PortProblem::kNoSystem, "this build has no ALSA sequencer"};
+    if (auto input = kAlsaBackend.openInput ? kAlsaBackend.openInput(alsaSources, &problem) : nullptr) {
+      inputs.push_back(std::move(input));
+    } else if (!failed(alsaSources, problem)) {
+      return nullptr;
+    }
+  }
+  if (every || !jackSources.empty()) {
+    PortError problem{PortProblem::kNoSystem, "this build has no JACK"};
+    const std::string_view source = jackSources.empty() ? std::string_view() : jackSources.front();
+    // The JACK input forwards itself only when it is the one input: the
+    // others' events go through the monitor's own forwarder.
+    const InputThru* const jackThru = inputs.empty() ? thru : nullptr;
+    if (auto input = kJackBackend.openInput ? kJackBackend.openInput(source, jackThru, &problem) : nullptr) {
+      inputs.push_back(std::move(input));
+    } else if (!failed(jackSources, problem)) {
+      return nullptr;
+    }
+  }
+  if (inputs.empty()) {
+    *error = "no MIDI input to listen on: " + why;
     return nullptr;
   }
-  PortError why;
-  if (auto input = kJackBackend.openInput(source, thru, &why)) return input;
-  *error = source.empty() ? "no MIDI input to listen on: " + why.text : "--from " + std::string(source) + ": " + why.text;
-  return nullptr;
+  if (inputs.size() == 1) return std::move(inputs.front());
+  return std::make_unique<JointInput>(std::move(inputs));
 }
 
 }  // namespace glowpad::midi

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,17 +55,22 @@ class MidiInput {
   virtual bool SourceGone() const = 0;
   // The forwarding the input does itself, if any.
   virtual ThruState Thru() const { return {}; }
+  // Times the system dropped events for want of room before they were read
+  // (the ALSA sequencer's input pool overflowing), since the start.
+  virtual std::uint64_t Overruns() const { return 0; }
 
  private:
   std::string where_;
 };
 
-// Opens the monitor's input. `source` is "jack:NAME" (a JACK MIDI output
-// port to connect to the input port), or empty for the input port alone.
-// nullptr and one line saying why when there is no input to be had. With
-// `thru`, an input that can forward in its own callback (JACK to JACK) does;
-// its Thru() says so.
-std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* error,
+// Opens the monitor's input. Each of `sources` is an ALSA sequencer port as
+// -p takes it (subscribed to the ALSA input port) or "jack:NAME" (a JACK MIDI
+// output port connected to the JACK input port); only the backends they name
+// are opened. Without sources it listens on every backend there is. nullptr
+// and one line saying why when there is no input to be had. With `thru`, a
+// JACK input that is the only input forwards in its own callback; its Thru()
+// says so.
+std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error,
                                          const InputThru* thru = nullptr);
 
 }  // namespace glowpad::midi

@@ -30,6 +30,18 @@ std::optional<std::vector<std::string>> JackPorts(PortError* why) {
   return std::nullopt;
 }
 
+// The ports that send MIDI, which --monitor --from takes; empty where the
+// system is not there.
+std::vector<AlsaPort> ReadableAlsaPorts() {
+  if (!kAlsaBackend.sendingPorts) return {};
+  return kAlsaBackend.sendingPorts(nullptr).value_or(std::vector<AlsaPort>{});
+}
+
+std::vector<std::string> ReadableJackPorts() {
+  if (!kJackBackend.sendingPorts) return {};
+  return kJackBackend.sendingPorts(nullptr).value_or(std::vector<std::string>{});
+}
+
 std::unique_ptr<MidiOutput> OpenOn(std::string_view port, const OutputSettings& settings, PortError* error) {
   if (kWinmmBackend.open) {
     // Each message goes to the driver at once: the program's pacing is what
@@ -98,6 +110,11 @@ int ListMidiPorts(std::ostream& out, std::ostream& err) {
   if (!alsaPorts && !jackPorts) return 1;
   out << FormatPortList(alsaPorts.value_or(std::vector<AlsaPort>{}),
                         jackPorts.value_or(std::vector<std::string>{}));
+  // The ports to listen to follow, apart, under a title of their own.
+  const std::vector<AlsaPort> readableAlsa = alsaPorts ? ReadableAlsaPorts() : std::vector<AlsaPort>{};
+  const std::vector<std::string> readableJack = jackPorts ? ReadableJackPorts() : std::vector<std::string>{};
+  if (!readableAlsa.empty() || !readableJack.empty())
+    out << "\n" << kReadablePortsTitle << "\n" << FormatPortList(readableAlsa, readableJack);
   return 0;
 }
 

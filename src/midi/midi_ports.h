@@ -21,7 +21,9 @@ namespace glowpad::midi {
 std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSettings& settings,
                                            std::string* error);
 
-// --list-ports: writes the ports that take MIDI input to `out` and returns 0;
+// --list-ports: writes the ports that take MIDI input to `out`, then, after a
+// blank line and kReadablePortsTitle, those that send it (when there are
+// any), and returns 0;
 // with neither an ALSA sequencer nor a JACK server, writes one line to `err`
 // and returns 1.
 int ListMidiPorts(std::ostream& out, std::ostream& err);

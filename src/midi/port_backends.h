@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct AlsaBackend {
   // The ports that take MIDI input; nullopt, with the reason, without a sequencer.
   std::optional<std::vector<AlsaPort>> (*ports)(PortError* why);
   std::unique_ptr<MidiOutput> (*open)(std::string_view port, const OutputSettings& settings, PortError* error);
+  // The ports that send MIDI, which the monitor subscribes to.
+  std::optional<std::vector<AlsaPort>> (*sendingPorts)(PortError* why);
+  // The monitor's input, subscribed to each of `sources` (PORT arguments).
+  std::unique_ptr<MidiInput> (*openInput)(std::span<const std::string> sources, PortError* error);
 };
 
 struct JackBackend {
@@ -33,6 +38,8 @@ struct JackBackend {
   // The monitor's input; `source` is "jack:NAME" to connect, or empty;
   // `thru`, where the input forwards itself, or nullptr.
   std::unique_ptr<MidiInput> (*openInput)(std::string_view source, const InputThru* thru, PortError* error);
+  // The MIDI output ports, which the monitor's input connects.
+  std::optional<std::vector<std::string>> (*sendingPorts)(PortError* why);
 };
 
 // On Windows every port is a WinMM output device.

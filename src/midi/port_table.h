@@ -47,6 +47,9 @@ inline constexpr std::string_view kNoPortsAnywhere =
     "no ALSA sequencer on this machine and no JACK server running; connect the MIDI device, "
     "load snd-virmidi (sudo modprobe snd-virmidi) or start a JACK server";
 
+// The title of --list-ports' second table, the ports --monitor --from takes.
+inline constexpr std::string_view kReadablePortsTitle = "Ports that send MIDI, for --monitor --from:";
+
 // True when `argument` names a JACK port (it begins with "jack:").
 bool NamesJackPort(std::string_view argument);
 

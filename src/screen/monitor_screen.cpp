@@ -245,6 +245,7 @@ std::string PortFeed::Status() const {
     if (thru.heldBytes) status += ", " + std::to_string(thru.heldBytes) + " bytes held back";
     if (thru.refusedBytes) status += ", " + std::to_string(thru.refusedBytes) + " bytes dropped";
   }
+  if (input_.Overruns()) status += "; events dropped by the sequencer";
   return status;
 }
 

@@ -159,6 +159,12 @@ Port                         Client name     Port name
 jack:midi-monitor:input      midi-monitor    input
 jack:system:midi_playback_1  system          midi_playback_1
 jack:Munt MT-32:in           Munt MT-32      in
+
+Ports that send MIDI, for --monitor --from:
+Port          Client name   Port name
+14:0          Midi Through  Midi Through Port-0
+130:0         DOSBox        DOSBox MIDI out
+jack:seq:out  seq           out
 PORTS
 LIST
 chmod +x lister
@@ -182,6 +188,16 @@ expect "glowpad -p jack:m" "midi-monitor:input" ./lister
 expect "glowpad -p jack:Mu" "Munt\\ MT-32:in" ./lister
 expect "glowpad --port=jack:system:m" "midi_playback_1" ./lister
 expect "glowpad -p 128:" "0" ./lister
+# -p and --thru offer the ports that take MIDI only; --from those that send it.
+expect "glowpad -p D" "" ./lister
+expect "glowpad --monitor --thru jack:s" "system:midi_playback_1" ./lister
+expect "glowpad --monitor --from D" "DOSBox" ./lister
+expect "glowpad --monitor --from 1" "130:0
+14:0" ./lister
+expect "glowpad --monitor --from jack:" "seq:out" ./lister
+expect "glowpad --monitor --from a" "a.syx
+ab.mid
+album" ./lister
 
 # The real program with no port anywhere: nothing offered, nothing printed.
 JACK_DEFAULT_SERVER=glowpad-none-$$ expect "glowpad -p " "" "$binary"

@@ -166,8 +166,10 @@ done <<'CASES'
 2|--monitor --from title.mid --speed 2 --speed 3|glowpad: --speed is given twice; give it once
 2|--monitor --from title.mid -f|glowpad: -f replaces the file of --capture, and there is none
 2|--monitor --from 128:0 --speed 2|glowpad: --speed plays a song faster; give --from SONG.MID
-1|--monitor|glowpad: no MIDI input to listen on: no JACK server is running
-1|--monitor --from 128:0|glowpad: --from 128:0: this build listens to JACK ports (jack:NAME) and songs (.mid) only
+2|--monitor --from title.mid --from 128:0|glowpad: --from SONG.MID is watched alone, without other sources
+1|--monitor|glowpad: no MIDI input to listen on: no ALSA sequencer on this machine; no JACK server is running
+1|--monitor --from 128:0|glowpad: --from 128:0: no ALSA sequencer on this machine
+1|--monitor --from 128:0 --from jack:a --from jack:b|glowpad: --from jack:a, jack:b: the JACK input connects one source
 1|--monitor --from missing.mid|glowpad: missing.mid: No such file or directory
 CASES
 pass "monitor"

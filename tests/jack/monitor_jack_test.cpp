@@ -4,6 +4,7 @@
 // connects a source, says when it goes, and takes it again when it comes
 // back; SIGTERM ends the run with status 0 and a whole capture.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,26 @@ TEST_F(MonitorOnJack, GlowpadsOwnPortSendsIntoTheMonitor) {
   }
   EXPECT_EQ(capture, ReadText(Log("expected.syx")));
   EXPECT_EQ(MonitorErrors(), "");
+}
+
+// --list-ports: the ports to send to as before, then the ports to listen
+// to, apart under their title; the monitor's own input is one to send to.
+TEST_F(MonitorOnJack, ListedPortsMarkThoseThatSend) {
+  if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "the machine's sequencer ports would be listed too";
+  StartSequencer();
+  ASSERT_TRUE(WaitFor([] { return system("jack_lsp 2>/dev/null | grep -qx 'seq:out'") == 0; }));
+  StartMonitor({});
+  Child lister({GLOWPAD_BINARY, "--list-ports"}, Log("list.out"), Log("list.err"));
+  const int listed = lister.Wait();
+  ASSERT_TRUE(WIFEXITED(listed) && WEXITSTATUS(listed) == 0) << ReadText(Log("list.err"));
+  EXPECT_EQ(ReadText(Log("list.out")),
+            "Port                          Client name      Port name\n"
+            "jack:midi-monitor:input       midi-monitor     input\n"
+            "jack:glowpad-monitor:display  glowpad-monitor  display\n"
+            "\n"
+            "Ports that send MIDI, for --monitor --from:\n"
+            "Port          Client name  Port name\n"
+            "jack:seq:out  seq          out\n");
 }
 
 TEST_F(MonitorOnJack, ASourceThatGoesIsSaidAndTakenAgainWhenItComesBack) {

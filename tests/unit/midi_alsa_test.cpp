@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The ALSA sequencer output's reading of the sequencer's announcements: which
-// of them mean that the destination has gone, and which may tell of its
-// return. (Sending itself needs a sound
+// The ALSA sequencer output's and the monitor input's reading of the
+// sequencer's announcements: which of them mean that the destination (or the
+// source subscribed to) has gone, and which may tell of its return. (Sending itself needs a sound
 // kernel; where there is none, opening fails with one clear line, see
 // midi_ports_test.cpp.)
 #if GLOWPAD_HAVE_ALSA_SEQ
 
+#include "midi/alsa/alsa_seq_input.h"
 #include "midi/alsa/alsa_seq_output.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,31 @@ TEST(MidiAlsaTest, PortsStartingOrChangingMayBeTheDestinationComeBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(MayAnnounceReturn(Announcement(c.type, Address(128, 0))), c.mayReturn);
+  }
+}
+
+TEST(MidiAlsaTest, AnnouncementsOfTheSourcesEndMeanLoss) {
+  const snd_seq_addr_t self = Address(130, 0);
+  const snd_seq_addr_t source = Address(128, 1);
+  struct Case {
+    const char* what;
+    snd_seq_event_t event;
+    bool lost;
+  };
+  const Case cases[] = {
+      {"the source's client ended", Announcement(SND_SEQ_EVENT_CLIENT_EXIT, Address(128, 0)), true},
+      {"our own client's number in an exit", Announcement(SND_SEQ_EVENT_CLIENT_EXIT, Address(130, 0)), false},
+      {"the source port ended", Announcement(SND_SEQ_EVENT_PORT_EXIT, Address(128, 1)), true},
+      {"another port of its client ended", Announcement(SND_SEQ_EVENT_PORT_EXIT, Address(128, 0)), false},
+      {"our subscription was taken down", Unsubscribed(source, self), true},
+      {"the reverse direction was taken down", Unsubscribed(self, source), false},
+      {"its subscription elsewhere was taken down", Unsubscribed(source, Address(14, 0)), false},
+      {"another source's subscription to us went", Unsubscribed(Address(129, 0), self), false},
+      {"the source port changed", Announcement(SND_SEQ_EVENT_PORT_CHANGE, Address(128, 1)), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AnnouncesSourceLoss(c.event, source, self), c.lost);
   }
 }
 

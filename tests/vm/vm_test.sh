@@ -31,7 +31,7 @@ command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not inst
 if ! command -v busybox >/dev/null || ! file -L "$(command -v busybox)" | grep -q 'statically linked'; then
   skip "no static busybox (busybox-static)"
 fi
-for tool in aseqdump aplaymidi arecord tmux strace stdbuf python3 modinfo; do
+for tool in aseqdump aplaymidi arecordmidi aconnect arecord tmux strace stdbuf python3 modinfo; do
   command -v $tool >/dev/null || skip "$tool is not installed (alsa-utils tmux strace coreutils python3 kmod)"
 done
 grep -qa snd_seq_open "$glowpad" || skip "this glowpad was built without the ALSA sequencer"
@@ -69,7 +69,7 @@ result() {  # NAME pass|fail
   echo "== $1: $2"
   if [[ $2 == pass ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 }
-for name in setup ports lost_port live_display port_back tones no_pcm console; do
+for name in setup ports lost_port live_display port_back monitor monitor_screen tones no_pcm console; do
   line=$(grep -m1 "^@@vm check $name " "$run_dir/vm.log" || true)
   if [[ -n $line ]]; then
     result "guest $name" "$(awk '{print $4}' <<<"$line")"

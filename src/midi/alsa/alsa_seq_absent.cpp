@@ -4,6 +4,6 @@
 
 namespace glowpad::midi {
 
-const AlsaBackend kAlsaBackend{nullptr, nullptr};
+const AlsaBackend kAlsaBackend{nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace glowpad::midi

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "midi/alsa/alsa_seq_output.h"
-#include "midi/port_backends.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +25,11 @@ struct SequencerCloser {
   void operator()(snd_seq_t* seq) const { snd_seq_close(seq); }
 };
 using Sequencer = std::unique_ptr<snd_seq_t, SequencerCloser>;
+
+struct EncoderFreer {
+  void operator()(snd_midi_event_t* encoder) const { snd_midi_event_free(encoder); }
+};
+using Encoder = std::unique_ptr<snd_midi_event_t, EncoderFreer>;
 
 // Non-blocking, so that sending never waits for a full kernel pool.
 Sequencer OpenSequencer(PortError* error) {
@@ -84,6 +88,9 @@ class AlsaSeqOutput final : public MidiOutput {
         followReturn_(followReturn),
         stopRead_(stopRead),
         stopWrite_(stopWrite) {
+    snd_midi_event_t* encoder = nullptr;
+    // A channel message is at most 3 bytes; without the encoder only SysEx goes out.
+    if (snd_midi_event_new(16, &encoder) == 0) encoder_.reset(encoder);
     watcher_ = std::thread([this] { Watch(); });
   }
 
@@ -99,12 +106,21 @@ class AlsaSeqOutput final : public MidiOutput {
     if (Lost()) return false;
     snd_seq_event_t event;
     snd_seq_ev_clear(&event);
+    std::lock_guard lock(seqMutex_);
+    if (!message.empty() && message[0] != 0xF0 && encoder_) {
+      // A channel or system message (what --thru forwards) goes as the
+      // sequencer's own event, which clients other than raw MIDI ports read.
+      snd_midi_event_reset_encode(encoder_.get());
+      if (snd_midi_event_encode(encoder_.get(), message.data(), static_cast<long>(message.size()), &event) <= 0 ||
+          event.type == SND_SEQ_EVENT_NONE)
+        return false;
+    } else {
+      // alsa-lib only reads the data; its event type has no const pointer.
+      snd_seq_ev_set_sysex(&event, message.size(), const_cast<std::uint8_t*>(message.data()));
+    }
     snd_seq_ev_set_source(&event, self_.port);
     snd_seq_ev_set_subs(&event);
     snd_seq_ev_set_direct(&event);
-    // alsa-lib only reads the data; its event type has no const pointer.
-    snd_seq_ev_set_sysex(&event, message.size(), const_cast<std::uint8_t*>(message.data()));
-    std::lock_guard lock(seqMutex_);
     // Direct: the sequencer has the event once this returns.
     if (snd_seq_event_output_direct(seq_.get(), &event) < 0) return false;
     CountDelivered();
@@ -172,6 +188,7 @@ class AlsaSeqOutput final : public MidiOutput {
   const bool followReturn_;
   const int stopRead_;
   const int stopWrite_;
+  Encoder encoder_;      // guarded by seqMutex_
   std::mutex seqMutex_;  // the handle is used by Send and by the watcher
   std::thread watcher_;
 };
@@ -256,7 +273,5 @@ bool MayAnnounceReturn(const snd_seq_event_t& event) {
   return event.type == SND_SEQ_EVENT_PORT_START || event.type == SND_SEQ_EVENT_CLIENT_CHANGE ||
          event.type == SND_SEQ_EVENT_PORT_CHANGE;
 }
-
-const AlsaBackend kAlsaBackend{&ListAlsaInputPorts, &OpenAlsaOutput};
 
 }  // namespace glowpad::midi

@@ -4,6 +4,6 @@
 
 namespace glowpad::midi {
 
-const JackBackend kJackBackend{nullptr, nullptr, nullptr};
+const JackBackend kJackBackend{nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace glowpad::midi

@@ -6,6 +6,6 @@
 
 namespace glowpad::midi {
 
-const JackBackend kJackBackend{&ListJackInputPorts, &OpenJackOutput, &OpenJackInput};
+const JackBackend kJackBackend{&ListJackInputPorts, &OpenJackOutput, &OpenJackInput, &ListJackOutputPorts};
 
 }  // namespace glowpad::midi

@@ -315,6 +315,21 @@ class JackInput final : public MidiInput {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> ListJackOutputPorts(PortError* why) {
+  PortError unused;
+  PortError* error = why ? why : &unused;
+  const JackApi* api = LoadJackApi(&error->text);
+  if (!api) {
+    error->problem = PortProblem::kNoSystem;
+    return std::nullopt;
+  }
+  jack_client_t* client = OpenJackClient(*api, {}, error);
+  if (!client) return std::nullopt;
+  std::vector<std::string> ports = PortsOf(*api, client, JackPortIsOutput);
+  CloseJackClient(*api, client);
+  return ports;
+}
+
 std::unique_ptr<MidiInput> OpenJackInput(std::string_view source, const InputThru* thru, PortError* error) {
   std::string why;
   const JackApi* api = LoadJackApi(&why);

@@ -13,7 +13,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "midi/midi_input.h"
 #include "midi/port_table.h"
@@ -24,6 +27,10 @@ inline constexpr std::string_view kJackMonitorClient = "glowpad-monitor";
 inline constexpr std::string_view kJackMonitorPort = "display";
 
 struct JackApi;
+
+// The server's MIDI output ports (full names, in its order): what the input
+// can connect; nullopt when there is no server, with the reason in *why.
+std::optional<std::vector<std::string>> ListJackOutputPorts(PortError* why = nullptr);
 
 // `source`: "jack:NAME" for a MIDI output port to connect, or empty; `thru`:
 // where to forward, or nullptr.

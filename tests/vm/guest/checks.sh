@@ -18,7 +18,8 @@ if ! grep -q '^Client  16 : "Virtual Raw MIDI 0-0"' /proc/asound/seq/clients ||
 fi
 
 checks=(ports:ports_check.py lost_port:lost_port_check.py live_display:live_display_check.sh
-        port_back:port_back_check.sh tones:tones_check.sh no_pcm:no_pcm_check.sh console:console_check.py)
+        port_back:port_back_check.sh monitor:monitor_check.py monitor_screen:monitor_screen_check.sh
+        tones:tones_check.sh no_pcm:no_pcm_check.sh console:console_check.py)
 failed=0
 for entry in "${checks[@]}"; do
   name=${entry%%:*} script=$here/${entry#*:}

@@ -19,19 +19,27 @@ def columns(lines, starts):
     return [tuple(line[bounds[i]:bounds[i + 1]].strip() for i in range(len(starts))) for line in lines]
 
 
-# --list-ports: the ports aplaymidi -l lists, the first column what -p takes.
+# --list-ports: the ports aplaymidi -l lists, the first column what -p takes;
+# after a blank line and a title, the ports arecordmidi -l lists, which
+# --monitor --from takes.
 listed = run_glowpad(["--list-ports"])
 check_eq("--list-ports exit status", 0, listed.returncode)
-lines = listed.stdout.decode().splitlines()
+all_lines = listed.stdout.decode().splitlines()
+blank = all_lines.index("") if "" in all_lines else len(all_lines)
+lines, sending = all_lines[:blank], all_lines[blank + 1:]
 check_eq("--list-ports lists the kernel's three clients", [
     "Port  Client name           Port name",
     "14:0  Midi Through          Midi Through Port-0",
     "16:0  Virtual Raw MIDI 0-0  VirMIDI 0-0",
     "17:0  Virtual Raw MIDI 0-1  VirMIDI 0-1"], lines)
-reference = subprocess.run(["aplaymidi", "-l"], capture_output=True, text=True).stdout.splitlines()
-ours = columns(lines[1:], [0, lines[0].index("Client name"), lines[0].index("Port name")])
-theirs = columns(reference[1:], [0, reference[0].index("Client name"), reference[0].index("Port name")])
-check_eq("--list-ports lists what aplaymidi -l lists", theirs, ours)
+for tool, ours_lines in (("aplaymidi", lines), ("arecordmidi", sending[1:])):
+    reference = subprocess.run([tool, "-l"], capture_output=True, text=True).stdout.splitlines()
+    header = ours_lines[0] if ours_lines else ""
+    ours = columns(ours_lines[1:], [0, header.find("Client name"), header.find("Port name")])
+    theirs = columns(reference[1:], [0, reference[0].index("Client name"), reference[0].index("Port name")])
+    check_eq(f"--list-ports lists what {tool} -l lists", theirs, ours)
+check_eq("the ports that send come under their title", "Ports that send MIDI, for --monitor --from:",
+         sending[0] if sending else "")
 
 def midi_file(message):
     """A format 0 MIDI file, 96 ticks a quarter, with `message` as its one SysEx event."""
