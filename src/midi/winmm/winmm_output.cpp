@@ -8,7 +8,10 @@
 #include <ostream>
 #include <thread>
 
+#include "midi/midi_input.h"
 #include "midi/port_backends.h"
+#include "midi/port_table.h"
+#include "midi/winmm/winmm_input.h"
 #include "midi/winmm/winmm_port_table.h"
 #include "system/windows/wide_text.h"
 
@@ -213,13 +216,18 @@ std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::stri
 const WinmmBackend kWinmmBackend{
     [](std::ostream& out, std::ostream& err) {
       const std::vector<std::string> devices = ListWinmmOutputs();
+      const std::vector<std::string> inputs = ListWinmmInputs();
       if (devices.empty()) {
         err << "glowpad: no MIDI output device on this machine\n";
-        return 1;
+      } else {
+        out << FormatWinmmPortList(devices);
       }
-      out << FormatWinmmPortList(devices);
-      return 0;
+      // The input devices follow, apart, under a title of their own.
+      if (!inputs.empty())
+        out << (devices.empty() ? "" : "\n") << kReadablePortsTitle << "\n" << FormatWinmmPortList(inputs);
+      return devices.empty() ? 1 : 0;
     },
-    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); }};
+    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); },
+    [](std::span<const std::string> sources, std::string* error) { return OpenWinmmInput(sources, error); }};
 
 }  // namespace glowpad::midi
