@@ -317,6 +317,7 @@ TEST_F(WinmmInputTest, DriverThreadDeliversWhileTheMonitorWaits) {
     message[1] = static_cast<std::uint8_t>(i % 0x80);
     sent.push_back(std::move(message));
   }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::thread driver([&] {
     for (int i = 0; i < kMessages; ++i) {
       // Waits for room as a real device's bytes would not: the test is about
@@ -326,6 +327,7 @@ TEST_F(WinmmInputTest, DriverThreadDeliversWhileTheMonitorWaits) {
           std::lock_guard lock(gIn.mutex);
           if (gIn.held.size() * kWinmmInputBufferBytes >= sent[i].size()) break;
         }
+        if (std::chrono::steady_clock::now() >= until) return;  // no buffer came back
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       ReceiveLong(sent[i], static_cast<DWORD>(i));
@@ -333,7 +335,6 @@ TEST_F(WinmmInputTest, DriverThreadDeliversWhileTheMonitorWaits) {
     }
   });
   std::vector<monitor::MidiEvent> events;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::size_t sysex = 0;
   while (sysex < sent.size() && std::chrono::steady_clock::now() < until) {
     input->Wait(std::chrono::milliseconds(50));
