@@ -18,11 +18,7 @@ cd "$E2E_DIR"
 mkdir build
 ln -s "$E2E_BINARY" build/glowpad
 
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import mido' 2>/dev/null; then python=$candidate; break; fi
-done
-[[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
+find_mido_python
 "$python" "$tests_dir/e2e/songs.py" make song.mid
 command -v pnmtopng >/dev/null || fail "no netpbm (apt-get install netpbm)"
 cat >smile.txt <<'PICTURE'
