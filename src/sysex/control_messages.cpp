@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint8_t kUniversalNonRealTime = 0x7E;
 constexpr std::uint8_t kAllDevices = 0x7F;
 constexpr std::uint8_t kGeneralMidi = 0x09;
+constexpr std::uint8_t kGmSystemOn = 0x01;
+constexpr std::uint8_t kGm2SystemOn = 0x03;
 constexpr std::uint8_t kGs = 0x42;
 constexpr std::uint8_t kNonCommercial = 0x7D;
 constexpr Address kMt32ResetAddress{0x7F, 0x00, 0x00};
@@ -102,6 +104,13 @@ ControlName Named(std::string_view name, std::span<const std::uint8_t> message, 
   return named;
 }
 
+// A reset's name from the table; a problem when it is not as long as the
+// reset this program makes.
+ControlName NamedReset(ResetKind kind, std::span<const std::uint8_t> message) {
+  const auto row = std::find_if(kResets.begin(), kResets.end(), [&](const ResetRow& r) { return r.kind == kind; });
+  return Named(row->name, message, ResetMessage(kind).size());
+}
+
 ControlName NameOfSynthCommand(std::span<const std::uint8_t> message) {
   const std::string prefix = "7Dh synth command: ";
   if (message.size() < 3) return {prefix.substr(0, prefix.size() - 2), "it has no command byte"};
@@ -138,9 +147,10 @@ Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId) {
       constexpr std::uint8_t kGsModeSet = 0x00;
       return RolandDataSet(deviceId, kGs, kGsResetAddress, std::span(&kGsModeSet, 1));
     }
-    case ResetKind::kGm: return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, 0x01, kEndOfExclusive};
+    case ResetKind::kGm:
+      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, kGmSystemOn, kEndOfExclusive};
     case ResetKind::kGm2:
-      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, 0x03, kEndOfExclusive};
+      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, kGm2SystemOn, kEndOfExclusive};
     case ResetKind::kXg: {
       constexpr std::uint8_t kOn = 0x00;
       Bytes message{kStartOfExclusive, kYamaha, static_cast<std::uint8_t>(kXgParameterChange | (deviceId & 0x0F)), kXg};
@@ -219,17 +229,17 @@ std::optional<ControlName> NameOfControl(std::span<const std::uint8_t> message) 
   if (message.size() < 2 || message[0] != kStartOfExclusive) return std::nullopt;
   if (message[1] == kNonCommercial) return NameOfSynthCommand(message);
   if (Matches(message, {kStartOfExclusive, kUniversalNonRealTime}) && message.size() >= 5 &&
-      message[3] == kGeneralMidi && (message[4] == 0x01 || message[4] == 0x03)) {
-    return Named(message[4] == 0x01 ? "GM System On" : "GM2 System On", message, 6);
+      message[3] == kGeneralMidi && (message[4] == kGmSystemOn || message[4] == kGm2SystemOn)) {
+    return NamedReset(message[4] == kGmSystemOn ? ResetKind::kGm : ResetKind::kGm2, message);
   }
-  if (IsRolandDataSetTo(message, kMt32, kMt32ResetAddress)) return Named("MT-32 all parameters reset", message, 11);
+  if (IsRolandDataSetTo(message, kMt32, kMt32ResetAddress)) return NamedReset(ResetKind::kMt32, message);
   if (IsRolandDataSetTo(message, kMt32, kMt32DisplayResetAddress)) {
     return Named("MT-32 display reset", message, message.size());  // its data is not fixed
   }
-  if (IsRolandDataSetTo(message, kGs, kGsResetAddress)) return Named("GS reset", message, 11);
+  if (IsRolandDataSetTo(message, kGs, kGsResetAddress)) return NamedReset(ResetKind::kGs, message);
   if (message.size() >= 7 && message[1] == kYamaha && (message[2] & 0xF0) == kXgParameterChange &&
       message[3] == kXg && std::equal(kXgSystemOnAddress.begin(), kXgSystemOnAddress.end(), message.begin() + 4)) {
-    return Named("XG System On", message, 9);
+    return NamedReset(ResetKind::kXg, message);
   }
   return std::nullopt;
 }
