@@ -85,6 +85,17 @@ std::string ValueWords(const SynthCommandRow& row) {
   return words;
 }
 
+// What `wordOf` gives for each row, apart by commas, the last after "or".
+template <typename Rows, typename WordOf>
+std::string WordList(const Rows& rows, WordOf wordOf) {
+  std::string words;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) words += i + 1 == rows.size() ? " or " : ", ";
+    words += wordOf(rows[i]);
+  }
+  return words;
+}
+
 bool Matches(std::span<const std::uint8_t> message, std::initializer_list<std::uint8_t> start) {
   return message.size() >= start.size() && std::equal(start.begin(), start.end(), message.begin());
 }
@@ -139,7 +150,9 @@ std::optional<ResetKind> ResetKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string ResetKindNames() { return "mt32, gs, gm, gm2 or xg"; }
+std::string ResetKindNames() {
+  return WordList(kResets, [](const ResetRow& row) { return std::string(row.word); });
+}
 
 Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId) {
   switch (kind) {
@@ -210,12 +223,9 @@ SynthCommandParse ParseSynthCommand(std::string_view word) {
 }
 
 std::string SynthCommandWords() {
-  std::string words;
-  for (std::size_t i = 0; i < kSynthCommands.size(); ++i) {
-    if (i > 0) words += i + 1 == kSynthCommands.size() ? " or " : ", ";
-    words += kSynthCommands[i].valueCount == 0 ? std::string(kSynthCommands[i].word) : ValueWords(kSynthCommands[i]);
-  }
-  return words;
+  return WordList(kSynthCommands, [](const SynthCommandRow& row) {
+    return row.valueCount == 0 ? std::string(row.word) : ValueWords(row);
+  });
 }
 
 Bytes SynthCommandMessage(const SynthCommand& command) {
