@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Run by cpack after it has installed into its staging tree: strips the
-# programs the way Debian does (debug symbols and the compiler's .comment
-# section do not belong in a package) and gives every entry Debian's
-# permissions: 0755 for directories and executables, 0644 for other files.
+# Run by cpack after it has installed (and stripped) into its staging tree:
+# gives every entry Debian's permissions: 0755 for directories and
+# executables, 0644 for other files.
 # Every entry below the staging directory, walked with find.
 execute_process(COMMAND find "${CPACK_TEMPORARY_DIRECTORY}" -mindepth 1
                 OUTPUT_VARIABLE entries OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -21,16 +20,6 @@ foreach(entry IN LISTS entries)
   elseif(IS_DIRECTORY "${entry}")
     file(CHMOD "${entry}" PERMISSIONS ${executable_mode})
     continue()
-  endif()
-
-  file(READ "${entry}" magic LIMIT 4 HEX)
-  if(magic STREQUAL "7f454c46")
-    execute_process(COMMAND "${CPACK_GLOWPAD_STRIP}" --remove-section=.comment
-                            --remove-section=.note --strip-unneeded "${entry}"
-                    RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "${CPACK_GLOWPAD_STRIP} failed on ${entry}")
-    endif()
   endif()
 
   # Executable for its owner (as install() leaves programs and scripts):

@@ -4,9 +4,9 @@
 # The version everywhere (binary, manual page footer, package) is PROJECT_VERSION.
 #
 # Package relations that dpkg-shlibdeps cannot work out (a library the program
-# opens with dlopen, a tool that works with it) are appended, anywhere in the
-# top-level CMakeLists.txt or a file it includes, to the lists
-#   GLOWPAD_DEB_RECOMMENDS   e.g. list(APPEND GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
+# opens with dlopen, a tool that works with it) are appended, in any folder,
+# to the global properties
+#   GLOWPAD_DEB_RECOMMENDS   e.g. set_property(GLOBAL APPEND PROPERTY GLOWPAD_DEB_RECOMMENDS libjack-jackd2-0)
 #   GLOWPAD_DEB_SUGGESTS
 # They are read once the top-level directory has been processed.
 
@@ -14,14 +14,9 @@ include(GNUInstallDirs)
 
 # --- The program as it is shipped. ---
 
-# Debian's hardening: checked libc calls where sizes are known (needs an
-# optimised build), and relocations made read-only before main() runs.
+# Debian's hardening: checked libc calls (glowpad_harden, for every library
+# and the program), and relocations made read-only before main() runs.
 if(NOT GLOWPAD_SANITIZE)
-  foreach(target glowpad_console glowpad_editor glowpad_sysex glowpad_midi glowpad_store
-                 glowpad_screen glowpad_cli glowpad)
-    target_compile_options(${target} PRIVATE
-                           "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-  endforeach()
   target_link_options(glowpad PRIVATE -Wl,-z,relro -Wl,-z,now)
 endif()
 
@@ -106,7 +101,7 @@ if(GLOWPAD_MAINTAINER STREQUAL GLOWPAD_MAINTAINER_PLACEHOLDER)
                  "set -DGLOWPAD_MAINTAINER=\"Name <address>\" for a package to hand out")
 endif()
 
-list(APPEND GLOWPAD_DEB_SUGGESTS alsa-utils)
+set_property(GLOBAL APPEND PROPERTY GLOWPAD_DEB_SUGGESTS alsa-utils)
 
 set(CPACK_PACKAGE_NAME glowpad)
 set(CPACK_PACKAGE_VENDOR "The Glowpad developers")
@@ -134,11 +129,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# Run by cpack on its staging tree only, so a plain `cmake --install` keeps
-# the program and glowpad.1 as they are: Debian ships manual pages gzipped and
-# programs stripped; the staging script also sets Debian's permissions.
-set(CPACK_STRIP_FILES OFF)
-set(CPACK_GLOWPAD_STRIP "${CMAKE_STRIP}")
+# Done by cpack on its staging tree only, so a plain `cmake --install` keeps
+# the program and glowpad.1 as they are: Debian ships programs stripped (cpack
+# strips them, as for the Windows zip) and manual pages gzipped; the staging
+# script also sets Debian's permissions.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CompressManPages.cmake
                             ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
 # Read by cpack when it starts: the package's timestamps, and a check of the umask.
@@ -149,9 +144,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/ReproduciblePackage.cmak
 # been read, so relations appended after this file still reach the package.
 function(glowpad_write_package_configuration)
   foreach(relation RECOMMENDS SUGGESTS)
-    if(GLOWPAD_DEB_${relation})
-      list(REMOVE_DUPLICATES GLOWPAD_DEB_${relation})
-      list(JOIN GLOWPAD_DEB_${relation} ", " CPACK_DEBIAN_PACKAGE_${relation})
+    get_property(packages GLOBAL PROPERTY GLOWPAD_DEB_${relation})
+    if(packages)
+      list(REMOVE_DUPLICATES packages)
+      list(JOIN packages ", " CPACK_DEBIAN_PACKAGE_${relation})
     endif()
   endforeach()
   include(CPack)

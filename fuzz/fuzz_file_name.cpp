@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "store/dos_names.h"
 #include "screen/name_phase.h"
 

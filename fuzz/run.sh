@@ -6,7 +6,8 @@
 # is left in BUILD/artifacts/.
 #
 # usage: fuzz/run.sh [SECONDS]
-#   GLOWPAD_FUZZ_BUILD  build directory (default: build-fuzz in the repository)
+#   GLOWPAD_FUZZ_BUILD  build directory (default: build-fuzz in the repository,
+#                       the "fuzz" preset's)
 #   FUZZ_FLAGS          more libFuzzer flags, e.g. "-jobs=8 -workers=8"
 set -euo pipefail
 
@@ -22,7 +23,7 @@ die() {
 command -v clang++ >/dev/null || die "clang++ is missing"
 
 mkdir -p "$build"
-cmake -S "$repo" -B "$build" -DGLOWPAD_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
+(cd "$repo" && cmake --preset fuzz -B "$build") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; die "configure"; }
 cmake --build "$build" -j "$(nproc)" --target fuzzers >/dev/null ||
   die "build (run: cmake --build $build --target fuzzers)"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <variant>
 
+#include "base/cp437.h"
 #include "cli/checked_output.h"
 #include "cli/host_words.h"
 #include "cli/option_table.h"
-#include "console/cp437.h"
 #include "sysex/control_messages.h"
 #include "sysex/midi_file.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/failure.h"
+#include "base/failure.h"
 
 namespace glowpad {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console/screen.h"
 
-#include "console/failure.h"
+#include "base/failure.h"
 
 namespace glowpad {
 

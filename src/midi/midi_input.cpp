@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "midi/midi_input.h"
 
+#include "midi/port_backends.h"
 #include "midi/port_table.h"
-
-#if GLOWPAD_HAVE_JACK
-#include "midi/jack/jack_input.h"
-#endif
 
 namespace glowpad::midi {
 
@@ -14,15 +11,14 @@ std::unique_ptr<MidiInput> OpenMidiInput(std::string_view source, std::string* e
     *error = "--from " + std::string(source) + ": this build listens to JACK ports (jack:NAME) and songs (.mid) only";
     return nullptr;
   }
-#if GLOWPAD_HAVE_JACK
+  if (!kJackBackend.openInput) {
+    *error = "no MIDI input to listen on: this build has no JACK";
+    return nullptr;
+  }
   PortError why;
-  if (auto input = OpenJackInput(source, &why)) return input;
+  if (auto input = kJackBackend.openInput(source, &why)) return input;
   *error = source.empty() ? "no MIDI input to listen on: " + why.text : "--from " + std::string(source) + ": " + why.text;
   return nullptr;
-#else
-  *error = "no MIDI input to listen on: this build has no JACK";
-  return nullptr;
-#endif
 }
 
 }  // namespace glowpad::midi

@@ -5,68 +5,44 @@
 #include <ostream>
 #include <vector>
 
+#include "midi/port_backends.h"
 #include "midi/port_table.h"
 #include "system/printable_name.h"
-
-#if GLOWPAD_HAVE_ALSA_SEQ
-#include "midi/alsa/alsa_seq_output.h"
-#endif
-#if GLOWPAD_HAVE_JACK
-#include "midi/jack/jack_output.h"
-#endif
-#if GLOWPAD_HAVE_WINMM
-#include "midi/winmm/winmm_output.h"
-#include "midi/winmm/winmm_port_table.h"
-#endif
 
 namespace glowpad::midi {
 
 namespace {
 
+// What a build without the system says of it.
+constexpr std::string_view kWithoutAlsa = "this glowpad was built without the ALSA sequencer";
+constexpr std::string_view kWithoutJack = "this glowpad was built without JACK";
+
 // The ports of each system; nullopt when it is not there, with the reason.
 std::optional<std::vector<AlsaPort>> AlsaPorts(PortError* why) {
-#if GLOWPAD_HAVE_ALSA_SEQ
-  return ListAlsaInputPorts(why);
-#else
-  *why = {PortProblem::kNoSystem, "this glowpad was built without the ALSA sequencer"};
+  if (kAlsaBackend.ports) return kAlsaBackend.ports(why);
+  *why = {PortProblem::kNoSystem, std::string(kWithoutAlsa)};
   return std::nullopt;
-#endif
 }
 
 std::optional<std::vector<std::string>> JackPorts(PortError* why) {
-#if GLOWPAD_HAVE_JACK
-  return ListJackInputPorts(why);
-#else
-  *why = {PortProblem::kNoSystem, "this glowpad was built without JACK"};
+  if (kJackBackend.ports) return kJackBackend.ports(why);
+  *why = {PortProblem::kNoSystem, std::string(kWithoutJack)};
   return std::nullopt;
-#endif
 }
 
 std::unique_ptr<MidiOutput> OpenOn(std::string_view port, const OutputSettings& settings, PortError* error) {
-#if GLOWPAD_HAVE_WINMM
-  // Each message goes to the driver at once: the program's pacing is what
-  // the device sees.
-  (void)settings;
-  std::unique_ptr<MidiOutput> output = OpenWinmmOutput(port, &error->text);
-  if (!output) error->problem = PortProblem::kRefused;
-  return output;
-#endif
-  if (NamesJackPort(port)) {
-#if GLOWPAD_HAVE_JACK
-    return OpenJackOutput(port, settings, error);
-#else
-    (void)settings;
-    *error = {PortProblem::kNoSystem, "this glowpad was built without JACK"};
-    return nullptr;
-#endif
+  if (kWinmmBackend.open) {
+    // Each message goes to the driver at once: the program's pacing is what
+    // the device sees.
+    std::unique_ptr<MidiOutput> output = kWinmmBackend.open(port, &error->text);
+    if (!output) error->problem = PortProblem::kRefused;
+    return output;
   }
-#if GLOWPAD_HAVE_ALSA_SEQ
-  return OpenAlsaOutput(port, settings, error);
-#else
-  (void)settings;
-  *error = {PortProblem::kNoSystem, "this glowpad was built without the ALSA sequencer"};
+  const bool jack = NamesJackPort(port);
+  const auto open = jack ? kJackBackend.open : kAlsaBackend.open;
+  if (open) return open(port, settings, error);
+  *error = {PortProblem::kNoSystem, std::string(jack ? kWithoutJack : kWithoutAlsa)};
   return nullptr;
-#endif
 }
 
 // The line for a port that could not be opened: the hint towards a JACK
@@ -103,15 +79,7 @@ std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSe
 }
 
 int ListMidiPorts(std::ostream& out, std::ostream& err) {
-#if GLOWPAD_HAVE_WINMM
-  const std::vector<std::string> devices = ListWinmmOutputs();
-  if (devices.empty()) {
-    err << "glowpad: no MIDI output device on this machine\n";
-    return 1;
-  }
-  out << FormatWinmmPortList(devices);
-  return 0;
-#endif
+  if (kWinmmBackend.list) return kWinmmBackend.list(out, err);
   PortError alsaProblem;
   PortError jackProblem;
   const std::optional<std::vector<AlsaPort>> alsaPorts = AlsaPorts(&alsaProblem);

@@ -31,7 +31,7 @@ SongEvents EventsOfSong(std::span<const std::uint8_t> song) {
     result.error = reader.error();
     return result;
   }
-  if (!reader.header() || !sysex::SongClock::UsableDivision(reader.header()->division)) {
+  if (!reader.header() || !sysex::UsableDivision(reader.header()->division)) {
     result.error = "the song's header gives no usable time division";
     return result;
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "console/console.h"
-#include "console/failure.h"
 
 namespace glowpad::screen {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "screen/live_display.h"
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen.h"
 #include "midi/midi_ports.h"
 

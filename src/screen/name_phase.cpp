@@ -5,7 +5,7 @@
 #include "screen/input_phase.h"
 #include "screen/live_display.h"
 #include "screen/questions.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glowpad::screen {
 

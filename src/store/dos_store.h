@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/failure.h"
+#include "base/failure.h"
 #include "store/dos_names.h"
 #include "store/host_file.h"
 

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "sysex/display_message.h"
-#include "sysex/song_clock.h"
 
 namespace glowpad::sysex {
 
@@ -16,6 +15,10 @@ bool IsMidiFileName(std::string_view name) {
                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
   };
   return endsWith(".mid") || endsWith(".midi");
+}
+
+bool UsableDivision(std::uint16_t division) {
+  return (division & kTimeCodeDivision) ? (division & 0xFF) != 0 : division != 0;
 }
 
 std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType,
@@ -48,7 +51,7 @@ std::string UnusableHeader(const MidiHeader& header) {
   if (header.format > 1) {
     return "it is a format " + std::to_string(header.format) + " file; only formats 0 and 1 are read";
   }
-  if (!SongClock::UsableDivision(header.division)) return "its header gives no time division";
+  if (!UsableDivision(header.division)) return "its header gives no time division";
   return "";
 }
 

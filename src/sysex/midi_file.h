@@ -34,6 +34,12 @@ struct MidiHeader {
   std::uint16_t division = 0;
 };
 
+// The header's division with its top bit set counts frames per second
+// (negated, in the high byte) and ticks per frame; without, ticks per quarter note.
+inline constexpr std::uint16_t kTimeCodeDivision = 0x8000;
+// A division that gives time: no zero ticks per quarter note or per frame.
+bool UsableDivision(std::uint16_t division);
+
 // A track chunk begins.
 struct TrackStart {
   std::size_t track = 0;     // 0 for the first

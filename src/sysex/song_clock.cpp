@@ -10,7 +10,6 @@ namespace glowpad::sysex {
 
 namespace {
 
-constexpr std::uint16_t kTimeCodeDivision = 0x8000;
 // Tempo changes kept; a real song has a few hundred at most, and the cap
 // keeps memory bounded on any input.
 constexpr std::size_t kMaxTempoPoints = 1 << 16;
@@ -27,10 +26,6 @@ SongClock::SongClock(std::uint16_t division) {
     ticksPerQuarter_ = division;
   }
   points_.push_back({0, 0, kDefaultTempo});
-}
-
-bool SongClock::UsableDivision(std::uint16_t division) {
-  return (division & kTimeCodeDivision) ? (division & 0xFF) != 0 : division != 0;
 }
 
 void SongClock::SetTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter) {

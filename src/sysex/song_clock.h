@@ -14,7 +14,6 @@ class SongClock {
   // `division` as in the header: ticks per quarter note, or with its top bit
   // set, frames per second (negated) and ticks per frame.
   explicit SongClock(std::uint16_t division);
-  static bool UsableDivision(std::uint16_t division);
 
   // A tempo change at `tick` (not before the last one), fed in the order of
   // their ticks; a tempo of 0 is ignored.

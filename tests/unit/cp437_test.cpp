@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 

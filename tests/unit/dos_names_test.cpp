@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glowpad {
 using namespace store;  // NOLINT: the module under test

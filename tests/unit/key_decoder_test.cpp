@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glowpad {
@@ -307,6 +308,35 @@ TEST_F(KeyDecoderTiming, EscThenLetterAfterTheDelayIsEscAndTheLetter) {
   decoder_.Feed("\x1b", 1.0);
   decoder_.Feed("y", 1.0 + kEscapeTimeoutSeconds + 0.001);
   EXPECT_EQ(Take(), (Keys{kKeyEsc, 'y'}));
+}
+
+// The delay is the documented 25 ms, measured here against fixed times and
+// not against the constant, so a changed constant shows.
+TEST(KeyDecoderDelay, IsTwentyFiveMilliseconds) {
+  const struct {
+    const char* what;
+    std::string_view next;  // empty: only time passes
+    double at;
+    Keys keys;
+  } cases[] = {
+      {"nothing by 24.9 ms: still pending", "", 1.0249, {}},
+      {"nothing by 25.1 ms: Esc", "", 1.0251, {kKeyEsc}},
+      {"y at 24.9 ms: Alt-Y", "y", 1.0249, {AltKey('y')}},
+      {"y at 25.1 ms: Esc and y", "y", 1.0251, {kKeyEsc, 'y'}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    KeyDecoder decoder;
+    decoder.Feed("\x1b", 1.0);
+    if (test.next.empty()) {
+      decoder.Advance(test.at);
+    } else {
+      decoder.Feed(test.next, test.at);
+    }
+    Keys keys;
+    TakeAll(decoder, keys);
+    EXPECT_EQ(keys, test.keys);
+  }
 }
 
 TEST_F(KeyDecoderTiming, EscEscIsAltEscAtItsDeadline) {

@@ -11,7 +11,7 @@
 #include "midi/alsa/alsa_seq_output.h"
 #endif
 #if GLOWPAD_HAVE_JACK
-#include "midi/jack/jack_output.h"
+#include "midi/jack/jack_link.h"
 #endif
 
 namespace glowpad::midi {

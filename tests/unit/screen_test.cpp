@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "console/failure.h"
+#include "base/failure.h"
 #include "console/screen.h"
 
 namespace glowpad {

@@ -3,7 +3,7 @@
 // for a sounding tone to nearly end.
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
+#include "base/failure.h"
 #include "memory_console.h"
 
 namespace glowpad {

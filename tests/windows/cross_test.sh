@@ -22,8 +22,9 @@ if ((${#missing[@]})); then
 fi
 
 started=$SECONDS
-"$cmake" -S "$source_dir" -B "$build_dir" --toolchain "$source_dir/cmake/mingw-w64-x86_64.cmake" \
-  -DGLOWPAD_WERROR=ON >"$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
+# The "windows" preset (mingw-w64's toolchain, warnings as errors) in BUILD_DIR.
+(cd "$source_dir" && "$cmake" --preset windows -B "$build_dir") >"$build_dir.configure.log" 2>&1 ||
+  { cat "$build_dir.configure.log"; exit 1; }
 "$cmake" --build "$build_dir" -j8 >"$build_dir.build.log" 2>&1 || { tail -50 "$build_dir.build.log"; exit 1; }
 echo "cross-built in $((SECONDS - started)) s"
 "$ctest" --test-dir "$build_dir" --output-on-failure -j4

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 void PrepareStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+}
+
+void CatchSentSignals(void (*)(int)) {}
+void RestoreSentSignals() {}
+
+std::span<const int> TerminatingSignals() {
+  static constexpr int kSignals[] = {SIGTERM, SIGINT};
+  return kSignals;
 }
 
 bool WriteText(std::FILE* stream, std::string_view text) {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <utility>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glowpad {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glowpad {
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace glowpad {
 

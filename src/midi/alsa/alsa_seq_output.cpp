@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "midi/alsa/alsa_seq_output.h"
+#include "midi/port_backends.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -255,5 +256,7 @@ bool MayAnnounceReturn(const snd_seq_event_t& event) {
   return event.type == SND_SEQ_EVENT_PORT_START || event.type == SND_SEQ_EVENT_CLIENT_CHANGE ||
          event.type == SND_SEQ_EVENT_PORT_CHANGE;
 }
+
+const AlsaBackend kAlsaBackend{&ListAlsaInputPorts, &OpenAlsaOutput};
 
 }  // namespace glowpad::midi

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "midi/jack/jack_api.h"
+#include "midi/jack/jack_link.h"
 #include "midi/jack/jack_output.h"
 
 namespace glowpad::midi {

@@ -10,8 +10,6 @@
 #include <memory>
 #include <utility>
 
-#include "midi/jack/jack_output.h"
-
 namespace glowpad::midi {
 
 namespace {
@@ -65,6 +63,17 @@ bool RunBounded(std::function<void()> work, std::chrono::steady_clock::duration 
   }).detach();
   std::unique_lock lock(done->mutex);
   return done->changed.wait_for(lock, limit, [&] { return done->done; });
+}
+
+PortError JackOpenProblem(jack_status_t status) {
+  if (status & JackVersionError) {
+    return {PortProblem::kRefused, "the JACK server speaks another protocol version than libjack"};
+  }
+  if (status & JackShmFailure) return {PortProblem::kRefused, "cannot use the JACK server's shared memory"};
+  if (status & JackServerError) return {PortProblem::kRefused, "the JACK server fails to answer"};
+  if (status & JackInitFailure) return {PortProblem::kRefused, "cannot start a JACK client"};
+  if (status & JackServerFailed) return {PortProblem::kNoSystem, "no JACK server running"};
+  return {PortProblem::kRefused, "the JACK server refuses a client (status " + std::to_string(status) + ")"};
 }
 
 jack_client_t* OpenJackClient(const JackApi& api, std::string_view name, PortError* error) {

@@ -51,6 +51,9 @@ struct JackMessageHeader {
 // again, or never), and the caller goes on without it.
 bool RunBounded(std::function<void()> work, std::chrono::steady_clock::duration limit);
 
+// Why jack_client_open failed, from the status it gave.
+PortError JackOpenProblem(jack_status_t status);
+
 // Opens the program's client ("glowpad", or `name`), giving up on a server
 // that does not answer (jack_client_open waits for it for ever). nullptr and
 // the reason when no client could be opened.

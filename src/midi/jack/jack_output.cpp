@@ -55,17 +55,6 @@ class JackOutput final : public MidiOutput {
 
 }  // namespace
 
-PortError JackOpenProblem(jack_status_t status) {
-  if (status & JackVersionError) {
-    return {PortProblem::kRefused, "the JACK server speaks another protocol version than libjack"};
-  }
-  if (status & JackShmFailure) return {PortProblem::kRefused, "cannot use the JACK server's shared memory"};
-  if (status & JackServerError) return {PortProblem::kRefused, "the JACK server fails to answer"};
-  if (status & JackInitFailure) return {PortProblem::kRefused, "cannot start a JACK client"};
-  if (status & JackServerFailed) return {PortProblem::kNoSystem, "no JACK server running"};
-  return {PortProblem::kRefused, "the JACK server refuses a client (status " + std::to_string(status) + ")"};
-}
-
 std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why) {
   PortError unused;
   PortError* error = why ? why : &unused;

@@ -45,7 +45,4 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why = null
 std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const OutputSettings& settings,
                                            PortError* error);
 
-// Why jack_client_open failed, from the status it gave.
-PortError JackOpenProblem(jack_status_t status);
-
 }  // namespace glowpad::midi

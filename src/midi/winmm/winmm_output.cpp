@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <ostream>
 #include <thread>
 
+#include "midi/port_backends.h"
 #include "midi/winmm/winmm_port_table.h"
 #include "system/windows/wide_text.h"
 
@@ -207,5 +209,17 @@ std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::stri
   if (!output->Open(*id, error)) return nullptr;
   return output;
 }
+
+const WinmmBackend kWinmmBackend{
+    [](std::ostream& out, std::ostream& err) {
+      const std::vector<std::string> devices = ListWinmmOutputs();
+      if (devices.empty()) {
+        err << "glowpad: no MIDI output device on this machine\n";
+        return 1;
+      }
+      out << FormatWinmmPortList(devices);
+      return 0;
+    },
+    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); }};
 
 }  // namespace glowpad::midi
