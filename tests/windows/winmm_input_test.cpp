@@ -2,8 +2,9 @@
 // The WinMM MIDI input on a stand-in device (wine has no MIDI device): the
 // device chosen by number or name, a long SysEx handed over in several
 // buffers and joined whole and in order, each buffer added again once it came
-// back, a driver that delivers on a thread of its own, and closing while
-// buffers are in the driver (given back at once, later, or never).
+// back, the listing of the input devices after the outputs, a driver that
+// delivers on a thread of its own, and closing while buffers are in the
+// driver (given back at once, later, or never).
 #include "midi/winmm/winmm_input.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,12 @@
 #include <cwchar>
 #include <deque>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "midi/winmm/winmm_output.h"
 #include "monitor/event_joiner.h"
 
 namespace glowpad::midi {
@@ -419,6 +422,53 @@ TEST_F(WinmmInputTest, DeviceClosedByTheDriverIsGone) {
   EXPECT_TRUE(input->SourceGone());
   std::lock_guard lock(gIn.mutex);
   GiveEveryBufferBackLocked();  // a driver gone gives back what it held
+}
+
+// The output devices the listing shows above the inputs.
+std::vector<std::wstring> gOutputNames;
+UINT WINAPI FakeOutputCount() { return static_cast<UINT>(gOutputNames.size()); }
+MMRESULT WINAPI FakeOutputCaps(UINT_PTR id, LPMIDIOUTCAPSW caps, UINT) {
+  *caps = {};
+  std::wcsncpy(caps->szPname, gOutputNames.at(id).c_str(), MAXPNAMELEN - 1);
+  return MMSYSERR_NOERROR;
+}
+
+TEST_F(WinmmInputTest, ListingShowsTheInputDevicesApartAfterTheOutputs) {
+  WinmmApi outputs;
+  outputs.getNumDevs = FakeOutputCount;
+  outputs.getDevCaps = FakeOutputCaps;
+  const struct {
+    std::vector<std::wstring> outputs;
+    std::vector<std::wstring> inputs;
+    int status;
+    const char* out;
+    const char* err;
+  } kListings[] = {
+      {{L"mt32-pi"}, {L"USB MIDI Interface", L"loopMIDI Port"}, 0,
+       " Port  Name\n"
+       "    0  mt32-pi\n"
+       "\n"
+       "Ports that send MIDI, for --monitor --from:\n"
+       " Port  Name\n"
+       "    0  USB MIDI Interface\n"
+       "    1  loopMIDI Port\n",
+       ""},
+      {{L"mt32-pi"}, {}, 0, " Port  Name\n    0  mt32-pi\n", ""},
+      {{}, {L"USB MIDI Interface"}, 1,
+       "Ports that send MIDI, for --monitor --from:\n"
+       " Port  Name\n"
+       "    0  USB MIDI Interface\n",
+       "glowpad: no MIDI output device on this machine\n"},
+      {{}, {}, 1, "", "glowpad: no MIDI output device on this machine\n"},
+  };
+  for (const auto& listing : kListings) {
+    gOutputNames = listing.outputs;
+    gIn.names = listing.inputs;
+    std::ostringstream out, err;
+    EXPECT_EQ(ListWinmmPorts(out, err, outputs, FakeInApi()), listing.status);
+    EXPECT_EQ(out.str(), listing.out);
+    EXPECT_EQ(err.str(), listing.err);
+  }
 }
 
 }  // namespace
