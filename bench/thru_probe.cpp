@@ -7,6 +7,9 @@
 // Prints "ready SENDER:0 RECEIVER:0", then reads the relay's address
 // ("CLIENT:PORT") on standard input, sends, and writes one line per note:
 //   index sent_ns direct_ns relayed_ns   (CLOCK_MONOTONIC; -1 when lost)
+//   thru_probe --relay DEST
+// is the least a relay can do, for comparison: every event read on its port
+// written straight to DEST; prints "relay CLIENT:PORT".
 #include <alsa/asoundlib.h>
 #include <poll.h>
 #include <time.h>
@@ -45,9 +48,30 @@ snd_seq_t *open_client(const char *name, int caps, int *port) {
 // A note's index in its note number and velocity: 128 * 127 distinct notes.
 int index_of(const snd_seq_ev_note_t &note) { return (note.velocity - 1) * 128 + note.note; }
 
+int relay(const char *destination) {
+  int port = 0;
+  snd_seq_t *seq = open_client("thru-probe-relay", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, &port);
+  snd_seq_addr_t to{};
+  if (snd_seq_parse_address(seq, &to, destination) < 0) {
+    std::fprintf(stderr, "no port %s\n", destination);
+    return 1;
+  }
+  std::printf("relay %d:%d\n", snd_seq_client_id(seq), port);
+  std::fflush(stdout);
+  for (;;) {
+    snd_seq_event_t *event = nullptr;
+    if (snd_seq_event_input(seq, &event) < 0 || event == nullptr) continue;
+    snd_seq_ev_set_source(event, port);
+    snd_seq_ev_set_dest(event, to.client, to.port);
+    snd_seq_ev_set_direct(event);
+    snd_seq_event_output_direct(seq, event);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && std::string(argv[1]) == "--relay") return relay(argv[2]);
   if (argc != 4) {
     std::fprintf(stderr, "usage: thru_probe COUNT INTERVAL_US OUT_FILE\n");
     return 2;

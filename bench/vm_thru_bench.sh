@@ -11,6 +11,8 @@
 # usage: bench/vm_thru_bench.sh [COUNT [INTERVAL_US [RUNS]]]   (default 3000 1000 3)
 #   GLOWPAD           the program (default: build/glowpad in the repository)
 #   GLOWPAD_VM_CACHE  where the kernel is unpacked (default: build/vm-cache)
+#   STRACE=1          count each relay's system calls with strace -c (slows them:
+#                     for finding where the time goes, not for the figures)
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,6 +41,7 @@ PROBE=$work/thru_probe
 COUNT=$count
 INTERVAL_US=$interval
 RUNS=$runs
+STRACE=${STRACE:-0}
 SETTINGS
 "$repo/tests/vm/make_initramfs.sh" "$kernel_tree" "$run_dir/settings" "$run_dir/initramfs.gz"
 echo "kernel: $(basename "$kernel_tree"); qemu $(qemu-system-x86_64 --version | head -1 | awk '{print $4}'), TCG"
