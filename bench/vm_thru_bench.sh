@@ -8,7 +8,7 @@
 # guest) is what the monitor adds. Prints median, 99th percentile and
 # maximum of each run.
 #
-# usage: bench/vm_thru_bench.sh [COUNT [INTERVAL_US [RUNS]]]   (default 3000 1000 3)
+# usage: bench/vm_thru_bench.sh [COUNT [INTERVAL_US [RUNS]]]   (default 3000 2000 3)
 #   GLOWPAD           the program (default: build/glowpad in the repository)
 #   GLOWPAD_VM_CACHE  where the kernel is unpacked (default: build/vm-cache)
 #   STRACE=1          count each relay's system calls with strace -c (slows them:
@@ -18,7 +18,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 glowpad=${GLOWPAD:-$repo/build/glowpad}
 glowpad=$(cd "$(dirname "$glowpad")" && pwd)/$(basename "$glowpad")
-count=${1:-3000} interval=${2:-1000} runs=${3:-3}
+count=${1:-3000} interval=${2:-2000} runs=${3:-3}
 work=$repo/build-vm-thru-bench
 run_dir=$work/run
 cache=${GLOWPAD_VM_CACHE:-$repo/build/vm-cache}
