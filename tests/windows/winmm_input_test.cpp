@@ -45,6 +45,8 @@ struct FakeInDriver {
   bool reset = false;
   bool closed = false;
   int closeRefused = 0;
+  int opens = 0;     // midiInOpen calls that succeeded
+  int listings = 0;  // midiInGetNumDevs calls
   // Asynchronous: midiInReset returns at once and a thread of the driver's
   // gives the buffers back `returnAfter` later (never, when zero).
   bool asynchronous = false;
@@ -64,6 +66,7 @@ void ResetInDriver() {
   gIn.prepared.clear();
   gIn.held.clear();
   gIn.added = gIn.unprepared = gIn.unpreparedTooEarly = gIn.addedUnprepared = gIn.closeRefused = 0;
+  gIn.opens = gIn.listings = 0;
   gIn.started = gIn.stopped = gIn.reset = gIn.closed = gIn.asynchronous = false;
   gIn.returnAfter = std::chrono::milliseconds(0);
 }
@@ -106,7 +109,10 @@ void GiveEveryBufferBackLocked() {
   while (!gIn.held.empty()) GiveBackLocked(nullptr, 0, 0);
 }
 
-UINT WINAPI FakeCount() { return static_cast<UINT>(gIn.names.size()); }
+UINT WINAPI FakeCount() {
+  ++gIn.listings;
+  return static_cast<UINT>(gIn.names.size());
+}
 MMRESULT WINAPI FakeCaps(UINT_PTR id, LPMIDIINCAPSW caps, UINT) {
   if (id >= gIn.names.size()) return MMSYSERR_BADDEVICEID;
   *caps = {};
@@ -117,6 +123,7 @@ MMRESULT WINAPI FakeOpen(LPHMIDIIN device, UINT id, DWORD_PTR callback, DWORD_PT
   EXPECT_EQ(flags, static_cast<DWORD>(CALLBACK_FUNCTION));
   if (gIn.openResult != MMSYSERR_NOERROR) return gIn.openResult;
   *device = kDevice;
+  ++gIn.opens;
   gIn.openedId = id;
   gIn.callback = callback;
   gIn.instance = instance;
@@ -422,6 +429,74 @@ TEST_F(WinmmInputTest, DeviceClosedByTheDriverIsGone) {
   EXPECT_TRUE(input->SourceGone());
   std::lock_guard lock(gIn.mutex);
   GiveEveryBufferBackLocked();  // a driver gone gives back what it held
+}
+
+TEST_F(WinmmInputTest, DeviceThatComesBackUnderAnotherNumberIsOpenedAgain) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  std::unique_ptr<MidiInput> input = Open({"loopMIDI Port"});
+  ASSERT_EQ(gIn.openedId, 1u);
+  const auto goneAt = Clock::now();
+  {
+    std::lock_guard lock(gIn.mutex);
+    gIn.names = {L"USB MIDI Interface", L"loopMIDI Port 2"};
+    Tell(MIM_CLOSE, 0, 0);
+    GiveEveryBufferBackLocked();
+  }
+  // Gone for 2.5 s: the monitor's loop waits in short steps and is never held.
+  const int listingsBefore = gIn.listings;
+  while (Clock::now() - goneAt < milliseconds(2500)) {
+    const auto started = Clock::now();
+    input->Wait(milliseconds(50));
+    EXPECT_LT(Clock::now() - started, milliseconds(500));
+    EXPECT_TRUE(input->SourceGone());
+  }
+  EXPECT_EQ(gIn.opens, 1);
+  EXPECT_GE(gIn.listings - listingsBefore, 1) << "looked for";
+  EXPECT_LE(gIn.listings - listingsBefore, 4) << "looked for about once a second";
+  EXPECT_EQ(gIn.added, static_cast<int>(kWinmmInputBuffers)) << "nothing added to a device gone";
+
+  // Back, as device 2 now: a wait of up to a second and a half says so.
+  gIn.names = {L"loopMIDI Port 2", L"USB MIDI Interface", L"loopMIDI Port"};
+  const auto backAt = Clock::now();
+  while (input->SourceGone() && Clock::now() - backAt < milliseconds(1500)) input->Wait(milliseconds(100));
+  ASSERT_FALSE(input->SourceGone());
+  EXPECT_EQ(gIn.opens, 2);
+  EXPECT_EQ(gIn.openedId, 2u);
+  // The old handle was reset, its buffers unprepared and it was closed; the
+  // new one has buffers of its own, prepared, added and started.
+  EXPECT_TRUE(gIn.reset);
+  EXPECT_TRUE(gIn.closed);
+  EXPECT_EQ(gIn.unprepared, static_cast<int>(kWinmmInputBuffers));
+  EXPECT_EQ(gIn.unpreparedTooEarly, 0);
+  EXPECT_EQ(gIn.prepared.size(), kWinmmInputBuffers);
+  EXPECT_EQ(gIn.held.size(), kWinmmInputBuffers);
+  EXPECT_EQ(gIn.addedUnprepared, 0);
+
+  // What the new device delivers arrives whole, its time counted from the first opening.
+  const std::vector<std::uint8_t> message = LongSysex(kWinmmInputBufferBytes + 10);
+  ASSERT_TRUE(ReceiveLong(message, 5));
+  std::vector<monitor::MidiEvent> events;
+  TakeInto(*input, events);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].bytes, message);
+  EXPECT_GE(events[0].at, milliseconds(2500));
+  {
+    std::lock_guard lock(gIn.mutex);
+    EXPECT_EQ(gIn.held.size(), kWinmmInputBuffers) << "buffers added again on the new device";
+  }
+  // It can go and come back again.
+  {
+    std::lock_guard lock(gIn.mutex);
+    Tell(MIM_CLOSE, 0, 0);
+    GiveEveryBufferBackLocked();
+  }
+  const auto againAt = Clock::now();
+  while (Clock::now() - againAt < milliseconds(2500) && (input->SourceGone() || gIn.opens < 3))
+    input->Wait(milliseconds(100));
+  EXPECT_FALSE(input->SourceGone());
+  EXPECT_EQ(gIn.opens, 3);
+  EXPECT_EQ(gIn.openedId, 2u);
 }
 
 // The output devices the listing shows above the inputs.

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "midi/winmm/winmm_port_table.h"
 #include "system/windows/wide_text.h"
@@ -19,6 +21,16 @@ namespace {
 constexpr std::size_t kRingBytes = 1024 * 1024;
 // How long closing waits for the driver to give back its buffers.
 constexpr DWORD kCloseWaitMilliseconds = 2000;
+// How long taking a device again waits for its old handle's buffers: the
+// monitor's loop waits meanwhile.
+constexpr DWORD kReopenCloseWaitMilliseconds = 100;
+// How often a device that is gone is looked for again.
+constexpr std::chrono::seconds kLookAgainEvery{1};
+
+// A driver gone: unplugged, or its service ended.
+bool DeviceGone(MMRESULT result) {
+  return result == MMSYSERR_NODRIVER || result == MMSYSERR_INVALHANDLE || result == MMSYSERR_BADDEVICEID;
+}
 
 // The length of a short message from its status byte.
 std::size_t ShortLength(std::uint8_t status) {
@@ -102,7 +114,8 @@ struct CallbackState {
 class WinmmInput final : public MidiInput {
  public:
   WinmmInput(const WinmmInApi& api, std::string name)
-      : MidiInput(std::move(name)), api_(api), state_(std::make_unique<CallbackState>()) {}
+      : MidiInput(std::move(name)), api_(api), state_(std::make_unique<CallbackState>()),
+        opened_(std::chrono::steady_clock::now()) {}
 
   ~WinmmInput() override {
     if (device_ != nullptr && !CloseDevice()) {
@@ -112,7 +125,8 @@ class WinmmInput final : public MidiInput {
     }
   }
 
-  bool Open(unsigned id, std::string* error) {
+  bool Open(unsigned id, std::string* error, DWORD closeWaitMilliseconds = kCloseWaitMilliseconds) {
+    id_ = id;
     MMRESULT result = api_.open(&device_, id, reinterpret_cast<DWORD_PTR>(&OnDeviceEvent),
                                 reinterpret_cast<DWORD_PTR>(state_.get()), CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
@@ -134,22 +148,34 @@ class WinmmInput final : public MidiInput {
     if (result == MMSYSERR_NOERROR) result = api_.start(device_);
     if (result != MMSYSERR_NOERROR) {
       *error = "cannot start MIDI input " + where() + " (" + ResultText(result) + ")";
-      if (!CloseDevice()) (void)state_.release();
+      if (!CloseDevice(closeWaitMilliseconds)) (void)state_.release();
       device_ = nullptr;
+      if (!state_) state_ = std::make_unique<CallbackState>();
       return false;
     }
     return true;
   }
 
   void Take(std::vector<InputPiece>& out) override {
+    TakeBack();
     AddReturnedBuffers();
-    state_->ring.TakeAll(out);
+    std::move(carried_.begin(), carried_.end(), std::back_inserter(out));
+    carried_.clear();
+    TakeArrived(out);
   }
 
   bool Wait(std::chrono::milliseconds limit) override {
+    if (TakeBack()) return true;
     AddReturnedBuffers();
+    // While the device is gone the wait ends in time to look for it again.
+    if (goneSeen_) {
+      const auto untilLook =
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextLook_ - std::chrono::steady_clock::now());
+      limit = std::min(limit, std::max(untilLook, std::chrono::milliseconds(0)));
+    }
     const DWORD milliseconds = static_cast<DWORD>(std::clamp<long long>(limit.count(), 0, 0x7FFFFFFF));
-    return WaitForSingleObject(state_->arrived, milliseconds) == WAIT_OBJECT_0;
+    if (WaitForSingleObject(state_->arrived, milliseconds) == WAIT_OBJECT_0) return true;
+    return TakeBack();
   }
 
   std::uint64_t Dropped() const override { return state_->dropped.load(); }
@@ -217,24 +243,80 @@ class WinmmInput final : public MidiInput {
     for (CallbackState::Buffer& buffer : state_->buffers) {
       if (!buffer.returned.exchange(false)) continue;
       buffer.header.dwBytesRecorded = 0;
-      if (api_.addBuffer(device_, &buffer.header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR) buffer.returned.store(true);
+      const MMRESULT result = api_.addBuffer(device_, &buffer.header, sizeof(MIDIHDR));
+      if (result == MMSYSERR_NOERROR) continue;
+      buffer.returned.store(true);
+      if (DeviceGone(result)) state_->gone.store(true);
     }
+  }
+
+  // Moves what arrived on the open handle to `out`, its times counted from
+  // the first opening.
+  void TakeArrived(std::vector<InputPiece>& out) {
+    const std::size_t first = out.size();
+    state_->ring.TakeAll(out);
+    for (std::size_t i = first; i < out.size(); ++i) out[i].at += base_;
+  }
+
+  // A device that is gone is looked for under its name about once a second
+  // (the first look a second after it went), and opened again with fresh
+  // buffers when it is back, under whatever number. True when it is.
+  bool TakeBack() {
+    if (!state_->gone.load()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!goneSeen_) {
+      goneSeen_ = true;
+      nextLook_ = now + kLookAgainEvery;
+      return false;
+    }
+    if (now < nextLook_) return false;
+    nextLook_ = now + kLookAgainEvery;
+    const std::optional<unsigned> id = FindByName();
+    if (!id) return false;
+    if (device_ != nullptr) {
+      TakeArrived(carried_);
+      // The driver may still write to buffers it kept: they stay allocated.
+      if (!CloseDevice(kReopenCloseWaitMilliseconds)) (void)state_.release();
+      device_ = nullptr;
+    }
+    state_ = std::make_unique<CallbackState>();
+    prepared_ = added_ = 0;
+    base_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - opened_);
+    std::string error;
+    if (!Open(*id, &error, kReopenCloseWaitMilliseconds)) {
+      state_->gone.store(true);
+      return false;
+    }
+    goneSeen_ = false;
+    return true;
+  }
+
+  // The device listed under this input's name: the number it had, if that
+  // still has the name, or else the first with it.
+  std::optional<unsigned> FindByName() const {
+    const std::vector<std::string> names = ListWinmmInputs(api_);
+    if (id_ < names.size() && names[id_] == where()) return id_;
+    const auto found = std::find(names.begin(), names.end(), where());
+    if (found == names.end()) return std::nullopt;
+    return static_cast<unsigned>(found - names.begin());
   }
 
   // Stops and resets the device, waits (a while) for it to give back every
   // buffer, unprepares them and closes it. False when the driver still holds
   // some, or will not let them or the device go.
-  bool CloseDevice() {
+  bool CloseDevice(DWORD waitMilliseconds = kCloseWaitMilliseconds) {
     state_->closing = true;
     api_.stop(device_);
     // Makes the driver give back every buffer; one that does so on a thread
-    // of its own gives them back after this call.
-    api_.reset(device_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMilliseconds);
+    // of its own gives them back after this call. A driver that is gone
+    // gives back nothing more.
+    const bool driverGone = DeviceGone(api_.reset(device_));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
       const bool allDone = std::all_of(state_->buffers.begin(), state_->buffers.begin() + added_,
                                        [](CallbackState::Buffer& buffer) { return IsDone(buffer.header); });
       if (allDone) break;
+      if (driverGone) return false;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
@@ -254,6 +336,12 @@ class WinmmInput final : public MidiInput {
   std::unique_ptr<CallbackState> state_;
   std::size_t prepared_ = 0;  // buffers prepared, in order
   std::size_t added_ = 0;     // of those, handed to the driver at the start
+  unsigned id_ = 0;           // the device's number when it was opened
+  const std::chrono::steady_clock::time_point opened_;
+  std::chrono::milliseconds base_{0};  // the open handle's times start this long after the first
+  bool goneSeen_ = false;              // the device's going was noticed: it is looked for
+  std::chrono::steady_clock::time_point nextLook_;
+  std::vector<InputPiece> carried_;    // taken from the old handle, not yet handed on
 };
 
 }  // namespace

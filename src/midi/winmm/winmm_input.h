@@ -4,7 +4,9 @@
 // added again each time the driver hands one back full; what arrives is
 // copied by the driver's callback into a lock-free ring the monitor takes
 // from. Closing stops and resets the device and waits, for a while, for the
-// driver to give back every buffer before they are unprepared.
+// driver to give back every buffer before they are unprepared. A device that
+// goes away is looked for under its name about once a second and opened
+// again when it is back.
 #pragma once
 
 #include <windows.h>
