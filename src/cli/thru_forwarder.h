@@ -32,12 +32,14 @@ class ThruForwarder {
   using Clock = std::chrono::steady_clock;
   void Run();
   void Send(const sysex::Bytes& event);
+  bool ClosingTimeIsUp();
 
   std::unique_ptr<midi::MidiOutput> output_;
   const Clock::time_point start_ = Clock::now();
   std::mutex mutex_;
   std::condition_variable changed_;
   monitor::ThruQueue queue_;                     // guarded by mutex_
+  std::size_t sendingBytes_ = 0;                 // guarded by mutex_: taken from the queue, not yet sent
   bool stopping_ = false;                        // guarded by mutex_
   std::optional<Clock::time_point> giveUpAt_;    // guarded by mutex_: the end of the last sends
   std::thread thread_;
