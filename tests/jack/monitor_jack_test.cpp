@@ -315,8 +315,10 @@ TEST_F(MonitorOnJack, TheStatusRowSaysWhenTheThruPortGoesAndComesBack) {
   const std::string where = "listening on jack:glowpad-monitor:display; thru midi-monitor:input";
   ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
   StopReceiver(receiver_, "midi-monitor", SIGINT);
-  // The row's 80 columns end in the middle of "; Esc quits".
-  ASSERT_TRUE(WaitFor([&] { return pane.Row(25).starts_with(where + " is gone; Esc"); })) << pane.Row(25);
+  // Too long for 80 columns whole: a name is shortened, the key hint kept.
+  ASSERT_TRUE(WaitFor([&] {
+    return pane.Row(25) == "listening on jack:glowpa..or:display; thru midi-monitor:input is gone; Esc quits";
+  })) << pane.Row(25);
   StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
   ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
   pane.SendKeys("Escape");
