@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -27,6 +28,8 @@ class ThruForwarder {
   // Queues one event; waits while the queue has no room for it.
   void Forward(std::span<const std::uint8_t> event);
   const midi::MidiOutput& output() const { return *output_; }
+  // `onChange` runs each time the output's Lost() changes (see MidiOutput::SetChangeHandler).
+  void OnOutputChange(std::function<void()> onChange) { output_->SetChangeHandler(std::move(onChange)); }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -24,6 +24,8 @@ constexpr std::string_view kKeyHint = "; Esc quits";
 constexpr std::size_t kStatusWidth = kScreenColumns - kKeyHint.size();
 // Names are not shortened below this: a user still tells them apart.
 constexpr std::size_t kShortestName = 12;
+// The wait of an input that an interruption ends: as good as for ever.
+constexpr std::chrono::milliseconds kLongWait{3600 * 1000};
 // What a time in seconds, counted from the start, may lose in rounding.
 constexpr double kClockSlack = 1e-6;
 
@@ -235,16 +237,19 @@ std::string SongFeed::Status(std::size_t width) const {
 
 PortFeed::PortFeed(Console& console, midi::MidiInput& input, std::string source)
     : input_(input), source_(std::move(source)), logged_(source_.empty() ? input.where() : source_) {
-  // Looks for the end a few times a second, so quitting never waits long.
-  waker_ = std::thread([this, &console] {
+  // An input that can be interrupted is waited on until something comes;
+  // another is looked at a few times a second, so quitting never waits long.
+  const std::chrono::milliseconds turn = input.Interruptible() ? kLongWait : std::chrono::milliseconds(200);
+  waker_ = std::thread([this, &console, turn] {
     while (!stopping_.load()) {
-      if (input_.Wait(std::chrono::milliseconds(200))) console.Post({});
+      if (input_.Wait(turn)) console.Post({});
     }
   });
 }
 
 PortFeed::~PortFeed() {
   stopping_.store(true);
+  input_.Interrupt();
   waker_.join();
 }
 
