@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint8_t kUniversalNonRealTime = 0x7E;
 constexpr std::uint8_t kAllDevices = 0x7F;
 constexpr std::uint8_t kGeneralMidi = 0x09;
+constexpr std::uint8_t kGmSystemOn = 0x01;
+constexpr std::uint8_t kGm2SystemOn = 0x03;
 constexpr std::uint8_t kGs = 0x42;
 constexpr std::uint8_t kNonCommercial = 0x7D;
 constexpr Address kMt32ResetAddress{0x7F, 0x00, 0x00};
@@ -83,6 +85,17 @@ std::string ValueWords(const SynthCommandRow& row) {
   return words;
 }
 
+// What `wordOf` gives for each row, apart by commas, the last after "or".
+template <typename Rows, typename WordOf>
+std::string WordList(const Rows& rows, WordOf wordOf) {
+  std::string words;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) words += i + 1 == rows.size() ? " or " : ", ";
+    words += wordOf(rows[i]);
+  }
+  return words;
+}
+
 bool Matches(std::span<const std::uint8_t> message, std::initializer_list<std::uint8_t> start) {
   return message.size() >= start.size() && std::equal(start.begin(), start.end(), message.begin());
 }
@@ -100,6 +113,13 @@ ControlName Named(std::string_view name, std::span<const std::uint8_t> message, 
   ControlName named{std::string(name), ""};
   if (message.size() != size) named.problem = "it has " + Count(message.size()) + "; the message has " + Count(size);
   return named;
+}
+
+// A reset's name from the table; a problem when it is not as long as the
+// reset this program makes.
+ControlName NamedReset(ResetKind kind, std::span<const std::uint8_t> message) {
+  const auto row = std::find_if(kResets.begin(), kResets.end(), [&](const ResetRow& r) { return r.kind == kind; });
+  return Named(row->name, message, ResetMessage(kind).size());
 }
 
 ControlName NameOfSynthCommand(std::span<const std::uint8_t> message) {
@@ -130,7 +150,9 @@ std::optional<ResetKind> ResetKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string ResetKindNames() { return "mt32, gs, gm, gm2 or xg"; }
+std::string ResetKindNames() {
+  return WordList(kResets, [](const ResetRow& row) { return std::string(row.word); });
+}
 
 Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId) {
   switch (kind) {
@@ -138,9 +160,10 @@ Bytes ResetMessage(ResetKind kind, std::uint8_t deviceId) {
       constexpr std::uint8_t kGsModeSet = 0x00;
       return RolandDataSet(deviceId, kGs, kGsResetAddress, std::span(&kGsModeSet, 1));
     }
-    case ResetKind::kGm: return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, 0x01, kEndOfExclusive};
+    case ResetKind::kGm:
+      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, kGmSystemOn, kEndOfExclusive};
     case ResetKind::kGm2:
-      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, 0x03, kEndOfExclusive};
+      return {kStartOfExclusive, kUniversalNonRealTime, kAllDevices, kGeneralMidi, kGm2SystemOn, kEndOfExclusive};
     case ResetKind::kXg: {
       constexpr std::uint8_t kOn = 0x00;
       Bytes message{kStartOfExclusive, kYamaha, static_cast<std::uint8_t>(kXgParameterChange | (deviceId & 0x0F)), kXg};
@@ -200,12 +223,9 @@ SynthCommandParse ParseSynthCommand(std::string_view word) {
 }
 
 std::string SynthCommandWords() {
-  std::string words;
-  for (std::size_t i = 0; i < kSynthCommands.size(); ++i) {
-    if (i > 0) words += i + 1 == kSynthCommands.size() ? " or " : ", ";
-    words += kSynthCommands[i].valueCount == 0 ? std::string(kSynthCommands[i].word) : ValueWords(kSynthCommands[i]);
-  }
-  return words;
+  return WordList(kSynthCommands, [](const SynthCommandRow& row) {
+    return row.valueCount == 0 ? std::string(row.word) : ValueWords(row);
+  });
 }
 
 Bytes SynthCommandMessage(const SynthCommand& command) {
@@ -219,17 +239,17 @@ std::optional<ControlName> NameOfControl(std::span<const std::uint8_t> message) 
   if (message.size() < 2 || message[0] != kStartOfExclusive) return std::nullopt;
   if (message[1] == kNonCommercial) return NameOfSynthCommand(message);
   if (Matches(message, {kStartOfExclusive, kUniversalNonRealTime}) && message.size() >= 5 &&
-      message[3] == kGeneralMidi && (message[4] == 0x01 || message[4] == 0x03)) {
-    return Named(message[4] == 0x01 ? "GM System On" : "GM2 System On", message, 6);
+      message[3] == kGeneralMidi && (message[4] == kGmSystemOn || message[4] == kGm2SystemOn)) {
+    return NamedReset(message[4] == kGmSystemOn ? ResetKind::kGm : ResetKind::kGm2, message);
   }
-  if (IsRolandDataSetTo(message, kMt32, kMt32ResetAddress)) return Named("MT-32 all parameters reset", message, 11);
+  if (IsRolandDataSetTo(message, kMt32, kMt32ResetAddress)) return NamedReset(ResetKind::kMt32, message);
   if (IsRolandDataSetTo(message, kMt32, kMt32DisplayResetAddress)) {
     return Named("MT-32 display reset", message, message.size());  // its data is not fixed
   }
-  if (IsRolandDataSetTo(message, kGs, kGsResetAddress)) return Named("GS reset", message, 11);
+  if (IsRolandDataSetTo(message, kGs, kGsResetAddress)) return NamedReset(ResetKind::kGs, message);
   if (message.size() >= 7 && message[1] == kYamaha && (message[2] & 0xF0) == kXgParameterChange &&
       message[3] == kXg && std::equal(kXgSystemOnAddress.begin(), kXgSystemOnAddress.end(), message.begin() + 4)) {
-    return Named("XG System On", message, 9);
+    return NamedReset(ResetKind::kXg, message);
   }
   return std::nullopt;
 }

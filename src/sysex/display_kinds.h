@@ -71,6 +71,7 @@ struct DisplayRow {
   bool picture() const { return glyphs == Glyphs::kDots; }
 };
 
+// clang-format off
 inline constexpr std::array<DisplayRow, 5> kDisplayRows{{
     {DisplayKind::kMt32Text, Model::kMt32, kRoland, kMt32, {0x20, 0x00, 0x00}, 20, 1, 20, true, true, true,
      "MT-32 display text", "display text", Glyphs::kMt32},
@@ -83,6 +84,7 @@ inline constexpr std::array<DisplayRow, 5> kDisplayRows{{
     {DisplayKind::kXgPicture, Model::kXg, kYamaha, kXg, {0x07, 0x00, 0x00}, 48, 16, 16, false, false, false,
      "XG display bitmap", "display bitmap", Glyphs::kDots},
 }};
+// clang-format on
 
 // The row of a message by maker, model byte and address; nullptr when no
 // display message has them.

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::size_t kDots = kPictureSide * kPictureSide;
 constexpr std::size_t kRawBytes = kPictureSide / 8 * kPictureSide;  // P4: two bytes a row
-constexpr std::size_t kDotsPerByte = 5;
-constexpr std::uint8_t kLeftmostBit = 0x10;
 constexpr std::size_t kLargestNumber = 100000;  // a size beyond is only reported
 
 const char kDotCharacters[] = "a dot is # X * @ (on) or . - space (off)";
@@ -223,9 +221,43 @@ const ImageSignature* ImageOf(std::span<const std::uint8_t> file) {
   return nullptr;
 }
 
+// How the dots lie in the bytes: each byte holds a row's dots of one group of
+// columns, the leftmost in its highest used bit; the groups follow each other,
+// a row at a time.
+struct DotLayout {
+  std::size_t dotsPerByte;
+  std::uint8_t leftmostBit;
+};
+// SC-55: five dots a byte, bit 4 the leftmost, the last group one column.
+constexpr DotLayout kScLayout{5, 0x10};
 // XG: seven dots a byte, bit 6 the leftmost, the last group two columns.
-constexpr std::size_t kXgDotsPerByte = 7;
-constexpr std::uint8_t kXgLeftmostBit = 0x40;
+constexpr DotLayout kXgLayout{7, 0x40};
+
+std::size_t ByteOfDot(DotLayout layout, std::size_t row, std::size_t column) {
+  return column / layout.dotsPerByte * kPictureSide + row;
+}
+
+std::uint8_t BitOfDot(DotLayout layout, std::size_t column) {
+  return static_cast<std::uint8_t>(layout.leftmostBit >> (column % layout.dotsPerByte));
+}
+
+void LayOutDots(const DotPicture& picture, DotLayout layout, std::span<std::uint8_t> data) {
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      if (picture[row][column]) data[ByteOfDot(layout, row, column)] |= BitOfDot(layout, column);
+    }
+  }
+}
+
+DotPicture DotsIn(std::span<const std::uint8_t> data, DotLayout layout) {
+  DotPicture picture{};
+  for (std::size_t row = 0; row < kPictureSide; ++row) {
+    for (std::size_t column = 0; column < kPictureSide; ++column) {
+      picture[row][column] = (data[ByteOfDot(layout, row, column)] & BitOfDot(layout, column)) != 0;
+    }
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -243,50 +275,19 @@ PictureReading ReadDotPicture(std::span<const std::uint8_t> file) {
 
 PictureData LaidOutDots(const DotPicture& picture) {
   PictureData data{};
-  for (std::size_t row = 0; row < kPictureSide; ++row) {
-    for (std::size_t column = 0; column < kPictureSide; ++column) {
-      if (!picture[row][column]) continue;
-      const std::size_t group = column / kDotsPerByte;
-      data[group * kPictureSide + row] |= static_cast<std::uint8_t>(kLeftmostBit >> (column % kDotsPerByte));
-    }
-  }
+  LayOutDots(picture, kScLayout, data);
   return data;
 }
 
-DotPicture DotsOf(std::span<const std::uint8_t, kPictureBytes> data) {
-  DotPicture picture{};
-  for (std::size_t row = 0; row < kPictureSide; ++row) {
-    for (std::size_t column = 0; column < kPictureSide; ++column) {
-      const std::size_t group = column / kDotsPerByte;
-      picture[row][column] = (data[group * kPictureSide + row] & (kLeftmostBit >> (column % kDotsPerByte))) != 0;
-    }
-  }
-  return picture;
-}
+DotPicture DotsOf(std::span<const std::uint8_t, kPictureBytes> data) { return DotsIn(data, kScLayout); }
 
 XgPictureData LaidOutXgDots(const DotPicture& picture) {
   XgPictureData data{};
-  for (std::size_t row = 0; row < kPictureSide; ++row) {
-    for (std::size_t column = 0; column < kPictureSide; ++column) {
-      if (!picture[row][column]) continue;
-      const std::size_t group = column / kXgDotsPerByte;
-      data[group * kPictureSide + row] |= static_cast<std::uint8_t>(kXgLeftmostBit >> (column % kXgDotsPerByte));
-    }
-  }
+  LayOutDots(picture, kXgLayout, data);
   return data;
 }
 
-DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data) {
-  DotPicture picture{};
-  for (std::size_t row = 0; row < kPictureSide; ++row) {
-    for (std::size_t column = 0; column < kPictureSide; ++column) {
-      const std::size_t group = column / kXgDotsPerByte;
-      picture[row][column] =
-          (data[group * kPictureSide + row] & (kXgLeftmostBit >> (column % kXgDotsPerByte))) != 0;
-    }
-  }
-  return picture;
-}
+DotPicture XgDotsOf(std::span<const std::uint8_t, kXgPictureBytes> data) { return DotsIn(data, kXgLayout); }
 
 std::optional<Bytes> PictureMessageFor(Model model, const DotPicture& picture, std::uint8_t deviceId) {
   const DisplayRow* row = PictureRow(model);

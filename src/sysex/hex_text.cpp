@@ -52,6 +52,19 @@ bool HexTextDecoder::Fail(std::string what) {
   return false;
 }
 
+bool HexTextDecoder::FailOneDigit() {
+  line_ = digitLine_;
+  column_ = digitColumn_;
+  return Fail("a byte has two digits; write 0" + std::string(1, "0123456789ABCDEF"[high_]));
+}
+
+bool HexTextDecoder::EndPrefixed(Bytes& bytes) {
+  if (high_ == 0xFF) return Fail("0x without a digit after it");
+  bytes.push_back(high_);
+  state_ = State::kBetween;
+  return true;
+}
+
 void HexTextDecoder::Advance(std::uint8_t byte) {
   if (byte == '\n') {
     ++line_;
@@ -93,11 +106,7 @@ bool HexTextDecoder::Feed(std::span<const std::uint8_t> text, Bytes& bytes) {
         [[fallthrough]];
       case State::kHighDigit:
         if (digit < 0) {
-          if (IsSeparator(byte) || byte == '#') {
-            line_ = digitLine_;
-            column_ = digitColumn_;
-            return Fail("a byte has two digits; write 0" + std::string(1, "0123456789ABCDEF"[high_]));
-          }
+          if (IsSeparator(byte) || byte == '#') return FailOneDigit();
           return Fail(Shown(byte) + " is not a hexadecimal digit");
         }
         bytes.push_back(static_cast<std::uint8_t>(high_ << 4 | digit));
@@ -112,9 +121,8 @@ bool HexTextDecoder::Feed(std::span<const std::uint8_t> text, Bytes& bytes) {
             state_ = State::kBetween;
           }
         } else if (IsSeparator(byte) || byte == '#') {
-          if (high_ == 0xFF) return Fail("0x without a digit after it");
-          bytes.push_back(high_);
-          state_ = byte == '#' ? State::kComment : State::kBetween;
+          if (!EndPrefixed(bytes)) return false;
+          if (byte == '#') state_ = State::kComment;
         } else {
           return Fail(Shown(byte) + " is not a hexadecimal digit");
         }
@@ -129,15 +137,8 @@ bool HexTextDecoder::Finish(Bytes& bytes) {
   if (error_) return false;
   switch (state_) {
     case State::kZero:
-    case State::kHighDigit:
-      line_ = digitLine_;
-      column_ = digitColumn_;
-      return Fail("a byte has two digits; write 0" + std::string(1, "0123456789ABCDEF"[high_]));
-    case State::kPrefix:
-      if (high_ == 0xFF) return Fail("0x without a digit after it");
-      bytes.push_back(high_);
-      state_ = State::kBetween;
-      return true;
+    case State::kHighDigit: return FailOneDigit();
+    case State::kPrefix: return EndPrefixed(bytes);
     default: return true;
   }
 }

@@ -44,6 +44,10 @@ class HexTextDecoder {
  private:
   enum class State : std::uint8_t { kBetween, kHighDigit, kZero, kPrefix, kComment };
   bool Fail(std::string what);
+  // A byte of one digit: the fault is where that digit stands.
+  bool FailOneDigit();
+  // The end of 0x and its digit: the byte to `bytes`, or a fault without one.
+  bool EndPrefixed(Bytes& bytes);
   void Advance(std::uint8_t byte);
 
   State state_ = State::kBetween;

@@ -15,10 +15,8 @@ export JACK_DEFAULT_SERVER=glowpad-none-$$
 
 # Runs the binary with ARGS; sets status, out and err.
 run() {
-  status=0
-  "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
+  run_binary "$@"
   out=$(tr -d '\0' <out)  # the bytes of -o - are read with hex_of
-  err=$(cat err)
 }
 expect_run() {  # WHAT STATUS OUT ERR
   expect_eq "$1: status" "$2" "$status"
@@ -167,11 +165,7 @@ expect_run "--send of a stray character" 1 "" \
   "glowpad: stray.txt: line 2, column 5: 'G' is not a hexadecimal digit; nothing sent"
 
 # Songs: each model's title in one song, read back with mido.
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import mido' 2>/dev/null; then python=$candidate; break; fi
-done
-[[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
+find_mido_python
 "$python" "$tests_dir/e2e/songs.py" make song.mid
 mt32_title="F0 41 10 16 12 20 00 00 54 49 54 4C 45 5E F7"
 sc55_title="F0 41 10 45 12 10 00 00 54 49 54 4C 45 6E F7"

@@ -230,6 +230,24 @@ quit_app() {
 }
 app_running() { [[ ! -e $E2E_RUN_DIR/status ]] && kill -0 "$(app_pid)" 2>/dev/null; }
 
+# Sets python to a python3 that has mido; fails where there is none.
+find_mido_python() {
+  python=""
+  local candidate
+  for candidate in /usr/bin/python3 python3; do
+    if "$candidate" -c 'import mido' 2>/dev/null; then python=$candidate; break; fi
+  done
+  [[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
+}
+
+# Runs the binary with ARGS, standard input empty, standard output to the file
+# out and standard error to err in the current folder; sets status and err.
+run_binary() {
+  status=0
+  "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
+  err=$(cat err)
+}
+
 hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 pass() { echo "ok: $*"; }

@@ -13,11 +13,7 @@ cd "$E2E_DIR"
 export JACK_DEFAULT_SERVER=glowpad-none-$$
 
 # Runs the binary with ARGS, standard output to the file out; sets status and err.
-run() {
-  status=0
-  "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
-  err=$(cat err)
-}
+run() { run_binary "$@"; }
 expect_failure() {  # WHAT STATUS LINE
   expect_eq "$1: status" "$2" "$status"
   expect_eq "$1: one line on standard error" "$3" "$err"
@@ -131,11 +127,7 @@ run -m HI -o 'a long name, with spaces.sysex'
 expect_eq "any host name" "$hi" "$(hex_of 'a long name, with spaces.sysex')"
 
 # MIDI files, for any case of .mid or .midi, read back with mido.
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import mido' 2>/dev/null; then python=$candidate; break; fi
-done
-[[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
+find_mido_python
 run -m HELLO -m HI -m '' -o seq.mid
 expect_eq "-o seq.mid: status" "0" "$status"
 expect_eq "-o seq.mid: what mido reads" "type 0 tracks 1 ticks_per_beat 500

@@ -34,10 +34,8 @@ quit_app "status"
 cd "$E2E_DIR"
 # Runs the binary with ARGS; sets status, out and err.
 run() {
-  status=0
-  "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
+  run_binary "$@"
   out=$(cat out)
-  err=$(cat err)
 }
 
 run --model xg --device-id 3 -x -m HI -m "2 lines of 16 letters, all 32!!"

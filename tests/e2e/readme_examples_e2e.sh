@@ -18,11 +18,7 @@ cd "$E2E_DIR"
 mkdir build
 ln -s "$E2E_BINARY" build/glowpad
 
-python=""
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import mido' 2>/dev/null; then python=$candidate; break; fi
-done
-[[ -n $python ]] || fail "no python3 with mido (apt-get install python3-mido)"
+find_mido_python
 "$python" "$tests_dir/e2e/songs.py" make song.mid
 command -v pnmtopng >/dev/null || fail "no netpbm (apt-get install netpbm)"
 cat >smile.txt <<'PICTURE'
@@ -104,20 +100,29 @@ xg_title="F0 43 10 4C 06 00 00 4E 69 67 68 74 20 44 72 69 76 65$(printf ' 20%.0s
 expect_eq "song-xg.mid: song.mid with the XG title added" "tick 0 $xg_title" \
   "$("$python" "$tests_dir/e2e/songs.py" compare song.mid song-xg.mid)"
 
-# The picture's 64 bytes as they are laid out: five dots a byte, bit 4 the
-# leftmost, bytes 0..15 columns 0..4 of rows 0..15, then 5..9, 10..14, 15.
-picture_message=$("$python" - smile.txt <<'PYTHON'
+# The message of smile.txt's dots: HEAD, the dots laid out in SIZE bytes of
+# PER dots each with LEFTMOST the bit of the leftmost (bytes 0..15 the first
+# group of columns of rows 0..15, then the next group), a Roland checksum of
+# all after the first five bytes when asked, F7.
+smile_message() {  # HEAD SIZE PER LEFTMOST CHECKSUM(yes|no)
+  "$python" - smile.txt "$@" <<'PYTHON'
 import sys
 rows = open(sys.argv[1]).read().split("\n")[:16]
-data = [0] * 64
+head = [int(b, 16) for b in sys.argv[2].split()]
+size, per, leftmost = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5], 16)
+data = [0] * size
 for r, row in enumerate(rows):
     for c, sign in enumerate(row):
         if sign == "#":
-            data[c // 5 * 16 + r] |= 0x10 >> (c % 5)
-body = [0x10, 0x01, 0x00] + data
-print(" ".join("%02X" % b for b in [0xF0, 0x41, 0x10, 0x45, 0x12] + body + [-sum(body) % 128, 0xF7]))
+            data[c // per * 16 + r] |= leftmost >> (c % per)
+checksum = [-sum(head[5:] + data) % 128] if sys.argv[6] == "yes" else []
+print(" ".join("%02X" % b for b in head + data + checksum + [0xF7]))
 PYTHON
-)
+}
+
+# The picture's 64 bytes: five dots a byte, bit 4 the leftmost, bytes 0..15
+# columns 0..4 of rows 0..15, then 5..9, 10..14, 15.
+picture_message=$(smile_message "F0 41 10 45 12 10 01 00" 64 5 10 yes)
 expect_eq "smile.syx" "$picture_message" "$(hex_of smile.syx | tr a-f A-F)"
 expect_eq "logo.syx: the PNG through netpbm gives the same dots" "$picture_message" "$(hex_of logo.syx | tr a-f A-F)"
 gs_title="F0 41 10 45 12 10 00 00 4E 69 67 68 74 20 44 72 69 76 65 5C F7"
@@ -126,17 +131,7 @@ tick 32 $picture_message" "$("$python" "$tests_dir/e2e/songs.py" compare song.mi
 
 # The XG bitmap's 48 bytes: seven dots a byte, bit 6 the leftmost, bytes
 # 0..15 columns 0..6 of rows 0..15, then 7..13, then 14 and 15.
-xg_picture=$("$python" - smile.txt <<'PYTHON'
-import sys
-rows = open(sys.argv[1]).read().split("\n")[:16]
-data = [0] * 48
-for r, row in enumerate(rows):
-    for c, sign in enumerate(row):
-        if sign == "#":
-            data[c // 7 * 16 + r] |= 0x40 >> (c % 7)
-print(" ".join("%02X" % b for b in [0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00] + data + [0xF7]))
-PYTHON
-)
+xg_picture=$(smile_message "F0 43 10 4C 07 00 00" 48 7 40 no)
 expect_eq "smile-xg.syx" "$xg_picture" "$(hex_of smile-xg.syx | tr a-f A-F)"
 expect_eq "song-all.mid: the title for each model, 40 ms apart" "tick 0 F0 41 10 16 12 20 00 00 4E 69 67 68 74 20 44 72 69 76 65 4C F7
 tick 32 $gs_title

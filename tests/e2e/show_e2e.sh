@@ -11,11 +11,7 @@ e2e_init show "${1:-}"
 cd "$E2E_DIR"
 
 # Runs the binary with ARGS, standard output to the file out; sets status and err.
-run() {
-  status=0
-  "$E2E_BINARY" "$@" </dev/null >out 2>err || status=$?
-  err=$(cat err)
-}
+run() { run_binary "$@"; }
 
 hello='\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x45\x4c\x4c\x4f\x6c\xf7'
 hi='\xf0\x41\x10\x16\x12\x20\x00\x00\x48\x49\x4f\xf7'

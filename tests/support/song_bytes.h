@@ -21,6 +21,15 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
+// "F0 41 ..." as bytes.
+inline Bytes FromHex(const std::string& hex) {
+  Bytes bytes;
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
 inline Bytes Word(std::uint32_t value, unsigned bytes) {
   Bytes out;
   for (unsigned i = bytes; i-- > 0;) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

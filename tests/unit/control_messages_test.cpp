@@ -7,16 +7,10 @@
 
 #include <string>
 
+#include "song_bytes.h"
+
 namespace glowpad::sysex {
 namespace {
-
-Bytes FromHex(const std::string& hex) {
-  Bytes bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-  }
-  return bytes;
-}
 
 TEST(ControlMessages, ResetBytesForEachKind) {
   struct Case {

@@ -40,6 +40,7 @@ struct LayoutCase {
 };
 
 TEST(DotPicture, FiveDotsAByteColumnsInGroupsOfFive) {
+  // clang-format off
   const LayoutCase cases[] = {
       {"one dot in each corner", TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}}),
        {0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10,  //
@@ -61,6 +62,7 @@ TEST(DotPicture, FiveDotsAByteColumnsInGroupsOfFive) {
         0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"nothing on", TextPicture({}), {}},
   };
+  // clang-format on
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DataOf(c.file), c.data);

@@ -27,6 +27,7 @@ TEST(HexText, ForumsAndDumpToolsWriteTheSameBytes) {
       {"comments", "# HELLO on an MT-32\nF0 41 10 16 12 20 00 00 # header\n48 45 4C 4C 4F # text\n6C F7 #\n"},
       {"CR LF and tabs", "F0\t41 10 16 12 20 00 00\r\n48 45 4C 4C 4F 6C F7\r\n"},
       {"16 bytes a line", "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C\nF7\n"},
+      {"a comment right after 0x and a digit", "F0 41 10 16 12 20 0x0# x\n0x0 48 45 4C 4C 4F 6C F7"},
   };
   for (const auto& [what, text] : cases) {
     SCOPED_TRACE(what);

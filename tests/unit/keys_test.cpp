@@ -20,6 +20,7 @@ struct NamedKey {
 };
 
 TEST(Keys, NamedKeysHaveThePcCodes) {
+  // clang-format off
   const NamedKey kNamed[] = {
       {"Backspace", kKeyBackspace, 8}, {"Tab", kKeyTab, 9}, {"Enter", kKeyEnter, 13},
       {"Esc", kKeyEsc, 27}, {"Home", kKeyHome, -71}, {"Up", kKeyUp, -72},
@@ -42,6 +43,7 @@ TEST(Keys, NamedKeysHaveThePcCodes) {
       {"Alt-Esc", kKeyAltEsc, -1}, {"Alt-Backspace", kKeyAltBackspace, -14},
       {"Alt-Enter", kKeyAltEnter, -28}, {"Alt-Tab", kKeyAltTab, -165},
   };
+  // clang-format on
   for (const NamedKey& named : kNamed) EXPECT_EQ(named.key, named.expected) << named.name;
 }
 

@@ -22,6 +22,7 @@ struct NameCase {
 };
 
 TEST(MonitorMessageKindTest, NamesAndJudgesEveryKindFromLiteralBytes) {
+  // clang-format off
   const std::vector<NameCase> cases = {
       {{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7},
        Kind::kMt32Text, 0, "MT-32 display text", "valid"},
@@ -57,6 +58,7 @@ TEST(MonitorMessageKindTest, NamesAndJudgesEveryKindFromLiteralBytes) {
        "too short for address and checksum"},
       {{0xF0, 0xF7}, Kind::kOther, 0, "SysEx without a maker, 2 bytes", "valid"},
   };
+  // clang-format on
   for (const NameCase& c : cases) {
     const auto items = sysex::ParseSysexStream(c.bytes);
     ASSERT_FALSE(items.empty()) << sysex::HexBytes(c.bytes);

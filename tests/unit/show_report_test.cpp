@@ -91,6 +91,23 @@ Bytes CornersData() {
 }
 const Bytes kCornersPicture = Join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, CornersData(), {0x2F, 0xF7}});
 
+// How a report draws a picture with one dot in each corner; `note` follows
+// its first row.
+std::string CornersDrawn(const std::string& note = "") {
+  return "    picture    +----------------+\n"
+         "               |\u2580              \u2580|" +
+         note +
+         "\n"
+         "               |                |\n"
+         "               |                |\n"
+         "               |                |\n"
+         "               |                |\n"
+         "               |                |\n"
+         "               |                |\n"
+         "               |\u2584              \u2584|\n"
+         "               +----------------+\n";
+}
+
 struct ReportCase {
   const char* name;
   std::string fileName;
@@ -291,18 +308,8 @@ const std::vector<ReportCase>& ReportCases() {
        "    command    DT1 (12h)\n"
        "    address    10 01 00 (dot picture)\n"
        "    data       64 bytes\n"
-       "    checksum   ok\n"
-       "    picture    +----------------+\n"
-       "               |\u2580              \u2580|\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |\u2584              \u2584|\n"
-       "               +----------------+\n"
-       "corners.syx: 1 message, valid\n",
+       "    checksum   ok\n" +
+           CornersDrawn() + "corners.syx: 1 message, valid\n",
        true},
       {"dot pictures: a bad checksum, and one byte short", "pictures.syx",
        Join({Bytes(kCornersPicture.begin(), kCornersPicture.end() - 2), {0x2E, 0xF7},
@@ -316,18 +323,9 @@ const std::vector<ReportCase>& ReportCases() {
        "    command    DT1 (12h)\n"
        "    address    10 01 00 (dot picture)\n"
        "    data       64 bytes\n"
-       "    checksum   bad (expected 2F)\n"
-       "    picture    +----------------+\n"
-       "               |\u2580              \u2580|  a unit refuses it: checksum bad (expected 2F)\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |\u2584              \u2584|\n"
-       "               +----------------+\n"
-       "  message 2 at byte 74: 73 bytes, valid\n"
+       "    checksum   bad (expected 2F)\n" +
+           CornersDrawn("  a unit refuses it: checksum bad (expected 2F)") +
+           "  message 2 at byte 74: 73 bytes, valid\n"
        "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
        "    maker      Roland (41h)\n"
        "    device ID  10h (unit 17)\n"
@@ -421,18 +419,8 @@ TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
        "    device ID  10h (parameter change, device number 0)\n"
        "    model      XG (4Ch)\n"
        "    address    07 00 00 (display bitmap)\n"
-       "    data       48 bytes\n"
-       "    picture    +----------------+\n"
-       "               |\u2580              \u2580|\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |                |\n"
-       "               |\u2584              \u2584|\n"
-       "               +----------------+\n"
-       "xg-corners.syx: 1 message, valid\n",
+       "    data       48 bytes\n" +
+           CornersDrawn() + "xg-corners.syx: 1 message, valid\n",
        true},
       {"an XG bitmap a byte short", "xg-short.syx",
        Join({{0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00}, Bytes(47, 0x00), {0xF7}}),

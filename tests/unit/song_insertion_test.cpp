@@ -55,6 +55,7 @@ void ExpectInsertions(const std::vector<InsertionCase>& cases) {
 }
 
 TEST(SongInsertion, MessagesGoToTheStartOfTheFirstTrack) {
+  // clang-format off
   ExpectInsertions({
       {"a channel event that relied on running status gets its status byte",
        Join({Header(0, 1, 96), Track(Join({{0x00, 0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'},
@@ -141,11 +142,13 @@ TEST(SongInsertion, MessagesGoToTheStartOfTheFirstTrack) {
              Track(Join({{0x00}, kHelloEvent, {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, {0x08}, kHiEvent})),
              Track(Join({{0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
   });
+  // clang-format on
 }
 
 // A song titled before gets the new title in place of the old one; what else
 // it sends before its first note plays before the new title.
 TEST(SongInsertion, DisplayMessagesAtTheStartAreReplaced) {
+  // clang-format off
   ExpectInsertions({
       {"a title from an earlier run",
        Join({Header(0, 1, 96),
@@ -229,6 +232,7 @@ TEST(SongInsertion, DisplayMessagesAtTheStartAreReplaced) {
                          kEndOfTrack})),
              Track(Join({{0x00}, kGsResetEvent, {0x05}, kGsResetEvent, {0x10, 0x90, 0x3C, 0x40}, kEndOfTrack}))})},
   });
+  // clang-format on
 }
 
 // Titles of the other models, as earlier runs left them.
@@ -250,6 +254,7 @@ const Bytes kTitledSong = Join({Header(0, 1, 96), Track(Join({{0x00},
 // A run replaces the display messages of the models it writes, any device
 // ID, and keeps every other model's.
 TEST(SongInsertion, EachModelKeepsItsOwnTitle) {
+  // clang-format off
   ExpectInsertions({
       {"an SC-55 run keeps the MT-32 and XG titles", kTitledSong, {kNewSc55}, 40,
        Join({Header(0, 1, 96), Track(Join({{0x00},
@@ -304,6 +309,7 @@ TEST(SongInsertion, EachModelKeepsItsOwnTitle) {
        Join({Header(0, 1, 96),
              Track(Join({{0x00}, EventOf(kNewSc55), {0x00, 0x90, 0x3C, 0x40}, {0x00}, EventOf(kOldSc55), kEndOfTrack}))})},
   });
+  // clang-format on
 }
 
 // Resets go first at tick 0, before the song's own events; one the song's
@@ -313,6 +319,7 @@ TEST(SongInsertion, ResetsGoFirstAndAreNotDoubled) {
   const Bytes gsReset = ResetMessage(ResetKind::kGs);
   const Bytes gsResetOf11 = ResetMessage(ResetKind::kGs, 0x11);
   const Bytes gm = ResetMessage(ResetKind::kGm);
+  // clang-format off
   ExpectInsertions({
       {"a reset given after the text goes before it",
        Join({Header(0, 1, 96), Track(Join({{0x00, 0xC0, 0x05}, {0x00, 0x90, 0x3C, 0x40}, kEndOfTrack}))}),
@@ -361,12 +368,14 @@ TEST(SongInsertion, ResetsGoFirstAndAreNotDoubled) {
                                            kHiEvent,
                                            kEndOfTrack}))})},
   });
+  // clang-format on
 }
 
 // A SysEx that the song sends in packets (an F0 event without its F7, then
 // F7 events) or spreads over F7 escapes stays whole: a message that falls
 // between its pieces goes after the last one.
 TEST(SongInsertion, NoMessageGoesIntoASysexSentInPieces) {
+  // clang-format off
   ExpectInsertions({
       {"packets: HI falls at tick 8, between the F0 packet at 2 and its end at 12",
        Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40},
@@ -416,6 +425,7 @@ TEST(SongInsertion, NoMessageGoesIntoASysexSentInPieces) {
                                            {0x00, 0x90, 0x3C, 0x40},
                                            kEndOfTrack}))})},
   });
+  // clang-format on
 }
 
 // The ticks of the messages of a song with a note at tick 0 and another at 4000.

@@ -12,17 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "song_bytes.h"
+
 namespace glowpad::sysex {
 namespace {
-
-// "F0 41 ..." as bytes.
-Bytes FromHex(const std::string& hex) {
-  Bytes bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 3) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-  }
-  return bytes;
-}
 
 // " 20" n times: the padding of a text.
 std::string Blanks(std::size_t n) {

@@ -74,11 +74,14 @@ std::wstring WithoutLongPathPrefix(std::wstring path) {
   return path;
 }
 
-// The file's own path, every link and junction on the way followed.
-std::optional<std::wstring> FinalPath(HANDLE file) {
+// The path a Win32 call writes into a buffer, the buffer grown until it fits.
+// `call` answers as those calls do: 0 when it fails, the length written when
+// it fits, else the size it needs.
+template <typename Call>
+std::optional<std::wstring> PathFromCall(Call call) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    const DWORD length = call(path);
     if (length == 0) return std::nullopt;
     if (length < path.size()) {
       path.resize(length);
@@ -88,17 +91,17 @@ std::optional<std::wstring> FinalPath(HANDLE file) {
   }
 }
 
+// The file's own path, every link and junction on the way followed.
+std::optional<std::wstring> FinalPath(HANDLE file) {
+  return PathFromCall([&](std::wstring& path) {
+    return GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+  });
+}
+
 std::optional<std::wstring> FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return std::nullopt;
-    if (length < full.size()) {
-      full.resize(length);
-      return WithoutLongPathPrefix(std::move(full));
-    }
-    full.resize(length);
-  }
+  return PathFromCall([&](std::wstring& full) {
+    return GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  });
 }
 
 // Where `path` leads when that is another path than its own, "" when it
