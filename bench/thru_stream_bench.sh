@@ -3,8 +3,8 @@
 # A long mixed stream through `glowpad --monitor --log --thru jack:dump` on a
 # private JACK server (dummy driver, 48 kHz, 256 frames a period): a song of
 # EVENTS events (default 100,000), one in a hundred a SysEx display message
-# (ten at a time, 1 ms apart), the rest notes, 1 ms apart: 1,000 events a
-# second. A second Glowpad plays the song into the monitor's input (its own
+# (two at a time, 1 ms apart), the rest channel pressure, 1 ms apart: 1,000
+# events a second, three quarters of what the MIDI wire carries. A second Glowpad plays the song into the monitor's input (its own
 # --thru, unpaced); jack_midi_dump takes what the monitor forwards.
 # Checked: every event arrives once, in order; the gap between the end of one
 # SysEx on the cable and the start of the next is at least the interval.
@@ -43,15 +43,15 @@ track = mido.MidiTrack()
 mid.tracks.append(track)
 sent = []
 for i in range(count):
-    if i % 1000 < 10:  # ten SysEx in a row, every 1,000 events
-        n = i // 1000 * 10 + i % 1000
+    if i % 200 < 2:  # two SysEx in a row, every 200 events
+        n = i // 200 * 2 + i % 200
         text = [0x20 + (n + k) % 90 for k in range(20)]
         body = [0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00] + text
         body.append((128 - sum(body[4:]) % 128) % 128)
         message = mido.Message('sysex', data=body, time=1)
     else:
-        message = mido.Message('note_on' if i % 2 else 'note_off', channel=i % 16, note=i % 128,
-                               velocity=(i // 128) % 127 + 1, time=1)
+        # Two bytes each, so that the stream fits the wire (31,250 baud).
+        message = mido.Message('aftertouch', channel=i % 16, value=(i // 16) % 128, time=1)
     track.append(message)
     sent.append(' '.join('%02x' % b for b in message.bytes()))
 mid.save(song)
@@ -74,14 +74,18 @@ ticks=$(cpu_ticks "$monitor")
 start=$(date +%s.%N)
 "$glowpad" --monitor --log --from "$work/stream.mid" --thru jack:glowpad-monitor:display -i 0 >/dev/null 2>"$work/player.err"
 elapsed=$(echo "$(date +%s.%N) - $start" | bc)
-sleep 2  # what the monitor still holds goes out
+# What the monitor still holds goes out: until the receiver gets no more.
+count=-1
+while [ "$count" != "$(wc -l <"$work/dump.txt")" ]; do count=$(wc -l <"$work/dump.txt"); sleep 2; done
 ticks=$(( $(cpu_ticks "$monitor") - ticks ))
 echo "played $events events in ${elapsed} s"
 awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v s="$elapsed" \
   'BEGIN {printf "CPU of the monitor: %.1f %% of one core\n", 100 * t / hz / s}'
 echo "peak memory of the monitor: $(awk '/VmHWM/ {print $2, $3}' /proc/"$monitor"/status)," \
      "its own $(awk '/RssAnon/ {print $2, $3}' /proc/"$monitor"/status)"
-grep -c . "$work/monitor.log" | sed 's/^/lines the monitor logged: /'
+echo "SysEx the monitor logged: $(grep -vc '^#' "$work/monitor.log" || true);" \
+     "its notes of drops: $(grep -c 'dropped' "$work/monitor.log" || true);" \
+     "late periods (xruns) the server reported: $(grep -ci 'xrun' "$work/jackd.log" || true)"
 
 "$python" - "$work/sent.txt" "$work/dump.txt" "$interval_ms" <<'PY'
 import re, sys
