@@ -105,6 +105,13 @@ std::string FromText(std::span<const std::string> sources) {
 
 std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error,
                                          const InputThru* thru) {
+  // On Windows the one input is a WinMM device.
+  if (kWinmmBackend.openInput) {
+    std::string why;
+    std::unique_ptr<MidiInput> input = kWinmmBackend.openInput(sources, &why);
+    if (!input) *error = sources.empty() ? why : FromText(sources) + ": " + why;
+    return input;
+  }
   std::vector<std::string> alsaSources;
   std::vector<std::string> jackSources;
   for (const std::string& source : sources) (NamesJackPort(source) ? jackSources : alsaSources).push_back(source);

@@ -77,7 +77,8 @@ class MidiInput {
 // are opened. Without sources it listens on every backend there is. nullptr
 // and one line saying why when there is no input to be had. With `thru`, a
 // JACK input that is the only input forwards in its own callback; its Thru()
-// says so.
+// says so. On Windows the input is the WinMM input device the one source
+// names (its number or a unique beginning of its name), or device 0.
 std::unique_ptr<MidiInput> OpenMidiInput(std::span<const std::string> sources, std::string* error,
                                          const InputThru* thru = nullptr);
 

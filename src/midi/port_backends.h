@@ -42,11 +42,15 @@ struct JackBackend {
   std::optional<std::vector<std::string>> (*sendingPorts)(PortError* why);
 };
 
-// On Windows every port is a WinMM output device.
+// On Windows every port is a WinMM device: an output, or an input the
+// monitor listens on.
 struct WinmmBackend {
-  // --list-ports: the devices to `out` and 0; without any, a line to `err` and 1.
+  // --list-ports: the output devices, then the input devices, to `out` and
+  // 0; without any output device, a line to `err` and 1.
   int (*list)(std::ostream& out, std::ostream& err);
   std::unique_ptr<MidiOutput> (*open)(std::string_view port, std::string* error);
+  // The monitor's input: the device the one of `sources` names, or device 0.
+  std::unique_ptr<MidiInput> (*openInput)(std::span<const std::string> sources, std::string* error);
 };
 
 extern const AlsaBackend kAlsaBackend;

@@ -10,10 +10,12 @@ const HostWords& TheHostWords() {
       "watch what software puts on the displays: full\n"
       "screen in a console, else one line per System\n"
       "Exclusive message (time in ms, source, kind,\n"
-      "verdict, text), tab-separated; here it plays\n"
-      "songs only (--from SONG.MID)",
-      "with --monitor: SONG.MID, played in song time\n"
-      "without sound",
+      "verdict, text), tab-separated; it listens on\n"
+      "the first WinMM MIDI input device",
+      "with --monitor: a WinMM MIDI input device, its\n"
+      "number as -l lists it (--from 0) or a unique\n"
+      "beginning of its name; or SONG.MID, played in\n"
+      "song time without sound",
       ", /?",
       "needs a console window of at least 80x25 (it\n"
       "opens CONIN$ and CONOUT$).\n"

@@ -4,6 +4,6 @@
 
 namespace glowpad::midi {
 
-const WinmmBackend kWinmmBackend{nullptr, nullptr};
+const WinmmBackend kWinmmBackend{nullptr, nullptr, nullptr};
 
 }  // namespace glowpad::midi

@@ -8,7 +8,10 @@
 #include <ostream>
 #include <thread>
 
+#include "midi/midi_input.h"
 #include "midi/port_backends.h"
+#include "midi/port_table.h"
+#include "midi/winmm/winmm_input.h"
 #include "midi/winmm/winmm_port_table.h"
 #include "system/windows/wide_text.h"
 
@@ -210,16 +213,23 @@ std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::stri
   return output;
 }
 
+int ListWinmmPorts(std::ostream& out, std::ostream& err, const WinmmApi& outputApi, const WinmmInApi& inputApi) {
+  const std::vector<std::string> devices = ListWinmmOutputs(outputApi);
+  const std::vector<std::string> inputs = ListWinmmInputs(inputApi);
+  if (devices.empty()) {
+    err << "glowpad: no MIDI output device on this machine\n";
+  } else {
+    out << FormatWinmmPortList(devices);
+  }
+  // The input devices follow, apart, under a title of their own.
+  if (!inputs.empty())
+    out << (devices.empty() ? "" : "\n") << kReadablePortsTitle << "\n" << FormatWinmmPortList(inputs);
+  return devices.empty() ? 1 : 0;
+}
+
 const WinmmBackend kWinmmBackend{
-    [](std::ostream& out, std::ostream& err) {
-      const std::vector<std::string> devices = ListWinmmOutputs();
-      if (devices.empty()) {
-        err << "glowpad: no MIDI output device on this machine\n";
-        return 1;
-      }
-      out << FormatWinmmPortList(devices);
-      return 0;
-    },
-    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); }};
+    [](std::ostream& out, std::ostream& err) { return ListWinmmPorts(out, err); },
+    [](std::string_view port, std::string* error) { return OpenWinmmOutput(port, error); },
+    [](std::span<const std::string> sources, std::string* error) { return OpenWinmmInput(sources, error); }};
 
 }  // namespace glowpad::midi

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "midi/midi_output.h"
+#include "midi/winmm/winmm_input.h"
 
 namespace glowpad::midi {
 
@@ -39,5 +41,11 @@ std::vector<std::string> ListWinmmOutputs(const WinmmApi& api = WinmmApi{});
 // device, none or several match, or it cannot be opened.
 std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::string* error,
                                             const WinmmApi& api = WinmmApi{});
+
+// --list-ports: the output devices, then, under a title of their own, the
+// input devices the monitor listens on. Without an output device, a line to
+// `err` and 1.
+int ListWinmmPorts(std::ostream& out, std::ostream& err, const WinmmApi& outputApi = WinmmApi{},
+                   const WinmmInApi& inputApi = WinmmInApi{});
 
 }  // namespace glowpad::midi
