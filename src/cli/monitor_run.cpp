@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,8 +27,18 @@ namespace {
 constexpr std::size_t kLargestSong = 64 * 1024 * 1024;
 // How often a wait looks for a terminating signal.
 constexpr std::chrono::milliseconds kSignalLook{50};
-// How long a port's wait lasts when nothing comes (a signal ends it sooner).
+// How long a port's wait lasts when nothing comes (a signal ends it sooner),
+// for an input that cannot be interrupted; one that can waits until
+// something comes, a signal or a change of the thru port interrupting it.
 constexpr std::chrono::milliseconds kIdleLook{1000};
+constexpr std::chrono::milliseconds kLongWait{3600 * 1000};
+
+// The input the log loop waits on, which a terminating signal interrupts.
+std::atomic<midi::MidiInput*> gListened{nullptr};
+
+void InterruptListened() {
+  if (midi::MidiInput* const input = gListened.load()) input->Interrupt();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -203,7 +214,13 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
     }
     return screenStatus != 0 ? screenStatus : status;
   }
-  const SaveSignals signals;
+  gListened = input.get();
+  struct Unlisten {
+    ~Unlisten() { gListened = nullptr; }
+  } unlisten;
+  const SaveSignals signals(InterruptListened);
+  const std::chrono::milliseconds look = input->Interruptible() ? kLongWait : kIdleLook;
+  if (thru && input->Interruptible()) thru->OnOutputChange([&input] { input->Interrupt(); });
   const std::string from = source.empty() ? input->where() : source;
   PrintLine(out, "# listening on " + input->where() + (source.empty() ? "" : ", connected to " + source) + "; " +
                      RulesNamed(options.generation) +
@@ -218,7 +235,7 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
   std::uint64_t dropped = 0;
   std::uint64_t overruns = 0;
   while (!signals.Caught()) {
-    input->Wait(kIdleLook);
+    input->Wait(look);
     pieces.clear();
     events.clear();
     input->Take(pieces);

@@ -17,16 +17,20 @@ std::atomic<int> gCaught{0};
 using Handler = void (*)(int);
 // The actions before SaveSignals, one a terminating signal of the host.
 Handler gPrevious[kMaxTerminatingSignals];
+// What the handler runs after recording the signal; set by each SaveSignals.
+std::atomic<void (*)()> gOnSignal{nullptr};
 
 void OnSignal(int signal) {
   int none = 0;
   gCaught.compare_exchange_strong(none, signal);
+  if (void (*const wake)() = gOnSignal.load()) wake();
 }
 
 }  // namespace
 
-SaveSignals::SaveSignals() {
+SaveSignals::SaveSignals(void (*onSignal)()) {
   gCaught = 0;
+  gOnSignal = onSignal;
   const std::span<const int> signals = TerminatingSignals();
   for (std::size_t i = 0; i < signals.size(); ++i) {
     gPrevious[i] = std::signal(signals[i], OnSignal);
@@ -38,6 +42,7 @@ SaveSignals::SaveSignals() {
 
 SaveSignals::~SaveSignals() {
   RestoreSentSignals();
+  gOnSignal = nullptr;
   const std::span<const int> signals = TerminatingSignals();
   for (std::size_t i = 0; i < signals.size(); ++i) {
     if (gPrevious[i] != SIG_ERR) std::signal(signals[i], gPrevious[i]);

@@ -10,7 +10,10 @@ class SaveSignals {
  public:
   // Catches the terminating signals (those not ignored, as under nohup), and
   // SIGPIPE and SIGXFSZ when another process sends them.
-  SaveSignals();
+  // `onSignal`, if any, runs in the handler after the signal is recorded
+  // (it must be async-signal-safe: writing to a descriptor that a wait
+  // polls, so that the wait ends whichever thread the signal came to).
+  explicit SaveSignals(void (*onSignal)() = nullptr);
   // Gives each signal its previous action back.
   ~SaveSignals();
   SaveSignals(const SaveSignals&) = delete;

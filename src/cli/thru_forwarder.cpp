@@ -11,9 +11,10 @@ using namespace std::chrono_literals;
 
 // How long closing may go on sending what waits.
 constexpr auto kClosingPatience = 3s;
-// An output whose buffer is full takes the event again this soon, for this long.
+// An output whose buffer is full is offered the event again this soon.
 constexpr auto kRetryStep = 1ms;
-constexpr auto kRetryPatience = 1s;
+// How long closing waits for the output to empty its buffer.
+constexpr auto kDrainPatience = 1s;
 
 }  // namespace
 
@@ -30,12 +31,16 @@ ThruForwarder::~ThruForwarder() {
     changed_.notify_all();
   }
   thread_.join();
-  output_->WaitUntilSent(std::chrono::duration_cast<std::chrono::milliseconds>(kRetryPatience));
+  output_->WaitUntilSent(std::chrono::duration_cast<std::chrono::milliseconds>(kDrainPatience));
 }
 
 void ThruForwarder::Forward(std::span<const std::uint8_t> event) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopping_ || queue_.Fits(event.size()); });
+  // The events being sent count against the bound too.
+  changed_.wait(lock, [&] {
+    const std::size_t held = queue_.heldBytes() + sendingBytes_;
+    return stopping_ || held == 0 || held + event.size() <= monitor::kThruBoundBytes;
+  });
   if (stopping_) return;
   queue_.Offer(event);
   changed_.notify_all();
@@ -59,17 +64,28 @@ void ThruForwarder::Run() {
     }
     due.clear();
     queue_.TakeDue(std::chrono::duration_cast<monitor::Micros>(Clock::now() - start_), due);
-    changed_.notify_all();  // room for the input
+    for (const sysex::Bytes& event : due) sendingBytes_ += event.size();
     lock.unlock();
-    for (const sysex::Bytes& event : due) Send(event);
+    for (const sysex::Bytes& event : due) {
+      Send(event);
+      lock.lock();
+      sendingBytes_ -= event.size();
+      changed_.notify_all();  // room for the input
+      lock.unlock();
+    }
     lock.lock();
   }
 }
 
+bool ThruForwarder::ClosingTimeIsUp() {
+  std::lock_guard lock(mutex_);
+  return stopping_ && Clock::now() > *giveUpAt_;
+}
+
 void ThruForwarder::Send(const sysex::Bytes& event) {
-  const Clock::time_point until = Clock::now() + kRetryPatience;
-  // A full buffer (JACK's) takes it a little later; a lost port takes nothing.
-  while (!output_->Send(event) && !output_->Lost() && Clock::now() < until) std::this_thread::sleep_for(kRetryStep);
+  // A full buffer (JACK's) takes it a little later, however long that is:
+  // meanwhile the queue fills and the input waits. A lost port takes nothing.
+  while (!output_->Send(event) && !output_->Lost() && !ClosingTimeIsUp()) std::this_thread::sleep_for(kRetryStep);
 }
 
 }  // namespace glowpad::cli

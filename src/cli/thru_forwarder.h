@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -27,17 +28,21 @@ class ThruForwarder {
   // Queues one event; waits while the queue has no room for it.
   void Forward(std::span<const std::uint8_t> event);
   const midi::MidiOutput& output() const { return *output_; }
+  // `onChange` runs each time the output's Lost() changes (see MidiOutput::SetChangeHandler).
+  void OnOutputChange(std::function<void()> onChange) { output_->SetChangeHandler(std::move(onChange)); }
 
  private:
   using Clock = std::chrono::steady_clock;
   void Run();
   void Send(const sysex::Bytes& event);
+  bool ClosingTimeIsUp();
 
   std::unique_ptr<midi::MidiOutput> output_;
   const Clock::time_point start_ = Clock::now();
   std::mutex mutex_;
   std::condition_variable changed_;
   monitor::ThruQueue queue_;                     // guarded by mutex_
+  std::size_t sendingBytes_ = 0;                 // guarded by mutex_: taken from the queue, not yet sent
   bool stopping_ = false;                        // guarded by mutex_
   std::optional<Clock::time_point> giveUpAt_;    // guarded by mutex_: the end of the last sends
   std::thread thread_;

@@ -5,6 +5,9 @@
 
 #include "midi/port_backends.h"
 #include "midi/port_table.h"
+#ifndef _WIN32
+#include "midi/wake_descriptor.h"
+#endif
 
 namespace glowpad::midi {
 
@@ -29,8 +32,21 @@ class JointInput final : public MidiInput {
     for (const auto& input : inputs_) input->Take(out);
   }
 
-  // Waits on the first in turns of kTurn and looks at the others between.
+  // Waits on every input's descriptors at once when each has them;
+  // otherwise on the first in turns of kTurn, looking at the others between.
   bool Wait(std::chrono::milliseconds limit) override {
+#ifndef _WIN32
+    if (Interruptible()) {
+      std::vector<int> fds = ReadyDescriptors();
+      fds.push_back(interrupt_.fd());
+      const bool ready = PollReadable(fds, limit);
+      interrupt_.Clear();
+      // Each input's own wait, which returns at once now, clears what it keeps.
+      if (ready)
+        for (const auto& input : inputs_) input->Wait(std::chrono::milliseconds(0));
+      return ready;
+    }
+#endif
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
       for (std::size_t i = 0; i < inputs_.size(); ++i)
@@ -38,6 +54,21 @@ class JointInput final : public MidiInput {
       if (std::chrono::steady_clock::now() >= until) return false;
     }
   }
+
+  std::vector<int> ReadyDescriptors() const override {
+    std::vector<int> fds;
+    for (const auto& input : inputs_) {
+      const std::vector<int> own = input->ReadyDescriptors();
+      if (own.empty()) return {};
+      fds.insert(fds.end(), own.begin(), own.end());
+    }
+    return fds;
+  }
+
+#ifndef _WIN32
+  bool Interruptible() const override { return !ReadyDescriptors().empty(); }
+  void Interrupt() override { interrupt_.Wake(); }
+#endif
 
   std::uint64_t Dropped() const override {
     std::uint64_t dropped = 0;
@@ -59,6 +90,9 @@ class JointInput final : public MidiInput {
 
  private:
   std::vector<std::unique_ptr<MidiInput>> inputs_;
+#ifndef _WIN32
+  WakeDescriptor interrupt_;
+#endif
 };
 
 std::string FromText(std::span<const std::string> sources) {

@@ -49,6 +49,14 @@ class MidiInput {
   // Blocks until a piece may have arrived (or the source's state changed)
   // or a signal came, which give true, or `limit` has passed (false).
   virtual bool Wait(std::chrono::milliseconds limit) = 0;
+  // Descriptors poll() sees readable while a piece may wait to be taken (or
+  // the source's state changed); Take empties them. None: only Wait tells.
+  virtual std::vector<int> ReadyDescriptors() const { return {}; }
+  // Whether Interrupt works; without it a waiter keeps its waits short.
+  virtual bool Interruptible() const { return false; }
+  // Makes the Wait going on, or the next one, return true at once. Any
+  // thread, a signal handler too (it only writes to a descriptor).
+  virtual void Interrupt() {}
   // Bytes that found no room and were dropped, since the start.
   virtual std::uint64_t Dropped() const = 0;
   // The source it was told to connect is gone (it is taken again when it comes back).

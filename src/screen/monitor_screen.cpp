@@ -20,6 +20,12 @@ constexpr int kChannelRow = 23;
 constexpr int kStatusRow = 25;
 constexpr std::uint8_t kUpperHalf = 223, kLowerHalf = 220, kFullBlock = 219;
 constexpr std::size_t kLogWidth = 80;
+constexpr std::string_view kKeyHint = "; Esc quits";
+constexpr std::size_t kStatusWidth = kScreenColumns - kKeyHint.size();
+// Names are not shortened below this: a user still tells them apart.
+constexpr std::size_t kShortestName = 12;
+// The wait of an input that an interruption ends: as good as for ever.
+constexpr std::chrono::milliseconds kLongWait{3600 * 1000};
 // What a time in seconds, counted from the start, may lose in rounding.
 constexpr double kClockSlack = 1e-6;
 
@@ -137,12 +143,12 @@ class MonitorPlayer : public BackgroundWork {
       changed = true;
     }
     stream_.AdvanceTo(std::max(feed_.TimeAt(elapsed), last_));
-    if (changed || feed_.Status() != status_) Draw();
+    if (changed || feed_.Status(kStatusWidth) != status_) Draw();
   }
 
   void Draw() {
-    status_ = feed_.Status();
-    DrawMonitorScreen(console_, stream_, log_, status_ + "; Esc quits");
+    status_ = feed_.Status(kStatusWidth);
+    DrawMonitorScreen(console_, stream_, log_, status_ + std::string(kKeyHint));
   }
 
  private:
@@ -158,6 +164,15 @@ class MonitorPlayer : public BackgroundWork {
 };
 
 }  // namespace
+
+std::string ShortenedName(const std::string& name, std::size_t width) {
+  constexpr std::string_view kGap = "..";
+  if (name.size() <= width) return name;
+  if (width <= kGap.size()) return name.substr(0, width);
+  const std::size_t kept = width - kGap.size();
+  const std::size_t tail = kept / 2;
+  return name.substr(0, kept - tail) + std::string(kGap) + name.substr(name.size() - tail);
+}
 
 std::uint8_t Mt32Glyph(std::uint8_t code) {
   switch (code) {
@@ -210,23 +225,31 @@ void SongFeed::TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) {
   }
 }
 
-std::string SongFeed::Status() const {
-  return (next_ >= events_.size() ? source_ + " has ended" : "listening to " + source_) +
-         (speed_ > 1 ? " at " + std::to_string(speed_) + "x" : "");
+std::string SongFeed::Status(std::size_t width) const {
+  const std::string speed = speed_ > 1 ? " at " + std::to_string(speed_) + "x" : "";
+  const std::string words = next_ >= events_.size() ? " has ended" : "listening to ";
+  const std::size_t room = width > words.size() + speed.size() ? width - words.size() - speed.size() : 0;
+  const std::string name = ShortenedName(source_, std::max(room, kShortestName));
+  std::string status = (next_ >= events_.size() ? name + words : words + name) + speed;
+  if (status.size() > width) status.resize(width);
+  return status;
 }
 
 PortFeed::PortFeed(Console& console, midi::MidiInput& input, std::string source)
     : input_(input), source_(std::move(source)), logged_(source_.empty() ? input.where() : source_) {
-  // Looks for the end a few times a second, so quitting never waits long.
-  waker_ = std::thread([this, &console] {
+  // An input that can be interrupted is waited on until something comes;
+  // another is looked at a few times a second, so quitting never waits long.
+  const std::chrono::milliseconds turn = input.Interruptible() ? kLongWait : std::chrono::milliseconds(200);
+  waker_ = std::thread([this, &console, turn] {
     while (!stopping_.load()) {
-      if (input_.Wait(std::chrono::milliseconds(200))) console.Post({});
+      if (input_.Wait(turn)) console.Post({});
     }
   });
 }
 
 PortFeed::~PortFeed() {
   stopping_.store(true);
+  input_.Interrupt();
   waker_.join();
 }
 
@@ -236,12 +259,35 @@ void PortFeed::TakeDue(double, std::vector<monitor::MidiEvent>& out) {
   for (const midi::InputPiece& piece : pieces_) joiner_.Feed(piece.bytes, piece.at, out);
 }
 
-std::string PortFeed::Status() const {
-  std::string status = "listening on " + input_.where();
-  if (!source_.empty()) status += input_.SourceGone() ? "; " + source_ + " is gone" : ", connected to " + source_;
+std::string PortFeed::Status(std::size_t width) const {
+  // Long names are shortened, the longest first; then, with a source named,
+  // where the input listens is left out; what still runs over is cut.
+  const std::size_t longest = std::max({input_.where().size(), source_.size(), input_.Thru().name.size()});
+  std::string status;
+  for (const bool saysWhere : {true, false}) {
+    if (!saysWhere && source_.empty()) break;
+    for (std::size_t nameWidth = longest;; --nameWidth) {
+      status = StatusWithNames(nameWidth, saysWhere);
+      if (status.size() <= width) return status;
+      if (nameWidth <= kShortestName) break;
+    }
+  }
+  status.resize(width);
+  return status;
+}
+
+std::string PortFeed::StatusWithNames(std::size_t nameWidth, bool saysWhere) const {
+  const std::string source = ShortenedName(source_, nameWidth);
+  std::string status;
+  if (saysWhere) status = "listening on " + ShortenedName(input_.where(), nameWidth);
+  if (!source_.empty()) {
+    if (input_.SourceGone()) status += (saysWhere ? "; " : "") + source + " is gone";
+    else status += (saysWhere ? ", connected to " : "connected to ") + source;
+  }
   if (const std::uint64_t dropped = input_.Dropped()) status += "; " + std::to_string(dropped) + " bytes dropped";
   if (const midi::ThruState thru = input_.Thru(); thru.forwarding) {
-    status += thru.lost ? "; thru " + thru.name + " is gone" : "; thru " + thru.name;
+    const std::string name = ShortenedName(thru.name, nameWidth);
+    status += thru.lost ? "; thru " + name + " is gone" : "; thru " + name;
     if (thru.heldBytes) status += ", " + std::to_string(thru.heldBytes) + " bytes held back";
     if (thru.refusedBytes) status += ", " + std::to_string(thru.refusedBytes) + " bytes dropped";
   }

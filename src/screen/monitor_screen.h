@@ -48,8 +48,9 @@ class MonitorFeed {
   virtual std::optional<double> NextDue() const = 0;
   // Appends the events due by `elapsed` to `out`.
   virtual void TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) = 0;
-  // The status row's text, without "; Esc quits".
-  virtual std::string Status() const = 0;
+  // The status row's text, without "; Esc quits", in at most `width`
+  // columns: long names are shortened first.
+  virtual std::string Status(std::size_t width) const = 0;
 };
 
 // A song's events (in order of their times), `speed` times faster.
@@ -62,7 +63,7 @@ class SongFeed : public MonitorFeed {
   monitor::Millis TimeAt(double elapsed) const override;
   std::optional<double> NextDue() const override;
   void TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) override;
-  std::string Status() const override;
+  std::string Status(std::size_t width) const override;
 
  private:
   std::string source_;
@@ -88,9 +89,11 @@ class PortFeed : public MonitorFeed {
   }
   std::optional<double> NextDue() const override { return std::nullopt; }
   void TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) override;
-  std::string Status() const override;
+  std::string Status(std::size_t width) const override;
 
  private:
+  std::string StatusWithNames(std::size_t nameWidth, bool saysWhere) const;
+
   midi::MidiInput& input_;
   std::string source_;
   std::string logged_;
@@ -99,6 +102,10 @@ class PortFeed : public MonitorFeed {
   std::atomic<bool> stopping_{false};
   std::thread waker_;
 };
+
+// `name` in at most `width` columns: its start and its end (where a port
+// name says which port) around "..". Whole when it fits.
+std::string ShortenedName(const std::string& name, std::size_t width);
 
 // Shows the feed's events as they come until Esc and Y; `received` sees
 // each event as it is taken. Returns the exit status.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memory_console.h"
@@ -136,6 +139,54 @@ TEST(MonitorScreenTest, PlaysFasterWithSpeedAndKeepsRunningAfterNo) {
   EXPECT_EQ(atOneSecond, "  TWO");
   EXPECT_EQ(question, "Do you want to quit?");
   EXPECT_EQ(afterNo, "listening to song.mid at 10x; Esc quits");
+}
+
+// An input with names as long as ALSA clients give them, both ports gone.
+class GoneInput : public midi::MidiInput {
+ public:
+  GoneInput(std::string where, std::string thru) : MidiInput(std::move(where)), thru_(std::move(thru)) {}
+  void Take(std::vector<midi::InputPiece>&) override {}
+  bool Wait(std::chrono::milliseconds limit) override {
+    std::this_thread::sleep_for(std::min(limit, std::chrono::milliseconds(20)));
+    return false;
+  }
+  std::uint64_t Dropped() const override { return 0; }
+  bool SourceGone() const override { return true; }
+  midi::ThruState Thru() const override { return {true, thru_, true, 4096, 0}; }
+
+ private:
+  std::string thru_;
+};
+
+TEST(MonitorScreenTest, TheStatusRowFitsAndKeepsItsKeyHintWhateverTheNamesAre) {
+  struct Case {
+    std::string where, source, thru;
+  };
+  const std::vector<Case> cases = {
+      {"alsa:Glowpad:display", "20:0", "Munt MT-32"},
+      {"alsa:Glowpad:display", "USB MIDI Interface With A Long Name:USB MIDI Interface MIDI 1",
+       "Roland SC-55 Sound Canvas behind a long cable name:port 0"},
+      {"alsa:Glowpad:display and jack:glowpad-monitor:display", std::string(120, 'S'), std::string(90, 'T')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    MonitorRun run;
+    GoneInput input(c.where, c.thru);
+    PortFeed feed(run.console, input, c.source);
+    std::string status;
+    run.At(0.2, [&] { status = run.console.screen().RowText(25); });
+    run.QuitAt(0.5);
+    RunMonitorScreen(run.console, feed, monitor::UnitGeneration::kFirst, nullptr);
+    const std::string row = Trimmed(status);
+    EXPECT_LE(row.size(), 80u);
+    EXPECT_TRUE(row.ends_with("; Esc quits")) << row;
+    // What is wrong stays readable: both ports still named as gone, the count whole.
+    EXPECT_NE(row.find(c.source.substr(0, 3)), std::string::npos) << row;
+    EXPECT_NE(row.find(" is gone; thru " + c.thru.substr(0, 3)), std::string::npos) << row;
+    EXPECT_NE(row.find("4096 bytes held back"), std::string::npos) << row;
+    const bool fitsWhole = c.source.size() + c.thru.size() < 30;
+    EXPECT_EQ(row.find(c.source) != std::string::npos && row.find(c.thru) != std::string::npos, fitsWhole) << row;
+  }
 }
 
 TEST(MonitorScreenTest, Mt32SignsAreTheUnitsGlyphs) {

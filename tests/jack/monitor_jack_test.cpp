@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +278,39 @@ TEST_F(MonitorOnJack, ThruToAStalledReceiverKeepsOrderAndTheMonitorHearsEverythi
 
 // The full screen in a terminal: the title sent with -p shows in the MT-32
 // panel, a source that goes is said on the status row, Esc then Y quits.
+// Voluntary context switches of each thread of `pid`, by thread id.
+std::map<std::string, long> ThreadSwitches(pid_t pid) {
+  std::map<std::string, long> switches;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::istringstream status(ReadText(task.path() / "status"));
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("voluntary_ctxt_switches:"))
+        switches[task.path().filename()] = std::stol(line.substr(line.find(':') + 1));
+  }
+  return switches;
+}
+
+TEST_F(MonitorOnJack, WhileNothingArrivesOnlyJacksProcessThreadWakes) {
+  StartMonitor({"--log"});
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::map<std::string, long> before = ThreadSwitches(monitor_->pid());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<long> woken;
+  for (const auto& [thread, count] : ThreadSwitches(monitor_->pid())) woken.push_back(count - before.at(thread));
+  ASSERT_GE(woken.size(), 2u);
+  // The most: JACK's process thread, woken every period. Those left wait
+  // until something comes; a turn of a second would show as 3.
+  std::sort(woken.begin(), woken.end());
+  woken.pop_back();
+  long others = 0;
+  for (const long count : woken) others += count;
+  EXPECT_LE(others, 1) << woken.size() << " other threads";
+  // A terminating signal still ends the wait at once.
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(StopMonitor(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(500));
+}
+
 TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
   if (system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
   StartSequencer();
@@ -315,8 +353,10 @@ TEST_F(MonitorOnJack, TheStatusRowSaysWhenTheThruPortGoesAndComesBack) {
   const std::string where = "listening on jack:glowpad-monitor:display; thru midi-monitor:input";
   ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
   StopReceiver(receiver_, "midi-monitor", SIGINT);
-  // The row's 80 columns end in the middle of "; Esc quits".
-  ASSERT_TRUE(WaitFor([&] { return pane.Row(25).starts_with(where + " is gone; Esc"); })) << pane.Row(25);
+  // Too long for 80 columns whole: a name is shortened, the key hint kept.
+  ASSERT_TRUE(WaitFor([&] {
+    return pane.Row(25) == "listening on jack:glowpa..or:display; thru midi-monitor:input is gone; Esc quits";
+  })) << pane.Row(25);
   StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
   ASSERT_TRUE(pane.WaitForRow(25, where + "; Esc quits")) << pane.Capture();
   pane.SendKeys("Escape");

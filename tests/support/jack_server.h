@@ -67,6 +67,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Sends `signal` and goes on (SIGSTOP, SIGCONT).
   void Signal(int signal) const {

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "midi/alsa/alsa_seq_output.h"
+#include "midi/wake_descriptor.h"
 
 namespace glowpad::midi {
 
@@ -121,10 +122,19 @@ class AlsaSeqInput final : public MidiInput {
 
   bool Wait(std::chrono::milliseconds limit) override {
     if (snd_seq_event_input_pending(seq_.get(), 0) > 0) return true;
-    const int ready = poll(fds_.data(), fds_.size(), static_cast<int>(limit.count()));
-    // A signal ends the wait (EINTR), so the caller sees it at once.
-    return ready > 0 || (ready < 0 && errno == EINTR);
+    std::vector<int> fds = ReadyDescriptors();
+    fds.push_back(interrupt_.fd());
+    const bool ready = PollReadable(fds, limit);
+    interrupt_.Clear();
+    return ready;
   }
+  std::vector<int> ReadyDescriptors() const override {
+    std::vector<int> fds;
+    for (const pollfd& polled : fds_) fds.push_back(polled.fd);
+    return fds;
+  }
+  bool Interruptible() const override { return true; }
+  void Interrupt() override { interrupt_.Wake(); }
 
   std::uint64_t Dropped() const override { return 0; }
   std::uint64_t Overruns() const override { return overruns_; }
@@ -185,6 +195,7 @@ class AlsaSeqInput final : public MidiInput {
   const int announcements_;  // the private port the announcements come to
   std::vector<Source> sources_;
   std::vector<pollfd> fds_;
+  WakeDescriptor interrupt_;
   std::uint64_t overruns_ = 0;
 };
 

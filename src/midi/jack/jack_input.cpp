@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "midi/jack/jack_input.h"
 
-#include <semaphore.h>
-
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -15,6 +13,7 @@
 #include "midi/jack/jack_link.h"
 #include "midi/jack/jack_output.h"
 #include "midi/thru_pacer.h"
+#include "midi/wake_descriptor.h"
 
 namespace glowpad::midi {
 
@@ -41,9 +40,7 @@ class JackInput final : public MidiInput {
  public:
   JackInput(const JackApi& api, jack_client_t* client, jack_port_t* port, jack_ringbuffer_t* ring)
       : MidiInput(std::string(kJackPrefix) + api.port_name(port)), api_(api), client_(client), port_(port),
-        ring_(ring) {
-    sem_init(&arrived_, 0, 0);
-  }
+        ring_(ring) {}
 
   // Forwards to `port` as well, which must be registered before Start.
   void ForwardTo(jack_port_t* port, std::chrono::microseconds interval) {
@@ -61,7 +58,6 @@ class JackInput final : public MidiInput {
     if (active_) api_.deactivate(client_);
     api_.client_close(client_);
     api_.ringbuffer_free(ring_);
-    sem_destroy(&arrived_);
   }
 
   bool Start(std::string source, std::string thru, PortError* error) {
@@ -120,6 +116,7 @@ class JackInput final : public MidiInput {
   }
 
   void Take(std::vector<InputPiece>& out) override {
+    arrived_.Clear();  // before the ring: what comes after wakes again
     EventHeader header{};
     while (api_.ringbuffer_peek(ring_, reinterpret_cast<char*>(&header), sizeof header) == sizeof header) {
       if (api_.ringbuffer_read_space(ring_) < sizeof header + header.length) break;
@@ -134,14 +131,14 @@ class JackInput final : public MidiInput {
   }
 
   bool Wait(std::chrono::milliseconds limit) override {
-    timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
-    const long long nanoseconds = until.tv_nsec + static_cast<long long>(limit.count()) * 1000000;
-    until.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
-    until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
-    // A signal ends the wait (EINTR), so the caller sees it at once.
-    return sem_timedwait(&arrived_, &until) == 0 || errno == EINTR;
+    const int fd = arrived_.fd();
+    if (!PollReadable({&fd, 1}, limit)) return false;
+    arrived_.Clear();  // as a semaphore's wait takes its count
+    return true;
   }
+  std::vector<int> ReadyDescriptors() const override { return {arrived_.fd()}; }
+  bool Interruptible() const override { return true; }
+  void Interrupt() override { arrived_.Wake(); }
 
   std::uint64_t Dropped() const override { return dropped_.load(); }
   bool SourceGone() const override { return gone_.load(); }
@@ -163,6 +160,7 @@ class JackInput final : public MidiInput {
       const EventHeader header{static_cast<std::uint32_t>(event.size), cycleStart + event.time};
       if (api.ringbuffer_write_space(self.ring_) < sizeof header + event.size) {
         self.dropped_.fetch_add(event.size);
+        wrote = true;  // the count changed: the waiter says so
         continue;
       }
       api.ringbuffer_write(self.ring_, reinterpret_cast<const char*>(&header), sizeof header);
@@ -171,7 +169,7 @@ class JackInput final : public MidiInput {
     }
     if (self.pacer_ && self.Forward(frames, cycleStart)) wrote = true;
     self.periods_.fetch_add(1);
-    if (wrote) sem_post(&self.arrived_);
+    if (wrote) self.arrived_.Wake();
     return 0;
   }
 
@@ -212,7 +210,7 @@ class JackInput final : public MidiInput {
     } else {
       return;
     }
-    sem_post(&self.arrived_);
+    self.arrived_.Wake();
   }
 
   // Notification thread: a port appeared, perhaps the source come back;
@@ -229,7 +227,7 @@ class JackInput final : public MidiInput {
     auto& self = *static_cast<JackInput*>(arg);
     self.gone_.store(true);
     if (self.thruPort_) self.thruGone_.store(true);
-    sem_post(&self.arrived_);
+    self.arrived_.Wake();
   }
 
   // Connects the source again once it is back under its name.
@@ -242,13 +240,13 @@ class JackInput final : public MidiInput {
       lock.unlock();
       if (!source_.empty() && gone_.load() && Reconnect(source_, source_, api_.port_name(port_))) {
         gone_.store(false);
-        sem_post(&arrived_);
+        arrived_.Wake();
       }
       // What waits goes once the connection is in the graph, not in a period before it.
       if (thruPort_ && thruGone_.load() && Reconnect(thruName_, api_.port_name(thruPort_), thruName_) &&
           AwaitPeriods()) {
         thruGone_.store(false);
-        sem_post(&arrived_);
+        arrived_.Wake();
       }
       lock.lock();
     }
@@ -289,7 +287,7 @@ class JackInput final : public MidiInput {
   jack_nframes_t startFrame_ = 0;
   bool active_ = false;
   std::string source_;  // full name of the port connected to ours; empty: none
-  sem_t arrived_;
+  WakeDescriptor arrived_;  // woken by what arrives, a change of state and Interrupt
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> gone_{false};
   // --thru: the port, and the pacer, which only the process callback uses
