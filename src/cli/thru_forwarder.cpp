@@ -42,7 +42,7 @@ void ThruForwarder::Forward(std::span<const std::uint8_t> event) {
     return stopping_ || held == 0 || held + event.size() <= monitor::kThruBoundBytes;
   });
   if (stopping_) return;
-  queue_.Offer(event);
+  queue_.Offer(event, std::chrono::duration_cast<monitor::Micros>(Clock::now() - start_));
   changed_.notify_all();
 }
 

@@ -10,8 +10,8 @@ Micros CableTime(std::size_t bytes) {
   return Micros((static_cast<std::uint64_t>(bytes) * kBitsPerByte * 1000000 + kBitsPerSecond - 1) / kBitsPerSecond);
 }
 
-void ThruQueue::Offer(std::span<const std::uint8_t> event) {
-  events_.emplace_back(event.begin(), event.end());
+void ThruQueue::Offer(std::span<const std::uint8_t> event, Micros arrived) {
+  events_.push_back({sysex::Bytes(event.begin(), event.end()), arrived});
   held_ += event.size();
 }
 
@@ -26,18 +26,24 @@ Micros ThruQueue::EarliestStart(const sysex::Bytes& event) const {
 std::optional<Micros> ThruQueue::Deadline() const {
   if (events_.empty()) return std::nullopt;
   if (interval_ == Micros{0}) return Micros{0};
-  return EarliestStart(events_.front());
+  return EarliestStart(events_.front().bytes);
 }
 
 void ThruQueue::TakeDue(Micros now, std::vector<sysex::Bytes>& out) {
   while (!events_.empty()) {
-    sysex::Bytes& event = events_.front();
+    sysex::Bytes& event = events_.front().bytes;
     if (interval_ != Micros{0}) {
-      // The event goes now or later: its cable time starts at the later of the two.
-      const Micros start = std::max(now, EarliestStart(event));
-      if (start > now) break;
+      const Micros earliest = EarliestStart(event);
+      if (earliest > now) break;
+      // A SysEx's cable time starts when it goes, so the interval after it
+      // holds however late it went. Another event's starts when it could
+      // have gone (not before it arrived): a late wake-up is not added to
+      // the time of every event behind it, so a stream that fits the cable
+      // does not fall further behind with each event.
+      const bool sysex = event[0] == sysex::kStartOfExclusive;
+      const Micros start = sysex ? now : std::max(earliest, events_.front().arrived);
       lastEnd_ = start + CableTime(event.size());
-      if (event[0] == sysex::kStartOfExclusive) lastSysexEnd_ = lastEnd_;
+      if (sysex) lastSysexEnd_ = lastEnd_;
     }
     held_ -= event.size();
     out.push_back(std::move(event));

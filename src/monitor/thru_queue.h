@@ -30,8 +30,9 @@ class ThruQueue {
   // Whether an event of `size` bytes has room now (one larger than the
   // bound has room in an empty queue, so none waits for ever).
   bool Fits(std::size_t size) const { return held_ == 0 || held_ + size <= bound_; }
-  // Queues the event (F0 first for a SysEx); the caller has seen that it fits.
-  void Offer(std::span<const std::uint8_t> event);
+  // Queues the event (F0 first for a SysEx) that arrived at `arrived`; the
+  // caller has seen that it fits.
+  void Offer(std::span<const std::uint8_t> event, Micros arrived = Micros{0});
   // When the first event may go; nullopt when none waits.
   std::optional<Micros> Deadline() const;
   // Moves the events that may go at `now` to `out`, in order.
@@ -43,7 +44,11 @@ class ThruQueue {
 
   const Micros interval_;
   const std::size_t bound_;
-  std::deque<sysex::Bytes> events_;
+  struct Held {
+    sysex::Bytes bytes;
+    Micros arrived;
+  };
+  std::deque<Held> events_;
   std::size_t held_ = 0;
   std::optional<Micros> lastEnd_;       // where the last event's cable time ends
   std::optional<Micros> lastSysexEnd_;  // and the last SysEx's

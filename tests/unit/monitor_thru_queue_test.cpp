@@ -65,6 +65,27 @@ TEST(ThruQueueTest, ChannelMessagesArePacedByTheCableOnly) {
   EXPECT_EQ(Departures(queue), expected);
 }
 
+// A forwarder that always wakes a little after the deadline, with notes
+// that nearly fill the cable (0.96 ms each, one a millisecond): the
+// lateness is not added to the events behind, so the stream keeps up.
+TEST(ThruQueueTest, LateWakeUpsDoNotAddUpOverAStreamThatFitsTheCable) {
+  constexpr long long kLate = 140, kApart = 1000;
+  ThruQueue queue(40ms);
+  long long now = 0, worst = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const long long arrived = i * kApart;
+    queue.Offer(kNote, Micros{arrived});
+    while (auto due = queue.Deadline()) {
+      now = std::max(now, std::max<long long>(due->count(), arrived) + kLate);
+      std::vector<Bytes> out;
+      queue.TakeDue(Micros{now}, out);
+      ASSERT_EQ(out.size(), 1u);
+      worst = std::max(worst, now - arrived);
+    }
+  }
+  EXPECT_LE(worst, 2 * kLate);
+}
+
 TEST(ThruQueueTest, IntervalZeroForwardsEverythingAtOnce) {
   ThruQueue queue(0us);
   for (const Bytes& event : {Sysex(100), Sysex(100), kNote}) queue.Offer(event);
@@ -100,7 +121,7 @@ TEST(ThruQueueTest, ARandomStreamKeepsItsOrderAndEverySysexGap) {
     Bytes event = sysex ? Sysex(5 + random() % 200) : Bytes{0x90, static_cast<std::uint8_t>(tag % 128), 1};
     event[1] = static_cast<std::uint8_t>(tag++ % 128);
     if (queue.Fits(event.size())) {
-      queue.Offer(event);
+      queue.Offer(event, Micros{now});
       offered.push_back(event);
     }
     std::vector<Bytes> out;
