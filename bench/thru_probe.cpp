@@ -30,14 +30,15 @@ long long now_ns() {
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-snd_seq_t *open_client(const char *name, int caps, int *port) {
-  snd_seq_t *seq = nullptr;
+snd_seq_t* open_client(const char* name, int caps, int* port) {
+  snd_seq_t* seq = nullptr;
   if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
     std::perror("snd_seq_open");
     std::exit(1);
   }
   snd_seq_set_client_name(seq, name);
-  *port = snd_seq_create_simple_port(seq, "probe", caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  *port =
+      snd_seq_create_simple_port(seq, "probe", caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   if (*port < 0) {
     std::fprintf(stderr, "cannot create a port: %s\n", snd_strerror(*port));
     std::exit(1);
@@ -46,11 +47,11 @@ snd_seq_t *open_client(const char *name, int caps, int *port) {
 }
 
 // A note's index in its note number and velocity: 128 * 127 distinct notes.
-int index_of(const snd_seq_ev_note_t &note) { return (note.velocity - 1) * 128 + note.note; }
+int index_of(const snd_seq_ev_note_t& note) { return (note.velocity - 1) * 128 + note.note; }
 
-int relay(const char *destination) {
+int relay(const char* destination) {
   int port = 0;
-  snd_seq_t *seq = open_client("thru-probe-relay", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, &port);
+  snd_seq_t* seq = open_client("thru-probe-relay", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, &port);
   snd_seq_addr_t to{};
   if (snd_seq_parse_address(seq, &to, destination) < 0) {
     std::fprintf(stderr, "no port %s\n", destination);
@@ -59,7 +60,7 @@ int relay(const char *destination) {
   std::printf("relay %d:%d\n", snd_seq_client_id(seq), port);
   std::fflush(stdout);
   for (;;) {
-    snd_seq_event_t *event = nullptr;
+    snd_seq_event_t* event = nullptr;
     if (snd_seq_event_input(seq, &event) < 0 || event == nullptr) continue;
     snd_seq_ev_set_source(event, port);
     snd_seq_ev_set_dest(event, to.client, to.port);
@@ -70,7 +71,7 @@ int relay(const char *destination) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--relay") return relay(argv[2]);
   if (argc != 4) {
     std::fprintf(stderr, "usage: thru_probe COUNT INTERVAL_US OUT_FILE\n");
@@ -83,8 +84,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   int send_port = 0, receive_port = 0;
-  snd_seq_t *sender = open_client("thru-probe-send", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, &send_port);
-  snd_seq_t *receiver =
+  snd_seq_t* sender = open_client("thru-probe-send", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, &send_port);
+  snd_seq_t* receiver =
       open_client("thru-probe-receive", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, &receive_port);
   const int sender_client = snd_seq_client_id(sender);
   const int receiver_client = snd_seq_client_id(receiver);
@@ -120,13 +121,13 @@ int main(int argc, char **argv) {
           continue;
         }
       }
-      snd_seq_event_t *event = nullptr;
+      snd_seq_event_t* event = nullptr;
       if (snd_seq_event_input(receiver, &event) < 0 || event == nullptr) continue;
       const long long at = now_ns();
       if (event->type != SND_SEQ_EVENT_NOTEON) continue;
       const int i = index_of(event->data.note);
       if (i < 0 || i >= count) continue;
-      auto &slot = event->source.client == sender_client ? direct[i] : relayed[i];
+      auto& slot = event->source.client == sender_client ? direct[i] : relayed[i];
       if (slot < 0) --pending;
       slot = at;
     }
@@ -153,7 +154,7 @@ int main(int argc, char **argv) {
   sending_done = true;
   receive.join();
 
-  FILE *out = std::fopen(argv[3], "w");
+  FILE* out = std::fopen(argv[3], "w");
   if (out == nullptr) {
     std::perror(argv[3]);
     return 1;

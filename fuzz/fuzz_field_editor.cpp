@@ -29,7 +29,7 @@ using glowpad::Screen;
 constexpr int kLeft = 28;
 constexpr int kRight = 47;
 constexpr int kWidth = kRight - kLeft + 1;
-constexpr std::size_t kMaxInitialText = 24;  // a file name gets ".SYX" on a full field
+constexpr std::size_t kMaxInitialText = 24;     // a file name gets ".SYX" on a full field
 constexpr std::uint8_t kFieldAttribute = 0x70;  // black on grey
 
 void Require(bool condition, const char* what) {
@@ -64,8 +64,7 @@ Cells Snapshot(const Screen& screen) {
 
 // The cells of rows firstRow..lastRow outside the field as before the first
 // call, and the field's cells in its colours.
-void RequireOnlyFieldChanged(const Screen& screen, const Cells& before, int fieldRow, int firstRow,
-                             int lastRow) {
+void RequireOnlyFieldChanged(const Screen& screen, const Cells& before, int fieldRow, int firstRow, int lastRow) {
   for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = 1; column <= glowpad::kScreenColumns; ++column) {
       const glowpad::Cell& cell = screen.At(row, column);
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DataReader input(data, size);
   const std::uint8_t flags = input.Byte();
   const bool monochrome = (flags & 1) != 0;
-  const glowpad::FieldCharacters accepted =
-      (flags & 2) != 0 ? glowpad::kSevenBitCharacters : glowpad::kAnyCharacters;
+  const glowpad::FieldCharacters accepted = (flags & 2) != 0 ? glowpad::kSevenBitCharacters : glowpad::kAnyCharacters;
   const int characterCount = accepted.highest - accepted.lowest + 1;
   glowpad::EditorState state;
   state.insertMode = (flags & 4) != 0;
@@ -101,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<glowpad::KeyCode> keys;
   while (!input.Empty()) {
     const std::uint8_t byte = input.Byte();
-    keys.push_back(byte != 0 ? static_cast<glowpad::KeyCode>(byte)
-                             : extendedKeys[input.Byte() % extendedKeys.size()]);
+    keys.push_back(byte != 0 ? static_cast<glowpad::KeyCode>(byte) : extendedKeys[input.Byte() % extendedKeys.size()]);
   }
 
   MemoryConsole console;
@@ -148,9 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(screen.CursorRow() == row, "the cursor left the field's row");
     Require(screen.CursorDisplayColumn() >= kLeft - 1 && screen.CursorDisplayColumn() <= kRight + 1,
             "the cursor is not in or beside the field");
-    const glowpad::CursorLines expected =
-        state.insertMode ? glowpad::CursorLines{cursorBottom / 2, cursorBottom}
-                         : glowpad::CursorLines{cursorBottom - 1, cursorBottom};
+    const glowpad::CursorLines expected = state.insertMode ? glowpad::CursorLines{cursorBottom / 2, cursorBottom}
+                                                           : glowpad::CursorLines{cursorBottom - 1, cursorBottom};
     Require(screen.CursorShape() == expected, "the cursor shape does not show the mode");
   }
 }

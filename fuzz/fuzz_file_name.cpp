@@ -36,14 +36,13 @@ void Require(bool condition, const char* what, std::string_view name) {
 }
 
 bool IsFailureNumber(int number) {
-  return std::find(std::begin(kFailureNumbers), std::end(kFailureNumbers), number) !=
-         std::end(kFailureNumbers);
+  return std::find(std::begin(kFailureNumbers), std::end(kFailureNumbers), number) != std::end(kFailureNumbers);
 }
 
 // Characters, not bytes: the parts are UTF-8.
 std::size_t Utf8Length(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // BASE or BASE.EXT with 1..8 and 0..3 characters.
@@ -69,12 +68,10 @@ void CheckHostPath(const NameCheck& check, std::string_view name) {
   Require(!check.parts.empty(), "a usable name without parts", name);
   Require(check.hostPath == Joined(check), "host path is not its parts joined", name);
   for (char c : check.hostPath) {
-    Require(static_cast<unsigned char>(c) >= 0x20 && c != '\\', "control or backslash in host path",
-            name);
+    Require(static_cast<unsigned char>(c) >= 0x20 && c != '\\', "control or backslash in host path", name);
   }
   const std::string& last = check.parts.back();
-  Require(last.size() > 4 && last.compare(last.size() - 4, 4, ".SYX") == 0,
-          "last part does not end in .SYX", name);
+  Require(last.size() > 4 && last.compare(last.size() - 4, 4, ".SYX") == 0, "last part does not end in .SYX", name);
   const std::string_view base = std::string_view(last).substr(0, last.size() - 4);
   Require(base.find('.') == std::string_view::npos, "dot in the last part's base name", name);
   Require(Utf8Length(base) >= 1 && Utf8Length(base) <= 8, "last part's base is not 1..8 long", name);
@@ -92,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     typed += static_cast<char>(kLowestCharacter + data[i] % (kHighestCharacter - kLowestCharacter + 1));
   }
 
-  Require(glowpad::store::SameIgnoringCase(glowpad::Cp437ToUtf8(typed),
-                                    glowpad::Cp437ToUtf8(glowpad::UpperCase(typed))),
-          "a name on the disk does not match its upper-case form", typed);
+  Require(
+      glowpad::store::SameIgnoringCase(glowpad::Cp437ToUtf8(typed), glowpad::Cp437ToUtf8(glowpad::UpperCase(typed))),
+      "a name on the disk does not match its upper-case form", typed);
 
   const std::string cut = glowpad::screen::CutAtFirstDot(typed);
   Require(typed.compare(0, cut.size(), cut) == 0, "the cut name is no prefix of the typed one", typed);

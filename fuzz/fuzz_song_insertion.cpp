@@ -96,8 +96,9 @@ bool Survives(const MidiSysex& before, const MidiSysex& after) {
   const ParsedMessage& a = before.message;
   const ParsedMessage& b = after.message;
   if (before.at.tick != after.at.tick || a.size != b.size || a.head != b.head || a.tail != b.tail) return false;
-  return Complete(a) ? Complete(b) && a.checksum == b.checksum && a.highByteOffset.has_value() == b.highByteOffset.has_value()
-                     : !Complete(b);
+  return Complete(a)
+             ? Complete(b) && a.checksum == b.checksum && a.highByteOffset.has_value() == b.highByteOffset.has_value()
+             : !Complete(b);
 }
 
 // The models whose display messages a run writes: those it may replace.
@@ -142,7 +143,8 @@ bool Interleaves(const std::vector<MidiSysex>& before, const std::vector<Bytes>&
   }
   for (const auto& [state, placedAt] : states) {
     const auto [passed, placed] = state;
-    if (placed == added.size() && std::all_of(before.begin() + static_cast<std::ptrdiff_t>(passed), before.end(), replaceable)) {
+    if (placed == added.size() &&
+        std::all_of(before.begin() + static_cast<std::ptrdiff_t>(passed), before.end(), replaceable)) {
       *newAt = placedAt;
       return true;
     }
@@ -156,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   // MT-32 titles, an SC-55 and an XG one: a run writes a few in a row, from
   // any of them, so that some write one model and keep the others' titles.
-  const std::vector<Bytes> choices = {DisplayMessage("HELLO"), DisplayMessage(PaddedToDisplay("HI")),
-                                      DisplayMessage(""), DisplayMessage("~\\", 0x11),
+  const std::vector<Bytes> choices = {DisplayMessage("HELLO"),
+                                      DisplayMessage(PaddedToDisplay("HI")),
+                                      DisplayMessage(""),
+                                      DisplayMessage("~\\", 0x11),
                                       Message("GS", {.model = Model::kSc55}).bytes(),
                                       Message("XG", {.deviceId = 0x13, .model = Model::kXg}).bytes()};
   const std::size_t first = (data[0] >> 4) % choices.size();

@@ -50,14 +50,15 @@ int RunWithoutScreen(const glowpad::cli::Options& options) {
   glowpad::cli::PrepareStandardStreams();
   switch (options.mode) {
     case glowpad::cli::RunMode::kHelp: return glowpad::cli::PrintChecked(stdout, glowpad::cli::HelpText(), stderr);
-    case glowpad::cli::RunMode::kVersion: return glowpad::cli::PrintChecked(stdout, glowpad::cli::VersionText(), stderr);
+    case glowpad::cli::RunMode::kVersion:
+      return glowpad::cli::PrintChecked(stdout, glowpad::cli::VersionText(), stderr);
     case glowpad::cli::RunMode::kShow: return glowpad::cli::RunShow(options.files, stdout, stderr);
     case glowpad::cli::RunMode::kListPorts: return glowpad::cli::RunListPorts(stdout, stderr);
     case glowpad::cli::RunMode::kSend: return glowpad::cli::RunSend(options, stderr);
     case glowpad::cli::RunMode::kMonitor:
-      return glowpad::cli::RunMonitor(
-          options.monitor, stdout, stderr,
-          [&](const glowpad::cli::MonitorScreenRun& run) { return RunMonitorOnScreen(options.monitor, run); });
+      return glowpad::cli::RunMonitor(options.monitor, stdout, stderr, [&](const glowpad::cli::MonitorScreenRun& run) {
+        return RunMonitorOnScreen(options.monitor, run);
+      });
     default: return glowpad::cli::RunMessages(options, glowpad::store::HostFileSystem(), stdout, stderr);
   }
 }

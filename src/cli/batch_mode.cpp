@@ -56,8 +56,7 @@ struct Shown {
 // Writes the report on one file, `separator` first once there is text. A file
 // the system cannot open or read on, or one that cannot be read as what it
 // is, is an error on `errors` after what was read of it.
-Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutput& output,
-               std::FILE* errors) {
+Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutput& output, std::FILE* errors) {
   const std::string name = InputName(path);
   sysex::ShowReport report(name);
   Shown shown;
@@ -94,9 +93,8 @@ Shown ShowFile(const std::string& path, std::string_view separator, CheckedOutpu
   // failing status gets its line on standard error too.
   if (report.invalidMessages() > 0) {
     output.Flush();
-    Fail(errors, name + ": " + std::to_string(report.invalidMessages()) + " of " +
-                     std::to_string(report.messages()) + (report.messages() == 1 ? " message" : " messages") +
-                     " invalid");
+    Fail(errors, name + ": " + std::to_string(report.invalidMessages()) + " of " + std::to_string(report.messages()) +
+                     (report.messages() == 1 ? " message" : " messages") + " invalid");
   }
   shown.valid = report.valid();
   return shown;
@@ -134,9 +132,9 @@ std::variant<std::vector<sysex::Bytes>, PictureFailure> PictureMessagesOf(
   const sysex::PictureReading reading = sysex::ReadDotPicture(*file.bytes);
   if (!reading.picture) {
     const sysex::PictureError& error = reading.error;
-    return PictureFailure{path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
-                              ": " + error.what,
-                          kUsageStatus};
+    return PictureFailure{
+        path + ": line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": " + error.what,
+        kUsageStatus};
   }
   std::vector<sysex::Bytes> messages;
   for (const sysex::DisplaySettings& settings : displays) {
@@ -199,12 +197,9 @@ std::string SaveFailure(const std::string& path, const store::SaveError& error) 
   }
   const std::string failure = "cannot write " + path + ": " + SystemError(error.error);
   switch (error.oldContent) {
-    case store::OldContent::kRestored:
-      return failure + "; its old content is back";
-    case store::OldContent::kLost:
-      return failure + "; its old content could not be put back";
-    case store::OldContent::kUntouched:
-      break;
+    case store::OldContent::kRestored: return failure + "; its old content is back";
+    case store::OldContent::kLost: return failure + "; its old content could not be put back";
+    case store::OldContent::kUntouched: break;
   }
   return failure;
 }

@@ -34,7 +34,8 @@ void CheckedOutput::Flush() {
 int CheckedOutput::Finish(std::FILE* errors) {
   Flush();
   if (error_ == 0) return 0;
-  if (error_ != EPIPE) WriteText(errors, std::string("glowpad: cannot write to standard output: ") + std::strerror(error_) + "\n");
+  if (error_ != EPIPE)
+    WriteText(errors, std::string("glowpad: cannot write to standard output: ") + std::strerror(error_) + "\n");
   return 1;
 }
 

@@ -28,13 +28,13 @@ struct Given {
   bool pad = false, deviceId = false, unit = false, output = false, force = false, into = false;
   bool hex = false, show = false, send = false, port = false, listPorts = false;
   bool help = false, version = false, picture = false;
-  std::string deviceIdTyped;  // checked again once the model is known
-  std::vector<sysex::Model> models;  // --model; empty: none given
+  std::string deviceIdTyped;                                                  // checked again once the model is known
+  std::vector<sysex::Model> models;                                           // --model; empty: none given
   std::vector<std::variant<sysex::ResetKind, sysex::SynthCommand>> controls;  // in the order given
-  std::vector<int> order;     // the options, as they came
-  bool monitor = false;       // --monitor
-  bool interval = false;      // -i
-  std::vector<int> monitorOptions;  // the monitor's own, as they came
+  std::vector<int> order;                                                     // the options, as they came
+  bool monitor = false;                                                       // --monitor
+  bool interval = false;                                                      // -i
+  std::vector<int> monitorOptions;                                            // the monitor's own, as they came
 };
 
 const OptionRow& RowOf(int value) { return *OptionRowOf(value); }
@@ -182,13 +182,11 @@ bool TakeName(std::string_view argument, std::string& name, bool& given) {
   const int argc = static_cast<int>(argv.size()) - 1;
   const std::string shortOptions = ShortOptions();
   const std::vector<option> longOptions = LongOptions();
-  for (int value;
-       (value = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+  for (int value; (value = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
     const std::string_view typed = optind > 0 && optind <= argc ? argv[static_cast<std::size_t>(optind) - 1] : "";
     const std::string_view argument = optarg != nullptr ? optarg : "";
     const OptionRow* row = OptionRowOf(value);
-    if (row != nullptr && row->once &&
-        std::find(given.order.begin(), given.order.end(), value) != given.order.end()) {
+    if (row != nullptr && row->once && std::find(given.order.begin(), given.order.end(), value) != given.order.end()) {
       return ErrorLine(OptionName(*row) + " is given twice; give it once");
     }
     if (row != nullptr) given.order.push_back(value);
@@ -341,9 +339,8 @@ bool HasPicture(const std::vector<sysex::Model>& models) {
     return ErrorLine("--unit names an MT-32 or SC-55 by the number it shows; for --model xg give --device-id");
   }
   for (std::size_t i = 0; i < models.size(); ++i) {
-    const sysex::DisplaySettings settings{.deviceId = models[i] == sysex::Model::kXg ? xgDevice : rolandId,
-                                          .pad = given.pad,
-                                          .model = models[i]};
+    const sysex::DisplaySettings settings{
+        .deviceId = models[i] == sysex::Model::kXg ? xgDevice : rolandId, .pad = given.pad, .model = models[i]};
     if (i == 0) {
       options.display = settings;
     } else {
@@ -392,8 +389,9 @@ const char kInputOnce[] = "standard input (-) can be read once; give - once";
   }
   if (given.into && !given.output) return ErrorLine("--into needs -o FILE for the song with the messages in it");
   if (given.into && options.output != "-" && !sysex::IsMidiFileName(options.output)) {
-    return ErrorLine("--into writes a MIDI file: give -o a name that ends in .mid or .midi (or - for standard "
-                     "output)");
+    return ErrorLine(
+        "--into writes a MIDI file: give -o a name that ends in .mid or .midi (or - for standard "
+        "output)");
   }
   if (given.force && !given.output) return ErrorLine("-f replaces the file of -o, and there is no -o");
   if (given.hex && options.output == "-") {
@@ -402,9 +400,7 @@ const char kInputOnce[] = "standard input (-) can be read once; give - once";
   return std::nullopt;
 }
 
-bool ReadsInputTwice(const std::vector<std::string>& files) {
-  return std::count(files.begin(), files.end(), "-") > 1;
-}
+bool ReadsInputTwice(const std::vector<std::string>& files) { return std::count(files.begin(), files.end(), "-") > 1; }
 
 // --send FILE... -p PORT, with -i and -f.
 [[nodiscard]] UsageError ChooseSend(const Given& given, const std::vector<std::string>& operands, Options& options) {
@@ -442,11 +438,11 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
 }
 
 // --monitor with its options, -i (with --thru) and -f.
-[[nodiscard]] UsageError ChooseMonitor(const Given& given, const std::vector<std::string>& operands,
-                                       Options& options) {
+[[nodiscard]] UsageError ChooseMonitor(const Given& given, const std::vector<std::string>& operands, Options& options) {
   if (const std::vector<const OptionRow*> others = GivenWithout(given, kWithMonitor); !others.empty()) {
-    return ErrorLine(OptionName(*others[0]) + " does not go with --monitor, which takes --from, --unit-generation, "
-                                              "--log, --capture, --speed, --thru, -i and -f");
+    return ErrorLine(OptionName(*others[0]) +
+                     " does not go with --monitor, which takes --from, --unit-generation, "
+                     "--log, --capture, --speed, --thru, -i and -f");
   }
   if (!operands.empty()) return ErrorLine("unexpected argument " + Quoted(operands[0]) + "; give a source with --from");
   const MonitorOptions& monitor = options.monitor;
@@ -454,7 +450,8 @@ bool ReadsInputTwice(const std::vector<std::string>& files) {
                                 [](const std::string& from) { return sysex::IsMidiFileName(from); });
   if (song && monitor.from.size() > 1) return ErrorLine("--from SONG.MID is watched alone, without other sources");
   if (given.force && monitor.capture.empty()) return ErrorLine("-f replaces the file of --capture, and there is none");
-  if (given.interval && monitor.thru.empty()) return ErrorLine("-i spaces the messages --thru forwards, and there is no --thru");
+  if (given.interval && monitor.thru.empty())
+    return ErrorLine("-i spaces the messages --thru forwards, and there is no --thru");
   if (monitor.speed != 1 && (monitor.from.empty() || !sysex::IsMidiFileName(monitor.from[0]))) {
     return ErrorLine("--speed plays a song faster; give --from SONG.MID");
   }
@@ -574,7 +571,8 @@ std::vector<std::string> Warnings(const Options& options) {
   }
   const bool empty = std::find(options.messages.begin(), options.messages.end(), "") != options.messages.end();
   if (empty && !mt32->pad) {
-    warnings.push_back(ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
+    warnings.push_back(
+        ErrorLine("warning: units with control ROM 2.x ignore an empty message; --pad clears the display"));
   }
   return warnings;
 }

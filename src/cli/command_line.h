@@ -46,9 +46,9 @@ struct Options {
   // before the texts.
   std::vector<sysex::Bytes> controls;
   std::string picture;  // --picture FILE, the dot picture after the texts; empty: none
-  std::string output;  // -o FILE; "-" is standard output; empty: none
-  bool force = false;  // -f: replace FILE; with --send, send messages that are not valid
-  std::string into;  // --into SONG.MID; empty: none
+  std::string output;   // -o FILE; "-" is standard output; empty: none
+  bool force = false;   // -f: replace FILE; with --send, send messages that are not valid
+  std::string into;     // --into SONG.MID; empty: none
   unsigned intervalMs = kDefaultIntervalMs;
   bool hex = false;
   std::vector<std::string> files;  // --show, --send; "-" is standard input

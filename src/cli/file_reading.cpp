@@ -21,8 +21,9 @@ int ReadInPieces(const std::string& path, const std::function<bool(std::span<con
   // the path in UTF-8 on every host; "-" is standard input, read through a
   // descriptor of its own.
   store::FileSystem& fs = store::HostFileSystem();
-  const int fd = path == "-" ? dup(STDIN_FILENO)
-                             : host::RetryOnInterrupt([&] { return fs.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
+  const int fd =
+      path == "-" ? dup(STDIN_FILENO)
+                  : host::RetryOnInterrupt([&] { return fs.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); });
   if (fd < 0) return errno;
   std::vector<std::uint8_t> piece(kReadPiece);
   int error = 0;

@@ -47,8 +47,8 @@ void RestoreSentSignals() {
 }
 
 std::span<const int> TerminatingSignals() {
-  static constexpr int kSignals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+  static constexpr int kSignals[] = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1,
+                                     SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
   static_assert(std::size(kSignals) <= kMaxTerminatingSignals);
   return kSignals;
 }

@@ -155,13 +155,12 @@ int PlaySong(const MonitorOptions& options, const std::string& path, std::FILE* 
   return status;
 }
 
-
 // The log's lines for what changed in the forwarding an input does itself:
 // the destination gone or back, bytes refused.
 void ReportThru(const midi::ThruState& now, midi::ThruState& told, std::FILE* out) {
   if (now.lost != told.lost) {
-    PrintLine(out, "# " + now.name + (now.lost ? " is gone: what comes waits while there is room"
-                                               : " is back: forwarding again"));
+    PrintLine(out, "# " + now.name +
+                       (now.lost ? " is gone: what comes waits while there is room" : " is back: forwarding again"));
   }
   if (now.refusedBytes != told.refusedBytes) {
     PrintLine(out, "# " + std::to_string(now.refusedBytes) + " bytes found the thru queue full and were dropped");
@@ -183,8 +182,7 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
   // Opened after the input, whose port the sources may already be connecting to.
   bool thruFailed = false;
   const bool inputForwards = input->Thru().forwarding;
-  const std::unique_ptr<ThruForwarder> forwarder =
-      inputForwards ? nullptr : OpenThru(options, errors, thruFailed);
+  const std::unique_ptr<ThruForwarder> forwarder = inputForwards ? nullptr : OpenThru(options, errors, thruFailed);
   if (thruFailed) return 1;
   ThruForwarder* const thru = forwarder.get();
   CaptureFile capture;
@@ -255,8 +253,8 @@ int ListenToPort(const MonitorOptions& options, std::FILE* out, std::FILE* error
     }
     if (thru && thru->output().Lost() != thruLost) {
       thruLost = !thruLost;
-      PrintLine(out, "# " + thru->output().Name() + (thruLost ? " is gone: what comes is not forwarded"
-                                                              : " is back: forwarding again"));
+      PrintLine(out, "# " + thru->output().Name() +
+                         (thruLost ? " is gone: what comes is not forwarded" : " is back: forwarding again"));
     }
     if (inputForwards) ReportThru(input->Thru(), told, out);
     if (input->Overruns() != overruns) {

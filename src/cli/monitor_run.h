@@ -15,15 +15,15 @@
 namespace glowpad::cli {
 
 struct MonitorOptions {
-  bool on = false;                // --monitor
-  std::vector<std::string> from;  // --from PORT or SONG.MID, as given
+  bool on = false;                                                        // --monitor
+  std::vector<std::string> from;                                          // --from PORT or SONG.MID, as given
   monitor::UnitGeneration generation = monitor::UnitGeneration::kSecond;  // --unit-generation
-  bool log = false;               // --log
-  std::string capture;            // --capture FILE; empty: none
-  bool force = false;             // -f: replace the capture file
-  unsigned speed = 1;             // --speed N, for a song
-  std::string thru;               // --thru PORT; empty: none
-  unsigned intervalMs = 40;       // -i: between SysEx messages on the thru port
+  bool log = false;                                                       // --log
+  std::string capture;                                                    // --capture FILE; empty: none
+  bool force = false;                                                     // -f: replace the capture file
+  unsigned speed = 1;                                                     // --speed N, for a song
+  std::string thru;                                                       // --thru PORT; empty: none
+  unsigned intervalMs = 40;                                               // -i: between SysEx messages on the thru port
 
   bool operator==(const MonitorOptions&) const = default;
 };
@@ -32,9 +32,9 @@ inline constexpr unsigned kFastestSpeed = 1000;
 
 // What the full screen shows: a song's events, or what arrives at a port.
 struct MonitorScreenRun {
-  std::string source;                                    // the song, or what --from named
-  const std::vector<monitor::MidiEvent>* song = nullptr;  // a song's events, or
-  midi::MidiInput* input = nullptr;                       // the port
+  std::string source;                                       // the song, or what --from named
+  const std::vector<monitor::MidiEvent>* song = nullptr;    // a song's events, or
+  midi::MidiInput* input = nullptr;                         // the port
   std::function<void(const monitor::MidiEvent&)> received;  // sees each event
 };
 

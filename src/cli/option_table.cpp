@@ -64,8 +64,7 @@ constexpr std::array kRows = {
               "the messages at its start, in place of the display\n"
               "messages there of the same models"},
     OptionRow{'i', "interval", 'i', true, "MS", "a time MS", true, false, kWithMessages | kWithSend | kWithMonitor,
-              kMakesNone,
-              "time between messages in milliseconds (default 40)"},
+              kMakesNone, "time between messages in milliseconds (default 40)"},
     OptionRow{'x', "hex", 'x', false, "", "", false, false, kWithMessages,
               "--show prints the bytes of every message in hexadecimal", "print the messages in hexadecimal"},
     OptionRow{kShowOption, "show", '\0', false, "FILE...", "", false, false, kWithShow, "",
@@ -80,8 +79,7 @@ constexpr std::array kRows = {
               "--show sends nothing to a port",
               "send to a MIDI port (client:port, a client name, or\n"
               "jack:NAME)"},
-    OptionRow{'l', "list-ports", 'l', false, "", "", false, true, kWithListPorts,
-              "they are two runs; give one of them",
+    OptionRow{'l', "list-ports", 'l', false, "", "", false, true, kWithListPorts, "they are two runs; give one of them",
               "list the MIDI ports and exit; the first column is\n"
               "what -p takes; then the ports that send MIDI,\n"
               "which --monitor --from takes"},
@@ -93,14 +91,14 @@ constexpr std::array kRows = {
               "verdict, text), tab-separated; listens on the ALSA\n"
               "sequencer port Glowpad:display and the JACK port\n"
               "glowpad-monitor:display"},
-    OptionRow{kFromOption, "from", '\0', true, "SOURCE", "a SOURCE (CLIENT:PORT, jack:NAME or SONG.MID)", false,
-              false, kWithMonitor, kWatchesNone,
+    OptionRow{kFromOption, "from", '\0', true, "SOURCE", "a SOURCE (CLIENT:PORT, jack:NAME or SONG.MID)", false, false,
+              kWithMonitor, kWatchesNone,
               "with --monitor: a port to listen to as well\n"
               "(CLIENT:PORT as -p takes it, or jack:NAME; may be\n"
               "given again), or SONG.MID, played in song time\n"
               "without sound"},
-    OptionRow{kUnitGenerationOption, "unit-generation", '\0', true, "old|new", "a GENERATION (old or new)", true,
-              false, kWithMonitor, kWatchesNone,
+    OptionRow{kUnitGenerationOption, "unit-generation", '\0', true, "old|new", "a GENERATION (old or new)", true, false,
+              kWithMonitor, kWatchesNone,
               "with --monitor: the MT-32's rules for its display,\n"
               "control ROM 1.0x (old) or 2.0x and CM-32L (new,\n"
               "the default)"},

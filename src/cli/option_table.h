@@ -15,11 +15,26 @@ namespace glowpad::cli {
 
 // What getopt_long returns for the options that have no short form; the
 // others return their letter.
-enum LongOnlyOption : int { kPadOption = 256, kDeviceIdOption, kUnitOption, kIntoOption, kShowOption,
-                            kSendOption, kModelOption, kPictureOption, kResetOption, kSynthCommandOption,
-                            // The monitor's.
-                            kMonitorOption, kFromOption, kUnitGenerationOption, kLogOption, kCaptureOption,
-                            kSpeedOption, kThruOption };
+enum LongOnlyOption : int {
+  kPadOption = 256,
+  kDeviceIdOption,
+  kUnitOption,
+  kIntoOption,
+  kShowOption,
+  kSendOption,
+  kModelOption,
+  kPictureOption,
+  kResetOption,
+  kSynthCommandOption,
+  // The monitor's.
+  kMonitorOption,
+  kFromOption,
+  kUnitGenerationOption,
+  kLogOption,
+  kCaptureOption,
+  kSpeedOption,
+  kThruOption
+};
 
 // The runs an option goes with, as bits.
 enum RunBit : unsigned {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kQuietStart = 1s;      // a run shorter than this shows no progress
+constexpr auto kQuietStart = 1s;       // a run shorter than this shows no progress
 constexpr auto kProgressStep = 100ms;  // the least time between two updates
 
 // One line on `errors`; the names in it cannot drive the terminal.

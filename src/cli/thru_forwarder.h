@@ -41,10 +41,10 @@ class ThruForwarder {
   const Clock::time_point start_ = Clock::now();
   std::mutex mutex_;
   std::condition_variable changed_;
-  monitor::ThruQueue queue_;                     // guarded by mutex_
-  std::size_t sendingBytes_ = 0;                 // guarded by mutex_: taken from the queue, not yet sent
-  bool stopping_ = false;                        // guarded by mutex_
-  std::optional<Clock::time_point> giveUpAt_;    // guarded by mutex_: the end of the last sends
+  monitor::ThruQueue queue_;                   // guarded by mutex_
+  std::size_t sendingBytes_ = 0;               // guarded by mutex_: taken from the queue, not yet sent
+  bool stopping_ = false;                      // guarded by mutex_
+  std::optional<Clock::time_point> giveUpAt_;  // guarded by mutex_: the end of the last sends
   std::thread thread_;
 };
 

@@ -52,9 +52,7 @@ class Console {
   void ConsoleClear() { screen_.ClearRegion(); }
   void SetTextRegion(int top, int bottom) { screen_.SetTextRegion(top, bottom); }
   void ResetTextRegion() { screen_.ResetTextRegion(); }
-  void MoveCursor(std::optional<int> row, std::optional<int> column) {
-    screen_.MoveCursor(row, column);
-  }
+  void MoveCursor(std::optional<int> row, std::optional<int> column) { screen_.MoveCursor(row, column); }
   void ShowCursor(int visible) { screen_.ShowCursor(visible); }
   void SetCursorLines(int first, int last) { screen_.SetCursorLines(first, last); }
   void WriteText(std::string_view text) { screen_.WriteText(text); }
@@ -113,10 +111,10 @@ class Console {
   Screen& mutableScreen() { return screen_; }
 
   // Backend hooks.
-  virtual KeyCode TakeKey() = 0;               // oldest key, or kNoKey when none waits
-  virtual void WaitForInput() = 0;             // blocks until a key may be ready
-  virtual void DropTypeahead() = 0;            // forgets every buffered key
-  virtual double Now() = 0;                    // monotonic seconds
+  virtual KeyCode TakeKey() = 0;                 // oldest key, or kNoKey when none waits
+  virtual void WaitForInput() = 0;               // blocks until a key may be ready
+  virtual void DropTypeahead() = 0;              // forgets every buffered key
+  virtual double Now() = 0;                      // monotonic seconds
   virtual void WaitUntil(double monotonic) = 0;  // blocks until Now() >= monotonic
   virtual bool MonochromeAdapter() const { return false; }
   // False when standard output did not take the text (a full disk, a reader

@@ -16,11 +16,11 @@ struct ModifiedForms {
   KeyCode alt;
 };
 constexpr ModifiedForms kCursorKeyForms[] = {
-    {kKeyHome, kKeyCtrlHome, kKeyAltHome}, {kKeyUp, kKeyCtrlUp, kKeyAltUp},
-    {kKeyPgUp, kKeyCtrlPgUp, kKeyAltPgUp}, {kKeyLeft, kKeyCtrlLeft, kKeyAltLeft},
+    {kKeyHome, kKeyCtrlHome, kKeyAltHome},    {kKeyUp, kKeyCtrlUp, kKeyAltUp},
+    {kKeyPgUp, kKeyCtrlPgUp, kKeyAltPgUp},    {kKeyLeft, kKeyCtrlLeft, kKeyAltLeft},
     {kKeyRight, kKeyCtrlRight, kKeyAltRight}, {kKeyEnd, kKeyCtrlEnd, kKeyAltEnd},
-    {kKeyDown, kKeyCtrlDown, kKeyAltDown}, {kKeyPgDn, kKeyCtrlPgDn, kKeyAltPgDn},
-    {kKeyIns, kKeyCtrlIns, kKeyAltIns}, {kKeyDel, kKeyCtrlDel, kKeyAltDel},
+    {kKeyDown, kKeyCtrlDown, kKeyAltDown},    {kKeyPgDn, kKeyCtrlPgDn, kKeyAltPgDn},
+    {kKeyIns, kKeyCtrlIns, kKeyAltIns},       {kKeyDel, kKeyCtrlDel, kKeyAltDel},
 };
 
 // The character keys of the PC keyboard's rows, left to right: Alt with the
@@ -129,8 +129,7 @@ std::span<const KeyCode> PcExtendedKeys() {
 bool IsPcKey(KeyCode key) {
   if (IsCharacterKey(key)) return key <= 255;
   const std::span<const KeyCode> keys = PcExtendedKeys();
-  return std::binary_search(keys.begin(), keys.end(), key,
-                            [](KeyCode a, KeyCode b) { return a > b; });
+  return std::binary_search(keys.begin(), keys.end(), key, [](KeyCode a, KeyCode b) { return a > b; });
 }
 
 }  // namespace glowpad

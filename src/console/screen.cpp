@@ -28,8 +28,7 @@ void Screen::DrawText(int row, int column, std::string_view text, int foreground
   const std::size_t room = static_cast<std::size_t>(kScreenColumns - column + 1);
   const std::string_view shown = text.substr(0, room);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    cells_[row - 1][static_cast<std::size_t>(column - 1) + i] =
-        Cell{static_cast<std::uint8_t>(shown[i]), attribute};
+    cells_[row - 1][static_cast<std::size_t>(column - 1) + i] = Cell{static_cast<std::uint8_t>(shown[i]), attribute};
   }
   Touch();
 }
@@ -74,8 +73,7 @@ void Screen::ResetTextRegion() {
 
 void Screen::MoveCursor(std::optional<int> row, std::optional<int> column) {
   if (row) {
-    Require((regionTop_ <= *row && *row <= regionBottom_) || *row == kScreenRows,
-            kMoveCursorAddress);
+    Require((regionTop_ <= *row && *row <= regionBottom_) || *row == kScreenRows, kMoveCursorAddress);
   }
   if (column) Require(1 <= *column && *column <= kScreenColumns, kMoveCursorAddress);
   if (row) row_ = *row;
@@ -97,8 +95,7 @@ void Screen::SetCursorLines(int first, int last) {
 }
 
 void Screen::SetColors(int foreground, int background) {
-  Require(0 <= foreground && foreground <= 31 && 0 <= background && background <= 15,
-          kSetColorsAddress);
+  Require(0 <= foreground && foreground <= 31 && 0 <= background && background <= 15, kSetColorsAddress);
   foreground_ = foreground;
   background_ = background;
 }

@@ -15,7 +15,7 @@ inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 
 struct Cell {
-  std::uint8_t code = ' ';       // character code in code page 437
+  std::uint8_t code = ' ';        // character code in code page 437
   std::uint8_t attribute = 0x07;  // (bg mod 8) * 16 + (fg mod 16), + 128 for blink
   bool operator==(const Cell&) const = default;
 };

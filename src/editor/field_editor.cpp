@@ -54,9 +54,7 @@ int EndPosition(const Field& field) {
   return std::min(static_cast<int>(last) + 2, field.width);
 }
 
-bool IsTypeable(KeyCode key, FieldCharacters accepted) {
-  return key >= accepted.lowest && key <= accepted.highest;
-}
+bool IsTypeable(KeyCode key, FieldCharacters accepted) { return key >= accepted.lowest && key <= accepted.highest; }
 
 void TypeCharacter(Field& field, bool insertMode, char character) {
   field.console.ShowCursor(0);
@@ -87,27 +85,15 @@ void Backspace(Field& field, bool insertMode) {
 }
 
 // Handles one key; false when the key ends the call at once.
-bool HandleKey(Field& field, EditorState& state, int cursorBottom, KeyCode key,
-               FieldCharacters accepted) {
+bool HandleKey(Field& field, EditorState& state, int cursorBottom, KeyCode key, FieldCharacters accepted) {
   switch (key) {
-    case kKeyBackspace:
-      Backspace(field, state.insertMode);
-      return true;
+    case kKeyBackspace: Backspace(field, state.insertMode); return true;
     case kKeyEnter:
-    case kKeyEsc:
-      return false;
-    case kKeyLeft:
-      --field.position;
-      return true;
-    case kKeyRight:
-      ++field.position;
-      return true;
-    case kKeyHome:
-      field.position = 1;
-      return true;
-    case kKeyEnd:
-      field.position = EndPosition(field);
-      return true;
+    case kKeyEsc: return false;
+    case kKeyLeft: --field.position; return true;
+    case kKeyRight: ++field.position; return true;
+    case kKeyHome: field.position = 1; return true;
+    case kKeyEnd: field.position = EndPosition(field); return true;
     case kKeyIns:
       state.insertMode = !state.insertMode;
       ApplyCursorShape(field.console, state, cursorBottom);
@@ -126,8 +112,8 @@ bool HandleKey(Field& field, EditorState& state, int cursorBottom, KeyCode key,
 
 }  // namespace
 
-KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-                  int rightColumn, FieldCharacters accepted, const FieldChanged& changed) {
+KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn, int rightColumn,
+                  FieldCharacters accepted, const FieldChanged& changed) {
   console.Tone(1000, 0.1f);
   console.Tone(800, 0.3f);
   const int cursorBottom = console.IsMonochromeDisplay() ? 12 : 7;

@@ -33,8 +33,7 @@ inline constexpr FieldCharacters kSevenBitCharacters{32, 126};
 using FieldChanged = std::function<void(std::string_view text)>;
 
 // Edits `text` from the cursor's column and returns the key that ended the call.
-KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn,
-                  int rightColumn, FieldCharacters accepted = kAnyCharacters,
-                  const FieldChanged& changed = {});
+KeyCode EditField(Console& console, EditorState& state, std::string& text, int leftColumn, int rightColumn,
+                  FieldCharacters accepted = kAnyCharacters, const FieldChanged& changed = {});
 
 }  // namespace glowpad

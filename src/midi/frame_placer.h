@@ -32,8 +32,7 @@ class FramePlacer {
   // The offset in the cycle of `frames` frames starting at `cycleStart` at
   // which the message stamped `stampedAt` goes; nullopt when it goes in a
   // later cycle.
-  std::optional<std::uint32_t> OffsetFor(FrameTime stampedAt, FrameTime cycleStart,
-                                         std::uint32_t frames) const;
+  std::optional<std::uint32_t> OffsetFor(FrameTime stampedAt, FrameTime cycleStart, std::uint32_t frames) const;
   // The message of `size` bytes went out at frame `at`.
   void Placed(FrameTime at, std::size_t size);
 

@@ -23,9 +23,9 @@ struct InputThru {
 
 // What an input that forwards itself has to say about it.
 struct ThruState {
-  bool forwarding = false;  // the input forwards; false: --thru is not its
-  std::string name;         // the port forwarded to
-  bool lost = false;        // it is gone (what comes waits while there is room)
+  bool forwarding = false;         // the input forwards; false: --thru is not its
+  std::string name;                // the port forwarded to
+  bool lost = false;               // it is gone (what comes waits while there is room)
   std::uint64_t heldBytes = 0;     // waiting to be forwarded
   std::uint64_t refusedBytes = 0;  // found no room while it waited, since the start
 };

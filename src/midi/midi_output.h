@@ -27,8 +27,7 @@ inline constexpr std::uint32_t kWireBitsPerByte = 10;
 // the next message may start no sooner.
 constexpr std::chrono::microseconds WireTime(std::size_t bytes) {
   return std::chrono::microseconds(
-      (static_cast<std::uint64_t>(bytes) * kWireBitsPerByte * 1000000 + kWireBitsPerSecond - 1) /
-      kWireBitsPerSecond);
+      (static_cast<std::uint64_t>(bytes) * kWireBitsPerByte * 1000000 + kWireBitsPerSecond - 1) / kWireBitsPerSecond);
 }
 
 // How an output is to behave.

@@ -82,8 +82,7 @@ std::string Explained(std::string_view port, const PortError& error) {
 
 }  // namespace
 
-std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSettings& settings,
-                                           std::string* error) {
+std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSettings& settings, std::string* error) {
   PortError problem;
   std::unique_ptr<MidiOutput> output = OpenOn(port, settings, &problem);
   if (!output) *error = Explained(port, problem);
@@ -108,8 +107,7 @@ int ListMidiPorts(std::ostream& out, std::ostream& err) {
       err << "glowpad: " << problem->text << "\n";
   }
   if (!alsaPorts && !jackPorts) return 1;
-  out << FormatPortList(alsaPorts.value_or(std::vector<AlsaPort>{}),
-                        jackPorts.value_or(std::vector<std::string>{}));
+  out << FormatPortList(alsaPorts.value_or(std::vector<AlsaPort>{}), jackPorts.value_or(std::vector<std::string>{}));
   // The ports to listen to follow, apart, under a title of their own.
   const std::vector<AlsaPort> readableAlsa = alsaPorts ? ReadableAlsaPorts() : std::vector<AlsaPort>{};
   const std::vector<std::string> readableJack = jackPorts ? ReadableJackPorts() : std::vector<std::string>{};

@@ -18,8 +18,7 @@ namespace glowpad::midi {
 // `no ALSA sequencer on this machine`. A name that only a JACK port has gets
 // the hint `did you mean -p jack:NAME?`; with neither a sequencer nor a JACK
 // server, the line says what would give the machine a port.
-std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSettings& settings,
-                                           std::string* error);
+std::unique_ptr<MidiOutput> OpenMidiOutput(std::string_view port, const OutputSettings& settings, std::string* error);
 
 // --list-ports: writes the ports that take MIDI input to `out`, then, after a
 // blank line and kReadablePortsTitle, those that send it (when there are

@@ -29,8 +29,7 @@ TypedAddress SplitAddress(std::string_view argument) {
   }
   // aconnect's quoting, for names with ':' or '.' in them.
   const std::string_view client = address.client;
-  if (client.size() >= 2 && (client.front() == '"' || client.front() == '\'') &&
-      client.back() == client.front())
+  if (client.size() >= 2 && (client.front() == '"' || client.front() == '\'') && client.back() == client.front())
     address.client = client.substr(1, client.size() - 2);
   return address;
 }
@@ -39,8 +38,7 @@ TypedAddress SplitAddress(std::string_view argument) {
 std::vector<AlsaPort> FirstPortOfEachClient(const std::vector<AlsaPort>& candidates) {
   std::vector<AlsaPort> chosen;
   for (const AlsaPort& port : candidates) {
-    auto same = std::find_if(chosen.begin(), chosen.end(),
-                             [&](const AlsaPort& c) { return c.client == port.client; });
+    auto same = std::find_if(chosen.begin(), chosen.end(), [&](const AlsaPort& c) { return c.client == port.client; });
     if (same == chosen.end()) {
       chosen.push_back(port);
     } else if (port.port < same->port) {
@@ -61,23 +59,20 @@ std::vector<AlsaPort> PortsWhere(std::span<const AlsaPort> ports, Keep keep) {
 
 bool NamesJackPort(std::string_view argument) { return argument.starts_with(kJackPrefix); }
 
-std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
-                                      std::string* error, PortProblem* problem) {
+std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports, std::string* error,
+                                      PortProblem* problem) {
   const TypedAddress address = SplitAddress(argument);
   auto atPort = [&](const AlsaPort& p) { return !address.port || p.port == *address.port; };
 
   std::vector<AlsaPort> candidates;
   if (auto client = WholeNumber<int>(address.client)) {
-    candidates =
-        PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
+    candidates = PortsWhere(ports, [&](const AlsaPort& p) { return p.client == *client && atPort(p); });
   } else if (!address.client.empty()) {
-    candidates = PortsWhere(ports, [&](const AlsaPort& p) {
-      return EqualsIgnoringCase(p.clientName, address.client) && atPort(p);
-    });
+    candidates = PortsWhere(
+        ports, [&](const AlsaPort& p) { return EqualsIgnoringCase(p.clientName, address.client) && atPort(p); });
     if (candidates.empty())
-      candidates = PortsWhere(ports, [&](const AlsaPort& p) {
-        return BeginsIgnoringCase(p.clientName, address.client) && atPort(p);
-      });
+      candidates = PortsWhere(
+          ports, [&](const AlsaPort& p) { return BeginsIgnoringCase(p.clientName, address.client) && atPort(p); });
   }
 
   const std::vector<AlsaPort> chosen = FirstPortOfEachClient(candidates);
@@ -87,16 +82,14 @@ std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const
     *error = NoMatch(argument);
   } else {
     std::vector<std::string> names;
-    for (const AlsaPort& p : chosen)
-      names.push_back(PortArgument(p) + " " + Quoted(p.clientName));
+    for (const AlsaPort& p : chosen) names.push_back(PortArgument(p) + " " + Quoted(p.clientName));
     *error = Ambiguous(argument, names);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> MatchJackPort(std::string_view argument,
-                                         std::span<const std::string> ports, std::string* error,
-                                         PortProblem* problem) {
+std::optional<std::string> MatchJackPort(std::string_view argument, std::span<const std::string> ports,
+                                         std::string* error, PortProblem* problem) {
   const std::string_view name = argument.substr(std::min(argument.size(), kJackPrefix.size()));
   auto clientOf = [](std::string_view full) { return full.substr(0, full.find(':')); };
   auto first = [&](auto matches) -> std::optional<std::string> {
@@ -110,11 +103,8 @@ std::optional<std::string> MatchJackPort(std::string_view argument,
     *error = NoMatch(argument);
     return std::nullopt;
   }
-  if (auto exact = first([&](const std::string& p) { return EqualsIgnoringCase(p, name); }))
-    return exact;
-  if (auto client =
-          first([&](const std::string& p) { return EqualsIgnoringCase(clientOf(p), name); }))
-    return client;
+  if (auto exact = first([&](const std::string& p) { return EqualsIgnoringCase(p, name); })) return exact;
+  if (auto client = first([&](const std::string& p) { return EqualsIgnoringCase(clientOf(p), name); })) return client;
 
   std::vector<std::string> parts;
   std::copy_if(ports.begin(), ports.end(), std::back_inserter(parts),
@@ -145,13 +135,9 @@ std::string JackPortHint(std::string_view argument, std::span<const std::string>
   return "did you mean -p " + asJack + "?";
 }
 
-std::string PortArgument(const AlsaPort& port) {
-  return std::to_string(port.client) + ":" + std::to_string(port.port);
-}
+std::string PortArgument(const AlsaPort& port) { return std::to_string(port.client) + ":" + std::to_string(port.port); }
 
-std::string PortArgument(std::string_view jackPort) {
-  return std::string(kJackPrefix) + std::string(jackPort);
-}
+std::string PortArgument(std::string_view jackPort) { return std::string(kJackPrefix) + std::string(jackPort); }
 
 namespace {
 
@@ -168,8 +154,7 @@ std::string PaddedTo(std::string text, std::size_t width) {
 
 }  // namespace
 
-std::string FormatPortList(std::span<const AlsaPort> alsaPorts,
-                           std::span<const std::string> jackPorts) {
+std::string FormatPortList(std::span<const AlsaPort> alsaPorts, std::span<const std::string> jackPorts) {
   std::vector<ListedPort> rows = {{"Port", "Client name", "Port name"}};
   // The names are the clients' own: printed, they cannot drive the terminal.
   for (const AlsaPort& p : alsaPorts) {

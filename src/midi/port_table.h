@@ -56,16 +56,15 @@ bool NamesJackPort(std::string_view argument);
 // The port among `ports` that `argument` names. nullopt, and the reason as one
 // line in *error (and kNoMatch or kSeveral in *problem), when none or several
 // do.
-std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports,
-                                      std::string* error, PortProblem* problem = nullptr);
+std::optional<AlsaPort> MatchAlsaPort(std::string_view argument, std::span<const AlsaPort> ports, std::string* error,
+                                      PortProblem* problem = nullptr);
 
 // The full name ("client:port") of the JACK port among `ports` (full names,
 // in the server's order) that `argument` ("jack:NAME") names. nullopt, and the
 // reason as one line in *error (and kNoMatch or kSeveral in *problem), when
 // none or several do.
-std::optional<std::string> MatchJackPort(std::string_view argument,
-                                         std::span<const std::string> ports, std::string* error,
-                                         PortProblem* problem = nullptr);
+std::optional<std::string> MatchJackPort(std::string_view argument, std::span<const std::string> ports,
+                                         std::string* error, PortProblem* problem = nullptr);
 
 // The port among `ports` that is `gone` come back: the same client name and
 // port name, whatever numbers the sequencer gave it this time.
@@ -83,7 +82,6 @@ std::string PortArgument(std::string_view jackPort);
 // one per JACK port. The first column is what -p takes for the port, then
 // the client's and the port's names; each column as wide as its longest
 // entry, nothing cut.
-std::string FormatPortList(std::span<const AlsaPort> alsaPorts,
-                           std::span<const std::string> jackPorts);
+std::string FormatPortList(std::span<const AlsaPort> alsaPorts, std::span<const std::string> jackPorts);
 
 }  // namespace glowpad::midi

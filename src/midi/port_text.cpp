@@ -16,13 +16,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool BeginsIgnoringCase(std::string_view text, std::string_view beginning) {
-  return text.size() >= beginning.size() &&
-         std::equal(beginning.begin(), beginning.end(), text.begin(), SameLetters);
+  return text.size() >= beginning.size() && std::equal(beginning.begin(), beginning.end(), text.begin(), SameLetters);
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetters) !=
-         text.end();
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetters) != text.end();
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

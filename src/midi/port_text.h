@@ -21,8 +21,7 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 // A whole decimal number, or nullopt (also when it does not fit `Int`).
 template <typename Int>
 std::optional<Int> WholeNumber(std::string_view text) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   Int value = 0;

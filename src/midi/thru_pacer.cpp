@@ -21,8 +21,10 @@ FrameTime Later(FrameTime a, FrameTime b) { return Distance(a, b) >= 0 ? a : b; 
 }  // namespace
 
 ThruPacer::ThruPacer(std::chrono::microseconds interval, std::uint32_t sampleRate, std::size_t boundBytes)
-    : intervalFrames_(FramesFor(interval, sampleRate)), sampleRate_(sampleRate),
-      paced_(interval.count() > 0), ring_(boundBytes) {}
+    : intervalFrames_(FramesFor(interval, sampleRate)),
+      sampleRate_(sampleRate),
+      paced_(interval.count() > 0),
+      ring_(boundBytes) {}
 
 void ThruPacer::Put(const void* data, std::size_t size) {
   const std::size_t at = (head_ + used_) % ring_.size();

@@ -11,9 +11,9 @@ namespace {
 
 // 500 ticks a quarter at 120 a minute is a tick a millisecond.
 constexpr std::uint8_t kMillisecondFileStart[] = {
-    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xF4,  // format 0, one track, division 500
-    'M', 'T', 'r', 'k', 0, 0, 0, 0,                          // the track's length, given later
-    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                // tempo: 120 a minute
+    'M',  'T',  'h',  'd',  0,    0,    0,    6, 0, 0, 0, 1, 0x01, 0xF4,  // format 0, one track, division 500
+    'M',  'T',  'r',  'k',  0,    0,    0,    0,                          // the track's length, given later
+    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                             // tempo: 120 a minute
 };
 constexpr std::uint32_t kTempoEventBytes = 7;
 constexpr std::uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};

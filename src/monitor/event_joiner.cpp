@@ -26,8 +26,7 @@ std::size_t LengthOf(std::uint8_t status) {
 
 }  // namespace
 
-void EventJoiner::Feed(std::span<const std::uint8_t> piece, std::chrono::milliseconds at,
-                       std::vector<MidiEvent>& out) {
+void EventJoiner::Feed(std::span<const std::uint8_t> piece, std::chrono::milliseconds at, std::vector<MidiEvent>& out) {
   for (const std::uint8_t byte : piece) {
     if (byte >= kFirstRealtime) {
       out.push_back({at, EventKind::kSystem, {byte}});

@@ -46,8 +46,7 @@ const DisplayRow* DisplayRowWritten(const ParsedMessage& m, std::size_t& offset)
   const Address& a = *m.address;
   for (const DisplayRow& row : sysex::kDisplayRows) {
     if (row.maker != m.maker[0] || row.modelByte != *m.model) continue;
-    if (row.picture() ? a == row.address
-                      : a[0] == row.address[0] && a[1] == row.address[1] && a[2] >= row.address[2]) {
+    if (row.picture() ? a == row.address : a[0] == row.address[0] && a[1] == row.address[1] && a[2] >= row.address[2]) {
       offset = row.picture() ? 0 : a[2] - row.address[2];
       return &row;
     }
@@ -68,9 +67,7 @@ bool IsMasterVolume(const ParsedMessage& m, std::size_t& offset) {
   return true;
 }
 
-std::string Count(std::uint64_t n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
+std::string Count(std::uint64_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
@@ -83,8 +80,8 @@ Recognised Recognise(const ParsedMessage& message) {
   } else if (message.head.size() == message.size) {
     // Control messages are short: the head holds them whole.
     if (auto control = sysex::NameOfControl(message.head)) {
-      const bool displayReset = message.MakerIs(sysex::kRoland) && message.model == sysex::kMt32 &&
-                                message.address == kMt32DisplayReset;
+      const bool displayReset =
+          message.MakerIs(sysex::kRoland) && message.model == sysex::kMt32 && message.address == kMt32DisplayReset;
       r.kind = displayReset ? Kind::kMt32DisplayReset : Kind::kControl;
       r.controlName = std::move(control->name);
       r.controlProblem = std::move(control->problem);

@@ -15,15 +15,15 @@
 namespace glowpad::monitor {
 
 enum class Kind {
-  kOther,            // nothing the displays act on
-  kMt32Text,         // MT-32 DT1 to 20 00 xx: display text from cell xx
-  kMt32DisplayReset, // MT-32 DT1 to 20 01 00
-  kMt32MasterVolume, // MT-32 DT1 whose data covers 10 00 16
-  kSc55Text,         // SC-55 display DT1 to 10 00 xx
-  kSc55Picture,      // SC-55 display DT1 to 10 01 00
-  kXgLetters,        // XG parameter change to 06 00 xx
-  kXgPicture,        // XG parameter change to 07 00 00
-  kControl,          // a reset or a 7Dh synth command
+  kOther,             // nothing the displays act on
+  kMt32Text,          // MT-32 DT1 to 20 00 xx: display text from cell xx
+  kMt32DisplayReset,  // MT-32 DT1 to 20 01 00
+  kMt32MasterVolume,  // MT-32 DT1 whose data covers 10 00 16
+  kSc55Text,          // SC-55 display DT1 to 10 00 xx
+  kSc55Picture,       // SC-55 display DT1 to 10 01 00
+  kXgLetters,         // XG parameter change to 06 00 xx
+  kXgPicture,         // XG parameter change to 07 00 00
+  kControl,           // a reset or a 7Dh synth command
 };
 
 struct Recognised {

@@ -7,9 +7,7 @@
 namespace glowpad::monitor {
 namespace {
 
-bool HasText(Kind kind) {
-  return kind == Kind::kMt32Text || kind == Kind::kSc55Text || kind == Kind::kXgLetters;
-}
+bool HasText(Kind kind) { return kind == Kind::kMt32Text || kind == Kind::kSc55Text || kind == Kind::kXgLetters; }
 
 std::string JudgedVerdict(const sysex::ParsedMessage& message, const Outcome& outcome) {
   std::string verdict = Verdict(message, outcome.recognised);
@@ -51,8 +49,8 @@ std::optional<LogEntry> MonitorStream::OnEvent(const MidiEvent& event, std::stri
   if (items.empty() || !std::holds_alternative<sysex::ParsedMessage>(items[0])) return std::nullopt;
   const auto& message = std::get<sysex::ParsedMessage>(items[0]);
   const Outcome outcome = displays_.OnSysex(message, event.at);
-  LogEntry entry{event.at, std::string(source), KindName(message, outcome.recognised),
-                 JudgedVerdict(message, outcome), ""};
+  LogEntry entry{event.at, std::string(source), KindName(message, outcome.recognised), JudgedVerdict(message, outcome),
+                 ""};
   if (HasText(outcome.recognised.kind)) entry.text = LoggedText(outcome.recognised.data);
   return entry;
 }

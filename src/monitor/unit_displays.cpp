@@ -22,8 +22,7 @@ std::optional<Unit> UnitOf(Kind kind) {
 }
 
 bool Complete(const sysex::ParsedMessage& message) {
-  return message.ending == sysex::MessageEnd::kEndOfExclusive &&
-         message.checksum != sysex::ChecksumVerdict::kMissing;
+  return message.ending == sysex::MessageEnd::kEndOfExclusive && message.checksum != sysex::ChecksumVerdict::kMissing;
 }
 
 }  // namespace
@@ -58,8 +57,8 @@ Outcome UnitDisplays::OnMt32(const sysex::ParsedMessage& message, Outcome outcom
     case Kind::kMt32Text:
       outcome.shown = mt32_.OnText(r.data, r.offset, now);
       if (!outcome.shown) {
-        outcome.why = mt32_.screen() == Mt32Screen::kError ? "an error message is up"
-                                                           : "the program-change screen is up";
+        outcome.why =
+            mt32_.screen() == Mt32Screen::kError ? "an error message is up" : "the program-change screen is up";
       }
       break;
     case Kind::kMt32DisplayReset:

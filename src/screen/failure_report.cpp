@@ -46,8 +46,7 @@ std::string_view FailureText(int number) {
 
 std::string FailureReportText(const Failure& failure) {
   char address[10];
-  std::snprintf(address, sizeof address, "%04X:%04X", failure.address.segment,
-                failure.address.offset);
+  std::snprintf(address, sizeof address, "%04X:%04X", failure.address.segment, failure.address.offset);
   std::string report = "\r\n";
   report += FailureText(failure.number);
   report += " in line 0 of module ";

@@ -19,8 +19,7 @@ void WritePrompts(Console& console, std::span<const PromptLine> lines) {
 KeyCode EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
                   std::initializer_list<KeyCode> endKeys, const FieldChanged& changed) {
   for (;;) {
-    const KeyCode key =
-        EditField(console, state.editor, text, kFieldLeft, kFieldRight, accepted, changed);
+    const KeyCode key = EditField(console, state.editor, text, kFieldLeft, kFieldRight, accepted, changed);
     if (std::find(endKeys.begin(), endKeys.end(), key) != endKeys.end()) return key;
   }
 }

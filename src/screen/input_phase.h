@@ -34,6 +34,6 @@ inline constexpr int kFieldRight = 47;
 // returns one of `endKeys`, and returns that key; each other return starts the
 // next call at once. `changed` hears of every edit.
 KeyCode EditUntil(Console& console, ProgramState& state, std::string& text, FieldCharacters accepted,
-               std::initializer_list<KeyCode> endKeys, const FieldChanged& changed = {});
+                  std::initializer_list<KeyCode> endKeys, const FieldChanged& changed = {});
 
 }  // namespace glowpad::screen

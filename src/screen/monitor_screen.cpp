@@ -184,8 +184,8 @@ std::uint8_t Mt32Glyph(std::uint8_t code) {
   }
 }
 
-void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream,
-                       const std::deque<monitor::LogEntry>& log, const std::string& status) {
+void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream, const std::deque<monitor::LogEntry>& log,
+                       const std::string& status) {
   console.SetColors(kNormalFg, kNormalBg);
   console.ConsoleClear();
   console.DrawText(1, 1, "Glowpad monitor", kBrightFg, kNormalBg);
@@ -206,9 +206,7 @@ void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream,
   console.DrawText(kStatusRow, 1, status, kNormalFg, kNormalBg);
 }
 
-double SongFeed::SecondsAt(monitor::Millis at) const {
-  return static_cast<double>(at.count()) / 1000.0 / speed_;
-}
+double SongFeed::SecondsAt(monitor::Millis at) const { return static_cast<double>(at.count()) / 1000.0 / speed_; }
 
 monitor::Millis SongFeed::TimeAt(double elapsed) const {
   return monitor::Millis{std::llround(elapsed * 1000.0 * speed_)};
@@ -281,8 +279,10 @@ std::string PortFeed::StatusWithNames(std::size_t nameWidth, bool saysWhere) con
   std::string status;
   if (saysWhere) status = "listening on " + ShortenedName(input_.where(), nameWidth);
   if (!source_.empty()) {
-    if (input_.SourceGone()) status += (saysWhere ? "; " : "") + source + " is gone";
-    else status += (saysWhere ? ", connected to " : "connected to ") + source;
+    if (input_.SourceGone())
+      status += (saysWhere ? "; " : "") + source + " is gone";
+    else
+      status += (saysWhere ? ", connected to " : "connected to ") + source;
   }
   if (const std::uint64_t dropped = input_.Dropped()) status += "; " + std::to_string(dropped) + " bytes dropped";
   if (const midi::ThruState thru = input_.Thru(); thru.forwarding) {

@@ -29,8 +29,8 @@ std::uint8_t Mt32Glyph(std::uint8_t code);
 
 // Draws the whole screen from the stream and the latest log entries (the
 // newest last; those that fit are shown).
-void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream,
-                       const std::deque<monitor::LogEntry>& log, const std::string& status);
+void DrawMonitorScreen(Console& console, const monitor::MonitorStream& stream, const std::deque<monitor::LogEntry>& log,
+                       const std::string& status);
 
 // Where the screen's events come from: a song played in its time, or a port.
 // Times are seconds since the screen started.
@@ -84,9 +84,7 @@ class PortFeed : public MonitorFeed {
 
   const std::string& source() const override { return logged_; }
   double SecondsAt(monitor::Millis at) const override { return static_cast<double>(at.count()) / 1000.0; }
-  monitor::Millis TimeAt(double elapsed) const override {
-    return monitor::Millis{std::llround(elapsed * 1000.0)};
-  }
+  monitor::Millis TimeAt(double elapsed) const override { return monitor::Millis{std::llround(elapsed * 1000.0)}; }
   std::optional<double> NextDue() const override { return std::nullopt; }
   void TakeDue(double elapsed, std::vector<monitor::MidiEvent>& out) override;
   std::string Status(std::size_t width) const override;

@@ -24,17 +24,14 @@ constexpr PromptLine kNamePrompts[] = {
 KeyCode EditFileName(Console& console, ProgramState& state) {
   console.SetColors(0, 7);
   console.MoveCursor(20, kFieldLeft);
-  const KeyCode key =
-      EditUntil(console, state, state.fileName, kAnyCharacters, {kKeyEnter, kKeyEsc, kKeyPgUp});
+  const KeyCode key = EditUntil(console, state, state.fileName, kAnyCharacters, {kKeyEnter, kKeyEsc, kKeyPgUp});
   console.SetColors(7, 0);
   return key;
 }
 
 }  // namespace
 
-std::string CutAtFirstDot(std::string_view name) {
-  return std::string(name.substr(0, name.find('.')));
-}
+std::string CutAtFirstDot(std::string_view name) { return std::string(name.substr(0, name.find('.'))); }
 
 void Pause(Console& console, float seconds) { console.Sleep(seconds); }
 

@@ -55,8 +55,8 @@ bool RunMessagePhase(Console& console, ProgramState& state) {
   if (LiveDisplay* live = state.liveDisplay) {
     changed = [live](std::string_view text) { live->Offer(text); };
   }
-  const KeyCode key = EditUntil(console, state, state.messageText, kSevenBitCharacters,
-                                {kKeyEnter, kKeyEsc, kKeyPgDn}, changed);
+  const KeyCode key =
+      EditUntil(console, state, state.messageText, kSevenBitCharacters, {kKeyEnter, kKeyEsc, kKeyPgDn}, changed);
   // N goes on with the message as edited so far, as if it had been accepted.
   if (key == kKeyEsc && AskQuit(console)) return false;
   if (state.liveDisplay != nullptr) state.liveDisplay->Accept(state.messageText);
@@ -83,8 +83,7 @@ void RunPasses(Console& console, ProgramState& state) {
     ~Forget() { state.liveDisplay = nullptr; }
   } forget{state};
   state.liveDisplay = live ? &*live : nullptr;
-  while (RunPass(console, state)) {
-  }
+  while (RunPass(console, state)) {}
 }
 
 }  // namespace

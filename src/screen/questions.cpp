@@ -10,8 +10,10 @@ namespace {
 // The answer a key gives: Y or N in either case; no answer for any other key.
 std::optional<bool> YesNoAnswer(KeyCode key) {
   switch (key) {
-    case 'Y': case 'y': return true;
-    case 'N': case 'n': return false;
+    case 'Y':
+    case 'y': return true;
+    case 'N':
+    case 'n': return false;
     default: return std::nullopt;
   }
 }

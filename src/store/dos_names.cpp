@@ -18,8 +18,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsForbidden(char c) {
-  return static_cast<unsigned char>(c) < 0x20 ||
-         std::string_view("\"+,:;<=>[]|*?").find(c) != std::string_view::npos;
+  return static_cast<unsigned char>(c) < 0x20 || std::string_view("\"+,:;<=>[]|*?").find(c) != std::string_view::npos;
 }
 
 // A device is named by its four letters and a colon at the start of the name;
@@ -97,12 +96,9 @@ NameCheck CheckName(std::string_view name, bool forSave) {
       check.keyboard = true;
       return check;
     }
-    case Device::kPipe:
-      return Refused(kDeviceUnavailable);
-    case Device::kOutputOnly:
-      return Refused(kBadFileMode);
-    case Device::kNone:
-      break;
+    case Device::kPipe: return Refused(kDeviceUnavailable);
+    case Device::kOutputOnly: return Refused(kBadFileMode);
+    case Device::kNone: break;
   }
   std::string_view path = name;
   std::string drive;
@@ -157,9 +153,7 @@ std::string UpperCaseUtf8(std::string_view name) {
 
 }  // namespace
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return UpperCaseUtf8(a) == UpperCaseUtf8(b);
-}
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return UpperCaseUtf8(a) == UpperCaseUtf8(b); }
 
 namespace {
 

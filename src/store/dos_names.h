@@ -25,14 +25,13 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 
-
 // A name after the name checks: a failure number, the keyboard device, or a
 // host path built from 8.3 parts.
 struct NameCheck {
-  int failure = 0;        // 0 when the name is usable
-  bool keyboard = false;  // KYBD: reads from the keyboard; names no file
-  bool absolute = false;  // starts at the root of the drive
-  std::string drive;      // what the host path begins with for a typed drive (HostDrive)
+  int failure = 0;                 // 0 when the name is usable
+  bool keyboard = false;           // KYBD: reads from the keyboard; names no file
+  bool absolute = false;           // starts at the root of the drive
+  std::string drive;               // what the host path begins with for a typed drive (HostDrive)
   std::vector<std::string> parts;  // fitted 8.3 parts, upper case, UTF-8
   std::string hostPath;            // the drive, then the parts joined with "/", before case matching
 };

@@ -33,8 +33,8 @@ void RaiseFromOpen(FailureTrap& trap, int number, FailureAddress at) {
 FailureAddress AddressOf(SaveStep step) {
   static_assert(static_cast<int>(SaveStep::kDirectoryFlush) - static_cast<int>(SaveStep::kLocate) ==
                 static_cast<int>(StoreStep::kSaveDirectoryFlush) - static_cast<int>(StoreStep::kSaveLocate));
-  return AddressOf(static_cast<StoreStep>(static_cast<int>(StoreStep::kSaveLocate) +
-                                          static_cast<int>(step) - static_cast<int>(SaveStep::kLocate)));
+  return AddressOf(static_cast<StoreStep>(static_cast<int>(StoreStep::kSaveLocate) + static_cast<int>(step) -
+                                          static_cast<int>(SaveStep::kLocate)));
 }
 
 [[noreturn]] void RaiseSaveError(FailureTrap& trap, const SaveError& error) {
@@ -62,8 +62,7 @@ bool FileExists(FileSystem& fs, FailureTrap& trap, std::string_view name) {
   const int fd = OpenRetrying(fs, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) {
     const int error = errno;
-    RaiseFromOpen(trap, FailureForErrno(error, OnDirectoryPart(fs, error, path)),
-                  AddressOf(StoreStep::kProbeOpen));
+    RaiseFromOpen(trap, FailureForErrno(error, OnDirectoryPart(fs, error, path)), AddressOf(StoreStep::kProbeOpen));
   } else if (fs.Close(fd) != 0) {
     // Past the open, a vanished file can only mean its directory went away.
     Raise(trap, FailureForErrno(errno, true), AddressOf(StoreStep::kProbeClose));
@@ -71,8 +70,7 @@ bool FileExists(FileSystem& fs, FailureTrap& trap, std::string_view name) {
   return trap.probeError == 0;
 }
 
-void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
-                    std::span<const std::uint8_t> bytes) {
+void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name, std::span<const std::uint8_t> bytes) {
   const NameCheck check = CheckName(name, true);
   if (check.failure != 0) Raise(trap, check.failure, AddressOf(StoreStep::kSaveName));
   if (const std::optional<SaveError> error = ReplaceFile(fs, MatchCase(fs, check), bytes)) {
@@ -82,37 +80,28 @@ void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
 
 int FailureForErrno(int error, bool onDirectoryPart) {
   switch (error) {
-    case ENOENT:
-      return onDirectoryPart ? kPathNotFound : kFileNotFound;
+    case ENOENT: return onDirectoryPart ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:  // no free temporary name
-    case EXDEV:
-      return kPathFileAccessError;
+    case EXDEV: return kPathFileAccessError;
     case EROFS:
     case ETXTBSY:
-    case EBUSY:
-      return kPermissionDenied;
+    case EBUSY: return kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
+    case EFBIG: return kDiskFull;
     case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
+    case ENFILE: return kTooManyFiles;
     case ENAMETOOLONG:
     case EINVAL:  // a name the file system refuses
-    case EILSEQ:
-      return kBadFileName;
-    case EBADF:
-      return kBadFileNumber;
+    case EILSEQ: return kBadFileName;
+    case EBADF: return kBadFileNumber;
     case ENXIO:
-    case ENODEV:
-      return kDeviceUnavailable;
+    case ENODEV: return kDeviceUnavailable;
     case EIO:
     default:  // whatever else the host reports is a fault of the device
       return kDeviceIoError;

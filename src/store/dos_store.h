@@ -38,15 +38,12 @@ enum class StoreStep {
 // Where each step reports its failure, one entry a step in the order above.
 inline constexpr FailureAddress kFailureAddresses[] = {
     {0x0E21, 0x0134}, {0x0E21, 0x0152}, {0x0E21, 0x0171},  // probe
-    {0x0E21, 0x01A6}, {0x0E21, 0x01C3}, {0x0E21, 0x01E0}, {0x0E21, 0x01F8},
-    {0x0E21, 0x0216}, {0x0E21, 0x0224}, {0x0E21, 0x022E}, {0x0E21, 0x0239},
-    {0x0E21, 0x024B}, {0x0E21, 0x0262}, {0x0E21, 0x027D}, {0x0E21, 0x0294},  // save
+    {0x0E21, 0x01A6}, {0x0E21, 0x01C3}, {0x0E21, 0x01E0}, {0x0E21, 0x01F8}, {0x0E21, 0x0216}, {0x0E21, 0x0224},
+    {0x0E21, 0x022E}, {0x0E21, 0x0239}, {0x0E21, 0x024B}, {0x0E21, 0x0262}, {0x0E21, 0x027D}, {0x0E21, 0x0294},  // save
 };
 static_assert(std::size(kFailureAddresses) == static_cast<std::size_t>(StoreStep::kSaveDirectoryFlush) + 1);
 
-constexpr FailureAddress AddressOf(StoreStep step) {
-  return kFailureAddresses[static_cast<std::size_t>(step)];
-}
+constexpr FailureAddress AddressOf(StoreStep step) { return kFailureAddresses[static_cast<std::size_t>(step)]; }
 
 // The probe's failure trap. The first probe arms it and nothing disarms it;
 // once armed it records the number of every failure of the store in
@@ -64,8 +61,7 @@ bool FileExists(FileSystem& fs, FailureTrap& trap, std::string_view name);
 // Saves `bytes` under the checked name, each part matched to the existing
 // entries without regard to case, through ReplaceFile. Failures are thrown
 // with the address of the step that failed.
-void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name,
-                    std::span<const std::uint8_t> bytes);
+void WriteSysexFile(FileSystem& fs, FailureTrap& trap, std::string_view name, std::span<const std::uint8_t> bytes);
 
 // The one table from a host errno to a failure number. `onDirectoryPart`: the
 // error concerns a directory of the path rather than its last part.

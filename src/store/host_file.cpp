@@ -111,8 +111,7 @@ SaveResult LocateTarget(FileSystem& fs, std::string path, SaveTarget& target) {
       if (S_ISDIR(st.st_mode)) return SaveError{SaveStep::kLocate, EISDIR};
       // Only a regular file can be replaced by a rename without changing its kind.
       if (!S_ISREG(st.st_mode)) return SaveError{SaveStep::kLocate, EPERM};
-      target = {path, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid,
-                st.st_nlink};
+      target = {path, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid, st.st_nlink};
       return std::nullopt;
     }
     if (SaveResult refused = RefuseSharedLink(fs, path, st)) return refused;
@@ -134,8 +133,7 @@ class TempNames {
   explicit TempNames(const SaveTarget& target)
       : directory_(DirectoryOf(target.path)), random_(std::random_device{}()) {}
   std::string Next() {
-    constexpr std::string_view kSuffixCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<size_t> pick(0, kSuffixCharacters.size() - 1);
     std::string name = ".glowpad-";
     for (int i = 0; i < 6; ++i) name += kSuffixCharacters[pick(random_)];
@@ -158,8 +156,7 @@ SaveResult OpenNamedTempFile(FileSystem& fs, const SaveTarget& target, SaveFile&
   int error = EEXIST;
   for (int attempt = 0; attempt < kTempNameAttempts && error == EEXIST; ++attempt) {
     const std::string path = names.Next();
-    const int fd = OpenRetrying(fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                                StartingMode(target));
+    const int fd = OpenRetrying(fs, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, StartingMode(target));
     if (fd >= 0) {
       file.fd = fd;
       file.tempPath = path;
@@ -189,14 +186,11 @@ SaveResult OpenTempFile(FileSystem& fs, const SaveTarget& target, SaveFile& file
 // A temporary file cannot be made beside the target, but the target itself
 // may still be written: the directory refuses new entries, or the longer
 // temporary name does not fit.
-bool CannotCreateBeside(int error) {
-  return error == EACCES || error == EPERM || error == ENAMETOOLONG;
-}
+bool CannotCreateBeside(int error) { return error == EACCES || error == EPERM || error == ENAMETOOLONG; }
 
 // All the bytes in one write: what fits in less is a full disk.
 SaveResult WriteInOneCall(FileSystem& fs, int fd, std::span<const std::uint8_t> bytes) {
-  const ssize_t written =
-      host::RetryOnInterrupt([&] { return fs.Write(fd, bytes.data(), bytes.size()); });
+  const ssize_t written = host::RetryOnInterrupt([&] { return fs.Write(fd, bytes.data(), bytes.size()); });
   if (written < 0) return Failed(SaveStep::kWrite);
   if (static_cast<size_t>(written) < bytes.size()) return SaveError{SaveStep::kWrite, ENOSPC};
   return std::nullopt;
@@ -253,9 +247,8 @@ SaveResult ReserveRoom(FileSystem& fs, int fd, size_t newSize, size_t oldSize) {
 OldContent PutBack(FileSystem& fs, int fd, const std::vector<std::uint8_t>& old) {
   size_t written = 0;
   while (written < old.size()) {
-    const ssize_t count = host::RetryOnInterrupt([&] {
-      return fs.WriteAt(fd, old.data() + written, old.size() - written, static_cast<off_t>(written));
-    });
+    const ssize_t count = host::RetryOnInterrupt(
+        [&] { return fs.WriteAt(fd, old.data() + written, old.size() - written, static_cast<off_t>(written)); });
     if (count <= 0) return OldContent::kLost;
     written += static_cast<size_t>(count);
   }
@@ -267,8 +260,7 @@ OldContent PutBack(FileSystem& fs, int fd, const std::vector<std::uint8_t>& old)
 // old, cuts the file to their length and flushes it; a failure after the
 // first byte changed puts the old bytes back. The file keeps its inode, so
 // its owner, mode and every hard link stay.
-SaveResult RewriteInPlace(FileSystem& fs, const SaveTarget& target,
-                          std::span<const std::uint8_t> bytes) {
+SaveResult RewriteInPlace(FileSystem& fs, const SaveTarget& target, std::span<const std::uint8_t> bytes) {
   SaveFile file(fs);
   // O_NOFOLLOW: the target was located as a regular file, not a link.
   file.fd = OpenRetrying(fs, target.path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
@@ -303,9 +295,7 @@ bool StopRequested(const SaveOptions& options) { return options.stopRequested &&
 
 // A directory the process may not read cannot be opened to be flushed, and
 // some file systems cannot flush a directory (EINVAL): the rename stands.
-bool DirectoryCannotBeFlushed(int error) {
-  return error == EACCES || error == EPERM || error == EINVAL;
-}
+bool DirectoryCannotBeFlushed(int error) { return error == EACCES || error == EPERM || error == EINVAL; }
 
 SaveResult SyncDirectoryOf(FileSystem& fs, const SaveTarget& target) {
   const std::string directory = HostDirectory(DirectoryOf(target.path));
@@ -399,8 +389,8 @@ SaveResult SaveThroughTempFile(FileSystem& fs, const SaveTarget& target, std::sp
 
 }  // namespace
 
-std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
-                                     std::span<const std::uint8_t> bytes, const SaveOptions& options) {
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath, std::span<const std::uint8_t> bytes,
+                                     const SaveOptions& options) {
   if (StopRequested(options)) return SaveError{SaveStep::kRename, EINTR};
   SaveTarget target;
   if (SaveResult error = LocateTarget(fs, hostPath, target)) return error;

@@ -64,14 +64,14 @@ FileSystem& HostFileSystem();
 
 // The steps of a save, in the order they run.
 enum class SaveStep {
-  kLocate,          // following symlinks to the file that gets the bytes
-  kAccess,          // an existing file must be writable; in place, readable and its old bytes kept
-  kOpen,            // creating the temporary file, or opening the file itself
-  kWrite,           // room reserved, then one write of all the bytes; a short write is ENOSPC
-  kTruncate,        // in place: cutting the file to the new length
-  kOwner,           // giving the temporary file the old file's owner and group
-  kMode,            // giving the temporary file the old file's permission bits
-  kFlush,           // fsync
+  kLocate,    // following symlinks to the file that gets the bytes
+  kAccess,    // an existing file must be writable; in place, readable and its old bytes kept
+  kOpen,      // creating the temporary file, or opening the file itself
+  kWrite,     // room reserved, then one write of all the bytes; a short write is ENOSPC
+  kTruncate,  // in place: cutting the file to the new length
+  kOwner,     // giving the temporary file the old file's owner and group
+  kMode,      // giving the temporary file the old file's permission bits
+  kFlush,     // fsync
   kClose,
   kRename,          // the temporary file over the target
   kDirectoryFlush,  // fsync of the directory that holds the new entry
@@ -130,8 +130,8 @@ struct SaveOptions {
 // changed puts the old bytes back (SaveError::oldContent says how it went).
 inline constexpr std::size_t kMaxKeptBytes = 64u << 20;
 
-std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath,
-                                     std::span<const std::uint8_t> bytes, const SaveOptions& options = {});
+std::optional<SaveError> ReplaceFile(FileSystem& fs, const std::string& hostPath, std::span<const std::uint8_t> bytes,
+                                     const SaveOptions& options = {});
 
 // True when `hostPath` names an entry, a dangling symlink included (a save
 // would create the file it points to). False when nothing is there and when

@@ -128,8 +128,9 @@ ControlName NameOfSynthCommand(std::span<const std::uint8_t> message) {
   const SynthCommandRow* row = SynthCommandRowOf(message[2]);
   if (row == nullptr) return {prefix + "unknown (" + HexByte(message[2]) + ")", ""};
   const std::size_t size = row->valueCount == 0 ? 4 : 5;
-  if (message.size() != size) return {prefix + std::string(row->name.substr(0, row->name.find_last_not_of(' ') + 1)),
-                                      "it has " + Count(message.size()) + "; the command has " + Count(size)};
+  if (message.size() != size)
+    return {prefix + std::string(row->name.substr(0, row->name.find_last_not_of(' ') + 1)),
+            "it has " + Count(message.size()) + "; the command has " + Count(size)};
   if (row->valueCount == 0) return {prefix + std::string(row->name), ""};
   const std::uint8_t value = message[3];
   if (row->valueCount == kNumbered) return {prefix + std::string(row->name) + std::to_string(value), ""};
@@ -247,8 +248,8 @@ std::optional<ControlName> NameOfControl(std::span<const std::uint8_t> message) 
     return Named("MT-32 display reset", message, message.size());  // its data is not fixed
   }
   if (IsRolandDataSetTo(message, kGs, kGsResetAddress)) return NamedReset(ResetKind::kGs, message);
-  if (message.size() >= 7 && message[1] == kYamaha && (message[2] & 0xF0) == kXgParameterChange &&
-      message[3] == kXg && std::equal(kXgSystemOnAddress.begin(), kXgSystemOnAddress.end(), message.begin() + 4)) {
+  if (message.size() >= 7 && message[1] == kYamaha && (message[2] & 0xF0) == kXgParameterChange && message[3] == kXg &&
+      std::equal(kXgSystemOnAddress.begin(), kXgSystemOnAddress.end(), message.begin() + 4)) {
     return NamedReset(ResetKind::kXg, message);
   }
   return std::nullopt;

@@ -146,8 +146,8 @@ Bytes RolandDataSet(std::uint8_t deviceId, std::uint8_t model, const Address& ad
 }
 
 std::array<std::uint8_t, 9> DisplayFrame(std::uint8_t deviceId) {
-  return {kStartOfExclusive, kRoland,           deviceId,          kMt32,          kDataSet,
-          kDisplayAddress[0], kDisplayAddress[1], kDisplayAddress[2], kEndOfExclusive};
+  return {kStartOfExclusive,  kRoland,        deviceId, kMt32, kDataSet, kDisplayAddress[0], kDisplayAddress[1],
+          kDisplayAddress[2], kEndOfExclusive};
 }
 
 Bytes DisplayMessage(std::string_view text, std::uint8_t deviceId) {

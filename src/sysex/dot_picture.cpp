@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kDots = kPictureSide * kPictureSide;
 constexpr std::size_t kRawBytes = kPictureSide / 8 * kPictureSide;  // P4: two bytes a row
-constexpr std::size_t kLargestNumber = 100000;  // a size beyond is only reported
+constexpr std::size_t kLargestNumber = 100000;                      // a size beyond is only reported
 
 const char kDotCharacters[] = "a dot is # X * @ (on) or . - space (off)";
 
@@ -41,8 +41,13 @@ std::string Shown(std::uint8_t byte) {
 
 std::optional<bool> TextDot(std::uint8_t byte) {
   switch (byte) {
-    case '#': case 'X': case '*': case '@': return true;
-    case '.': case '-': case ' ': return false;
+    case '#':
+    case 'X':
+    case '*':
+    case '@': return true;
+    case '.':
+    case '-':
+    case ' ': return false;
     default: return std::nullopt;
   }
 }
@@ -264,10 +269,11 @@ DotPicture DotsIn(std::span<const std::uint8_t> data, DotLayout layout) {
 PictureReading ReadDotPicture(std::span<const std::uint8_t> file) {
   if (const ImageSignature* image = ImageOf(file)) {
     const std::string name = "x." + std::string(image->extension);
-    return Failed(file, 0, "a " + std::string(image->format) + " image, not a dot picture; make a 16 x 16 PBM of it: " +
-                               std::string(image->toPnm) + " " + name +
-                               " | pamscale -width 16 -height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert " + name +
-                               " -resize '16x16!' x.pbm");
+    return Failed(file, 0,
+                  "a " + std::string(image->format) +
+                      " image, not a dot picture; make a 16 x 16 PBM of it: " + std::string(image->toPnm) + " " + name +
+                      " | pamscale -width 16 -height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert " + name +
+                      " -resize '16x16!' x.pbm");
   }
   if (!file.empty() && file[0] == 'P') return PbmReader(file).Read();
   return ReadTextPicture(file);

@@ -54,7 +54,7 @@ class HexTextDecoder {
   std::uint8_t high_ = 0;
   std::size_t line_ = 1;
   std::size_t column_ = 1;
-  std::size_t digitLine_ = 1;    // where the byte being read started
+  std::size_t digitLine_ = 1;  // where the byte being read started
   std::size_t digitColumn_ = 1;
   std::optional<HexTextError> error_;
 };

@@ -21,8 +21,7 @@ bool UsableDivision(std::uint16_t division) {
   return (division & kTimeCodeDivision) ? (division & 0xFF) != 0 : division != 0;
 }
 
-std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType,
-                                     std::span<const std::uint8_t> data) {
+std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType, std::span<const std::uint8_t> data) {
   if (status != kMetaEvent || metaType != kMetaTempo || data.size() != 3) return std::nullopt;
   return static_cast<std::uint32_t>(data[0] << 16 | data[1] << 8 | data[2]);
 }
@@ -59,9 +58,7 @@ std::string EndsBetweenTracks(std::size_t started, std::size_t tracks) {
   return "the file ends after " + std::to_string(started) + " of its " + std::to_string(tracks) + " tracks";
 }
 
-std::string EventPastTrack(std::size_t track) {
-  return "an event runs past the end of track " + std::to_string(track);
-}
+std::string EventPastTrack(std::size_t track) { return "an event runs past the end of track " + std::to_string(track); }
 
 std::string EndsInTrack(std::size_t track) { return "the file ends inside track " + std::to_string(track); }
 

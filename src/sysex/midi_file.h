@@ -82,8 +82,7 @@ inline std::uint64_t ChannelDataBytes(std::uint8_t status) {
 // The microseconds a quarter note of a tempo event (meta 51h with three
 // bytes of data), or nullopt for any other event. `data`: the bytes after
 // the event's length.
-std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType,
-                                     std::span<const std::uint8_t> data);
+std::optional<std::uint32_t> TempoOf(std::uint8_t status, std::uint8_t metaType, std::span<const std::uint8_t> data);
 
 // Why a file cannot be read, in the words both readers use.
 namespace fault {

@@ -56,7 +56,8 @@ std::size_t PlaceOf(const Bytes& bytes) {
   return bytes.size() * 31 + bytes[2] * 7u + bytes[bytes.size() - 2];
 }
 
-[[gnu::always_inline]] inline void PutCount(ReportWriter& w, std::uint64_t n, std::string_view one, std::string_view many) {
+[[gnu::always_inline]] inline void PutCount(ReportWriter& w, std::uint64_t n, std::string_view one,
+                                            std::string_view many) {
   w.PutNumber(n);
   w.Put(' ');
   w.Put(n == 1 ? one : many);
@@ -269,8 +270,8 @@ void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
     return;
   }
   const auto data = std::span(message.head).subspan(message.DataIndex());
-  const DotPicture dots = row.width == kXgPictureBytes ? XgDotsOf(data.first<kXgPictureBytes>())
-                                                       : DotsOf(data.first<kPictureBytes>());
+  const DotPicture dots =
+      row.width == kXgPictureBytes ? XgDotsOf(data.first<kXgPictureBytes>()) : DotsOf(data.first<kPictureBytes>());
   PutRule(w, kPictureSide);
   for (std::size_t line = 0; line < kPictureSide; line += 2) {
     w.Put(kIndent);
@@ -288,7 +289,8 @@ void PutPicture(ReportWriter& w, const ParsedMessage& message, const DisplayRow&
 
 // What a display message shows: a valid one, or one whole but for its
 // checksum (the unit refuses it; the frame shows what it says).
-[[gnu::always_inline]] inline void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row, bool valid) {
+[[gnu::always_inline]] inline void PutShown(ReportWriter& w, const ParsedMessage& message, const DisplayRow* row,
+                                            bool valid) {
   if (row == nullptr || !message.dataSize || IsEmptyText(message, row)) return;
   const bool badChecksumOnly = message.ending == MessageEnd::kEndOfExclusive && !message.highByteOffset &&
                                message.checksum == ChecksumVerdict::kBad;
@@ -389,7 +391,8 @@ ShowReport::ShowReport(std::string name) : name_(std::move(name)), namedMidi_(Is
 
 void ShowReport::Feed(std::span<const std::uint8_t> bytes, ReportText& text) {
   if (kind_ == Kind::kUndecided) {
-    const std::size_t wanted = (start_.size() < kDecidingBytes || start_[0] >= 0x80) ? kDecidingBytes : kHexDecidingBytes;
+    const std::size_t wanted =
+        (start_.size() < kDecidingBytes || start_[0] >= 0x80) ? kDecidingBytes : kHexDecidingBytes;
     const std::size_t taken = std::min(wanted - std::min(wanted, start_.size()), bytes.size());
     start_.insert(start_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
     bytes = bytes.subspan(taken);

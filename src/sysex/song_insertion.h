@@ -14,8 +14,8 @@
 namespace glowpad::sysex {
 
 struct SongInsertion {
-  Bytes song;              // the song with the messages in it
-  std::string error;       // why the song cannot take them; empty when it could
+  Bytes song;                // the song with the messages in it
+  std::string error;         // why the song cannot take them; empty when it could
   std::size_t replaced = 0;  // display messages of the song left out for them
 };
 

@@ -107,8 +107,7 @@ std::optional<SongItem> SongReader::LengthEvent(SongEvent& event) {
   if (!length) return std::nullopt;
   const std::uint64_t available = std::min<std::uint64_t>(trackEnd_, song_.size()) - at_;
   if (*length > available) {
-    return Fail(trackEnd_ <= song_.size() ? fault::EventPastTrack(tracksStarted_)
-                                          : fault::EndsInTrack(tracksStarted_));
+    return Fail(trackEnd_ <= song_.size() ? fault::EventPastTrack(tracksStarted_) : fault::EndsInTrack(tracksStarted_));
   }
   event.data = song_.subspan(at_, *length);
   at_ += *length;

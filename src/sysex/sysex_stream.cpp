@@ -116,8 +116,8 @@ std::size_t ParsedMessage::DataIndex() const {
 void MessageBuilder::Begin(std::uint64_t offset) {
   // A fresh message that uses the buffers of the last one again.
   ParsedMessage fresh;
-  for (Bytes ParsedMessage::*buffer : {&ParsedMessage::head, &ParsedMessage::tail, &ParsedMessage::whole,
-                                       &ParsedMessage::maker}) {
+  for (Bytes ParsedMessage::*buffer :
+       {&ParsedMessage::head, &ParsedMessage::tail, &ParsedMessage::whole, &ParsedMessage::maker}) {
     fresh.*buffer = std::move(message_.*buffer);
     (fresh.*buffer).clear();
   }

@@ -31,10 +31,10 @@ inline std::size_t PrintableSequenceAt(std::string_view text, std::size_t at) {
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
   }
-  if (length == 2 && lead == 0xC2 && byte(1) < 0xA0) return 0;  // C1 controls
-  if (length == 3 && lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+  if (length == 2 && lead == 0xC2 && byte(1) < 0xA0) return 0;   // C1 controls
+  if (length == 3 && lead == 0xE0 && byte(1) < 0xA0) return 0;   // overlong
   if (length == 3 && lead == 0xED && byte(1) >= 0xA0) return 0;  // surrogates
-  if (length == 4 && lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+  if (length == 4 && lead == 0xF0 && byte(1) < 0x90) return 0;   // overlong
   if (length == 4 && lead == 0xF4 && byte(1) >= 0x90) return 0;  // past U+10FFFF
   return length;
 }

@@ -15,8 +15,8 @@ TEST(FailureReport, TextNamesTheFailureTheModuleAndTheAddress) {
   EXPECT_EQ(FailureReportText(Failure{5, {0x1A2F, 0x00C0}}),
             "\r\nIllegal function call in line 0 of module GLOWPAD  at address 1A2F:00C0\r\n");
   const std::vector<std::pair<int, std::string_view>> texts = {
-      {52, "Bad file name or number"}, {53, "File not found"},   {54, "Bad file mode"},
-      {57, "Device I/O error"},        {61, "Disk full"},        {67, "Too many files"},
+      {52, "Bad file name or number"}, {53, "File not found"},    {54, "Bad file mode"},
+      {57, "Device I/O error"},        {61, "Disk full"},         {67, "Too many files"},
       {68, "Device unavailable"},      {70, "Permission denied"}, {75, "Path/File access error"},
       {76, "Path not found"}};
   for (const auto& [number, text] : texts) EXPECT_EQ(FailureText(number), text) << number;

@@ -25,7 +25,7 @@
 
 namespace glowpad {
 using namespace screen;  // NOLINT: the module under test
-using namespace store;  // NOLINT: the module under test
+using namespace store;   // NOLINT: the module under test
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,8 +124,8 @@ enum class Target {
 
 // What SONG.SYX holds after the run.
 enum class Left {
-  kOld,         // as before (absent for a new target)
-  kNew,         // the new message
+  kOld,  // as before (absent for a new target)
+  kNew,  // the new message
 };
 
 struct FaultCase {
@@ -143,20 +143,20 @@ void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 const FaultCase kFaults[] = {
     {"OpenEACCESNewTarget", Call::kOpen, EACCES, Target::kNew, "Path/File access error",
      AddressOf(StoreStep::kSaveOpen), Left::kOld},
-    {"OpenEACCESExistingTarget", Call::kOpen, EACCES, Target::kExisting,
-     "Path/File access error", AddressOf(StoreStep::kSaveOpen), Left::kOld},
+    {"OpenEACCESExistingTarget", Call::kOpen, EACCES, Target::kExisting, "Path/File access error",
+     AddressOf(StoreStep::kSaveOpen), Left::kOld},
     {"OpenEACCESLinkedTarget", Call::kOpen, EACCES, Target::kLinked, "Path/File access error",
      AddressOf(StoreStep::kSaveOpen), Left::kOld},
-    {"OpenEMFILENewTarget", Call::kOpen, EMFILE, Target::kNew, "Too many files",
-     AddressOf(StoreStep::kSaveOpen), Left::kOld},
+    {"OpenEMFILENewTarget", Call::kOpen, EMFILE, Target::kNew, "Too many files", AddressOf(StoreStep::kSaveOpen),
+     Left::kOld},
     {"OpenEMFILEExistingTarget", Call::kOpen, EMFILE, Target::kExisting, "Too many files",
      AddressOf(StoreStep::kSaveOpen), Left::kOld},
     {"WriteENOSPCNewTarget", Call::kWrite, ENOSPC, Target::kNew, "Disk full", AddressOf(StoreStep::kSaveWrite),
      Left::kOld},
     {"WriteENOSPCExistingTarget", Call::kWrite, ENOSPC, Target::kExisting, "Disk full",
      AddressOf(StoreStep::kSaveWrite), Left::kOld},
-    {"WriteENOSPCLinkedTarget", Call::kWrite, ENOSPC, Target::kLinked, "Disk full",
-     AddressOf(StoreStep::kSaveWrite), Left::kOld},
+    {"WriteENOSPCLinkedTarget", Call::kWrite, ENOSPC, Target::kLinked, "Disk full", AddressOf(StoreStep::kSaveWrite),
+     Left::kOld},
     {"WriteEIONewTarget", Call::kWrite, EIO, Target::kNew, "Device I/O error", AddressOf(StoreStep::kSaveWrite),
      Left::kOld},
     {"WriteEIOExistingTarget", Call::kWrite, EIO, Target::kExisting, "Device I/O error",
@@ -172,29 +172,29 @@ const FaultCase kFaults[] = {
      Left::kOld},
     {"FsyncEIOExistingTarget", Call::kFsync, EIO, Target::kExisting, "Device I/O error",
      AddressOf(StoreStep::kSaveFlush), Left::kOld},
-    {"FsyncEIOLinkedTarget", Call::kFsync, EIO, Target::kLinked, "Device I/O error",
-     AddressOf(StoreStep::kSaveFlush), Left::kOld},
+    {"FsyncEIOLinkedTarget", Call::kFsync, EIO, Target::kLinked, "Device I/O error", AddressOf(StoreStep::kSaveFlush),
+     Left::kOld},
     {"CloseEIONewTarget", Call::kClose, EIO, Target::kNew, "Device I/O error", AddressOf(StoreStep::kSaveClose),
      Left::kOld},
     {"CloseEIOExistingTarget", Call::kClose, EIO, Target::kExisting, "Device I/O error",
      AddressOf(StoreStep::kSaveClose), Left::kOld},
-    {"CloseEIOLinkedTarget", Call::kClose, EIO, Target::kLinked, "Device I/O error",
-     AddressOf(StoreStep::kSaveClose), Left::kNew},
+    {"CloseEIOLinkedTarget", Call::kClose, EIO, Target::kLinked, "Device I/O error", AddressOf(StoreStep::kSaveClose),
+     Left::kNew},
     {"RenameEXDEVNewTarget", Call::kRename, EXDEV, Target::kNew, "Path/File access error",
      AddressOf(StoreStep::kSaveRename), Left::kOld},
-    {"RenameEXDEVExistingTarget", Call::kRename, EXDEV, Target::kExisting,
-     "Path/File access error", AddressOf(StoreStep::kSaveRename), Left::kOld},
+    {"RenameEXDEVExistingTarget", Call::kRename, EXDEV, Target::kExisting, "Path/File access error",
+     AddressOf(StoreStep::kSaveRename), Left::kOld},
     {"RenameEACCESNewTarget", Call::kRename, EACCES, Target::kNew, "Path/File access error",
      AddressOf(StoreStep::kSaveRename), Left::kOld},
-    {"RenameEACCESExistingTarget", Call::kRename, EACCES, Target::kExisting,
-     "Path/File access error", AddressOf(StoreStep::kSaveRename), Left::kOld},
-    {"RenameEACCESForeignTarget", Call::kRename, EACCES, Target::kForeign,
-     "Path/File access error", AddressOf(StoreStep::kSaveRename), Left::kOld},
+    {"RenameEACCESExistingTarget", Call::kRename, EACCES, Target::kExisting, "Path/File access error",
+     AddressOf(StoreStep::kSaveRename), Left::kOld},
+    {"RenameEACCESForeignTarget", Call::kRename, EACCES, Target::kForeign, "Path/File access error",
+     AddressOf(StoreStep::kSaveRename), Left::kOld},
     // The rename is done: the new file stands, but may not survive a crash.
     {"SyncDirectoryEIONewTarget", Call::kSyncDirectory, EIO, Target::kNew, "Device I/O error",
      AddressOf(StoreStep::kSaveDirectoryFlush), Left::kNew},
-    {"SyncDirectoryEIOExistingTarget", Call::kSyncDirectory, EIO, Target::kExisting,
-     "Device I/O error", AddressOf(StoreStep::kSaveDirectoryFlush), Left::kNew},
+    {"SyncDirectoryEIOExistingTarget", Call::kSyncDirectory, EIO, Target::kExisting, "Device I/O error",
+     AddressOf(StoreStep::kSaveDirectoryFlush), Left::kNew},
 };
 
 const std::string kOldBytes = "old bytes, longer than the new message";
@@ -225,10 +225,8 @@ class SaveFault : public ::testing::TestWithParam<FaultCase> {
 
   std::string Expected(Left left) const {
     switch (left) {
-      case Left::kOld:
-        return kOldBytes;
-      case Left::kNew:
-        return kNewBytes;
+      case Left::kOld: return kOldBytes;
+      case Left::kNew: return kNewBytes;
     }
     return "";
   }
@@ -249,7 +247,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndNoTemporaryFile) {
   FailingSave failing(fault.call, fault.error);
   state_.fileSystem = &failing;
   console_.PressText("HELLO\rsong\r");
-  if (existing) console_.PressText("Y");  // "Overwrite existing file?"
+  if (existing) console_.PressText("Y");            // "Overwrite existing file?"
   console_.PressKeyAt(console_.Clock() + 60, 'k');  // "Hit any key to return to system"
 
   EXPECT_EQ(RunProgram(console_, state_), 1);
@@ -276,9 +274,7 @@ TEST_P(SaveFault, RunEndsWithTheStepsReportAndNoTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallOfTheSave, SaveFault, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace glowpad

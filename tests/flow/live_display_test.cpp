@@ -23,7 +23,7 @@
 
 namespace glowpad {
 using namespace screen;  // NOLINT: the module under test
-using namespace store;  // NOLINT: the module under test
+using namespace store;   // NOLINT: the module under test
 namespace {
 
 constexpr double kStart = 36000.0;  // the memory console's clock at start
@@ -44,9 +44,7 @@ struct LiveRun {
     for (KeyCode key : Keys(keys)) console.PressKeyAt(kStart + seconds, key);
   }
   // Runs `action` `seconds` after the start, while the program waits.
-  void At(double seconds, std::function<void()> action) {
-    console.ScheduleAt(kStart + seconds, std::move(action));
-  }
+  void At(double seconds, std::function<void()> action) { console.ScheduleAt(kStart + seconds, std::move(action)); }
   int Run() { return RunProgram(console, state); }
 
   // What was sent: when (seconds after the start) and the text shown.
@@ -92,9 +90,7 @@ TEST(LiveDisplayFlow, BurstOfFiftyEditsSendsTheFirstStateAndTheLastFortyMsLater)
   }
   run.PressAt(2.0, {kKeyEnter, kKeyEsc, "y"});
   EXPECT_EQ(run.Run(), 0);
-  run.ExpectSent({{1.0, "A                   "},
-                  {1.040, "x                   "},
-                  {2.0, "x                   "}});
+  run.ExpectSent({{1.0, "A                   "}, {1.040, "x                   "}, {2.0, "x                   "}});
 }
 
 // Each edit is sent at once; the accepted message once more, by whichever
@@ -160,7 +156,8 @@ TEST(LiveDisplayFlow, OtherModelsSendTheirOwnMessagesAndAreNamedOnRowTwentyFour)
        std::string("\xF0\x41\x10\x45\x12\x10\x00\x00H\x28\xF7", 11)},
       {{.deviceId = 0x12, .model = sysex::Model::kXg},
        {0xF0, 0x43, 0x12, 0x4C, 0x06, 0x00, 0x00, 'H', 0xF7},
-       Padded("Model: xg   MIDI: midi-monitor:input"), std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},
+       Padded("Model: xg   MIDI: midi-monitor:input"),
+       std::string("\xF0\x43\x12\x4C\x06\x00\x00H\xF7", 9)},
       {{.pad = true, .model = sysex::Model::kSc55},
        join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 'H'}, blanks, {0x48, 0xF7}}),
        Padded("Model: sc55   MIDI: midi-monitor:input"),

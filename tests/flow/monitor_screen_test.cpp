@@ -118,9 +118,9 @@ TEST(MonitorScreenTest, DrawsTheWideDisplaysAndTheirPictures) {
   EXPECT_EQ(Trimmed(run.Row(10).substr(0, 40)), "  XG FIRST LINE");
   EXPECT_EQ(Trimmed(run.Row(11).substr(0, 40)), "  second");
   const auto& screen = run.console.screen();
-  EXPECT_EQ(screen.At(3, 46).code, 219);  // rows 0 and 1 of column 0
-  EXPECT_EQ(screen.At(3, 61).code, 223);  // row 0 of column 15
-  EXPECT_EQ(screen.At(10, 61).code, 220); // row 15 of column 15
+  EXPECT_EQ(screen.At(3, 46).code, 219);   // rows 0 and 1 of column 0
+  EXPECT_EQ(screen.At(3, 61).code, 223);   // row 0 of column 15
+  EXPECT_EQ(screen.At(10, 61).code, 220);  // row 15 of column 15
   EXPECT_EQ(screen.At(3, 47).code, ' ');
 }
 

@@ -15,15 +15,13 @@
 
 namespace glowpad {
 using namespace screen;  // NOLINT: the module under test
-using namespace store;  // NOLINT: the module under test
+using namespace store;   // NOLINT: the module under test
 namespace {
 
 namespace fs = std::filesystem;
 
-
 class ProgramFlow : public ::testing::Test {
  protected:
-
   // Presses each entry: the characters of a text one by one, or one key.
   void Press(std::initializer_list<KeyPiece> keys) { PressKeys(console_, Keys(keys)); }
   int Run() { return RunProgram(console_, state_); }
@@ -35,9 +33,7 @@ class ProgramFlow : public ::testing::Test {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
-  std::uint8_t Attribute(int row, int column) const {
-    return console_.screen().At(row, column).attribute;
-  }
+  std::uint8_t Attribute(int row, int column) const { return console_.screen().At(row, column).attribute; }
   std::string FileBytes(const std::string& name) const { return ReadFileBytes(dir_ / name); }
 
   ScratchDirectory scratch_{"/tmp/glowpad-flow-XXXXXX"};
@@ -82,8 +78,7 @@ TEST_F(ProgramFlow, StartUpShowsBannerPromptsAndAnEmptyFieldWithTheCursorInIt) {
 TEST_F(ProgramFlow, QuitQuestionIgnoresOtherKeysUntilYOrN) {
   // Alt-y and the extended keys whose scan codes are the letters' codes are
   // no answer either.
-  Press({kKeyEsc, "x", kKeyUp, AltKey('y'), AltKey('n'), ExtendedKey('Y'), ExtendedKey('N'), "\r",
-         "Y"});
+  Press({kKeyEsc, "x", kKeyUp, AltKey('y'), AltKey('n'), ExtendedKey('Y'), ExtendedKey('N'), "\r", "Y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(console_.PendingKeys(), 0u);
 }
@@ -132,8 +127,7 @@ TEST_F(ProgramFlow, SavingHelloAsSongWritesFifteenBytesAndConfirms) {
   Press({"x"});  // "Press a key to continue...."
   Press({kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(FileBytes("SONG.SYX"),
-            std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15));
+  EXPECT_EQ(FileBytes("SONG.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15));
   EXPECT_EQ(state_.fileName, "song.SYX");
 }
 
@@ -181,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HI", 10) + kSpaces15 + "   \x0F\xF7"},
         PaddedCase{"PaddedTwentyCharacters", true, 0x10, "ABCDEFGHIJKLMNOPQRST",
                    "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48", "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7",
-                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00" "ABCDEFGHIJKLMNOPQRST\x0E\xF7", 30)},
+                   std::string("\xF0\x41\x10\x16\x12\x20\x00\x00"
+                               "ABCDEFGHIJKLMNOPQRST\x0E\xF7",
+                               30)},
         PaddedCase{"DeviceSeventeen", false, 0x11, "HELLO", "F0 41 11 16 12 20 00 00 48 45 4C 4C 4F 6C F7", "",
                    std::string("\xF0\x41\x11\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15)},
         PaddedCase{"DeviceZeroPadded", true, 0x00, "HI", "F0 41 00 16 12 20 00 00 48 49 20 20 20 20 20 20",
@@ -244,8 +240,8 @@ TEST_F(ProgramFlow, OverwriteDeclinedClearsNameRowsPausesAndAsksAgain) {
   const auto& tones = console_.Tones();
   std::size_t pair = 0;
   for (std::size_t i = 0; i + 2 < tones.size(); ++i) {
-    if (tones[i].frequency == 1000 && std::abs(tones[i].seconds - 0.5 / 18.2) < 1e-6 &&
-        tones[i + 1].frequency == 800 && std::abs(tones[i + 1].seconds - 0.1 / 18.2) < 1e-6)
+    if (tones[i].frequency == 1000 && std::abs(tones[i].seconds - 0.5 / 18.2) < 1e-6 && tones[i + 1].frequency == 800 &&
+        std::abs(tones[i + 1].seconds - 0.1 / 18.2) < 1e-6)
       pair = i;
   }
   ASSERT_GT(pair, 0u);
@@ -268,8 +264,7 @@ TEST_F(ProgramFlow, CodePageLettersNameTheSameFileInEitherCase) {
   EXPECT_THROW(Run(), ScriptExhausted);  // at "Press a key to continue...."
   EXPECT_EQ(TextAt(23, 1), "Your message is saved in the file CAF\x90.SYX");
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"CAF\xC3\x89.SYX"});
-  EXPECT_EQ(FileBytes("CAF\xC3\x89.SYX"),
-            std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HI\x4F\xF7", 12));
+  EXPECT_EQ(FileBytes("CAF\xC3\x89.SYX"), std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HI\x4F\xF7", 12));
 
   MemoryConsole later;
   ProgramState state;
@@ -281,8 +276,7 @@ TEST_F(ProgramFlow, CodePageLettersNameTheSameFileInEitherCase) {
 
 TEST_F(ProgramFlow, TwoSavesInOneRunWriteTheSameFrame) {
   Press({"AB", kKeyEnter, "one", kKeyEnter, " "});
-  Press({kKeyEnter, kKeyEnd, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft,
-         kKeyLeft});
+  Press({kKeyEnter, kKeyEnd, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft});
   Press({"two", kKeyEnter, " ", kKeyEsc, "y"});
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(FileBytes("ONE.SYX"), FileBytes("TWO.SYX"));
@@ -330,8 +324,8 @@ TEST_F(ProgramFlow, DotHandlingSendsBackToTheMessageOrCuts) {
     const char* kept;
     const char* file;  // nullptr: back to the message, nothing saved
   };
-  for (const Case& c : {Case{".x", "", nullptr}, Case{"..\\song", "", nullptr},
-                        Case{"a.b.c", "a.SYX", "A.SYX"}, Case{"song.mid", "song.SYX", "SONG.SYX"}}) {
+  for (const Case& c : {Case{".x", "", nullptr}, Case{"..\\song", "", nullptr}, Case{"a.b.c", "a.SYX", "A.SYX"},
+                        Case{"song.mid", "song.SYX", "SONG.SYX"}}) {
     MemoryConsole console;
     ProgramState state;
     console.PressText(std::string("M\r") + c.typed + "\r");

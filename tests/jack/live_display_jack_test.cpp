@@ -87,8 +87,7 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsed
   // the same state twice in a row.
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<std::string> texts = ReceivedTexts();
-    return texts.size() >= 3 && texts.end()[-1] == Padded("HELLO") &&
-           texts.end()[-2] == Padded("HELLO");
+    return texts.size() >= 3 && texts.end()[-1] == Padded("HELLO") && texts.end()[-2] == Padded("HELLO");
   }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more may come
   const std::vector<std::string> texts = ReceivedTexts();
@@ -113,8 +112,7 @@ TEST_F(LiveDisplayJackTest, FieldIsMirroredOnTheDeviceAndALostPortIsShownAndUsed
 
   pane_->SendText("song");
   pane_->SendKeys("Enter");
-  ASSERT_TRUE(pane_->WaitForRow(23, "Your message is saved in the file SONG.SYX"))
-      << pane_->Capture();
+  ASSERT_TRUE(pane_->WaitForRow(23, "Your message is saved in the file SONG.SYX")) << pane_->Capture();
   EXPECT_EQ(ReadFileBytes(scratch_.path() / "SONG.SYX"),
             std::string("\xF0\x41\x10\x16\x12\x20\x00\x00HELLO\x6C\xF7", 15));
   pane_->SendText("x");

@@ -260,8 +260,7 @@ TEST_F(MidiJackTest, PortsAreListedAsPortTakesThemAndMatchedOnTheServer) {
 
   std::string error;
   EXPECT_EQ(OpenMidiOutput("jack:monitor", {}, &error), nullptr);
-  EXPECT_EQ(error,
-            "\"jack:monitor\" matches 2 ports: \"midi-monitor:input\", \"midi-monitor-2:input\"");
+  EXPECT_EQ(error, "\"jack:monitor\" matches 2 ports: \"midi-monitor:input\", \"midi-monitor-2:input\"");
   EXPECT_EQ(OpenMidiOutput("jack:synth", {}, &error), nullptr);
   EXPECT_EQ(error, "no port matches \"jack:synth\"; glowpad --list-ports shows them");
 }
@@ -330,9 +329,9 @@ TEST_F(CommandLineToJack, ABurstLargerThanTheBufferArrivesWholeAtCableSpeed) {
 // The batch run ends with status 1 when the port goes, and stays ended for a
 // receiver that comes back under the same name.
 TEST_F(CommandLineToJack, AReceiverGoneMidwayEndsTheRunWithOneLine) {
-  Child glowpad({GLOWPAD_BINARY, "-i", "400", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
-                 "jack:midi-monitor"},
-                Log("glowpad.out"), Log("glowpad.err"));
+  Child glowpad(
+      {GLOWPAD_BINARY, "-i", "400", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p", "jack:midi-monitor"},
+      Log("glowpad.out"), Log("glowpad.err"));
   ASSERT_TRUE(glowpad.Started());
   ASSERT_EQ(Received(1).size(), 1u);
   StopReceiver(receiver_, "midi-monitor", SIGTERM);
@@ -412,8 +411,8 @@ TEST_F(CommandLineToJack, GsTextAndDotPictureArriveWhole) {
     for (int row = 1; row < 15; ++row) picture << "................\n";
     picture << "#..............#\n";
   }
-  const int status = RunGlowpad({"--model", "sc55", "-m", "HI", "--picture", Log("corners.txt").string(), "-p",
-                                 "jack:midi-monitor"});
+  const int status =
+      RunGlowpad({"--model", "sc55", "-m", "HI", "--picture", Log("corners.txt").string(), "-p", "jack:midi-monitor"});
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
   const Bytes text = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7};
   Bytes picture = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00};
@@ -454,8 +453,8 @@ class SendToJack : public CommandLineToJack {
     return WriteBytes(name, bytes);
   }
   std::filesystem::path WriteBytes(const std::string& name, const Bytes& bytes) {
-    std::ofstream(Log(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(Log(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return Log(name);
   }
 };
@@ -515,7 +514,9 @@ TEST_F(SendToJack, StandardInputIsAFileToo) {
 // Hex text, as forums and dump tools print it, is sent as the bytes it
 // spells; from standard input too.
 TEST_F(SendToJack, HexTextIsSentAsTheBytesItSpells) {
-  { std::ofstream(Log("pasted.txt")) << "# HELLO\nF0 41 10 16 12 20 00 00\n0x48,0x45,0x4C,0x4C,0x4F, 6C F7\nF07D00F7\n"; }
+  {
+    std::ofstream(Log("pasted.txt")) << "# HELLO\nF0 41 10 16 12 20 00 00\n0x48,0x45,0x4C,0x4C,0x4F, 6C F7\nF07D00F7\n";
+  }
   const int status = RunGlowpad({"--send", "-", "-p", "jack:midi-monitor"}, Log("pasted.txt"));
   EXPECT_TRUE(ExitedWith(status, 0)) << status << ": " << Errors();
   EXPECT_EQ(Received(2), (std::vector<Bytes>{sysex::DisplayMessage("HELLO"), {0xF0, 0x7D, 0x00, 0xF7}}));
@@ -536,9 +537,8 @@ TEST_F(SendToJack, ProgressIsShownOnATerminal) {
   for (int i = 0; i < 30; ++i) messages.push_back(Padded({"STEP"})[0]);
   const auto many = Write("many.syx", messages);
   TmuxPane pane("glowpad-send-jack-" + std::to_string(getpid()), scratch_.path());
-  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
-                         ShellQuoted(GLOWPAD_BINARY) + " --send " + ShellQuoted(many.string()) +
-                         " -p jack:midi-monitor"));
+  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " + ShellQuoted(GLOWPAD_BINARY) +
+                         " --send " + ShellQuoted(many.string()) + " -p jack:midi-monitor"));
   EXPECT_EQ(pane.WaitForExit(), 0);
   EXPECT_EQ(pane.Row(1), "sent 30 of 30");
   EXPECT_EQ(pane.Row(2), "");
@@ -554,9 +554,8 @@ TEST_F(SendToJack, ProgressEndsAtWhatReachedThePort) {
   for (int i = 0; i < 60; ++i) messages.push_back(Padded({"STEP"})[0]);
   const auto many = Write("many.syx", messages);
   TmuxPane pane("glowpad-send-jack-" + std::to_string(getpid()), scratch_.path());
-  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " +
-                         ShellQuoted(GLOWPAD_BINARY) + " --send " + ShellQuoted(many.string()) +
-                         " -p jack:midi-monitor"));
+  ASSERT_TRUE(pane.Start("env JACK_DEFAULT_SERVER=" + ShellQuoted(serverName_) + " " + ShellQuoted(GLOWPAD_BINARY) +
+                         " --send " + ShellQuoted(many.string()) + " -p jack:midi-monitor"));
   ASSERT_GE(Received(30).size(), 30u);
   StopServer();
   EXPECT_EQ(pane.WaitForExit(), 1);
@@ -579,8 +578,8 @@ TEST_P(SendToAServerThatGoes, CountsOnlyWhatReachedThePort) {
     messages.push_back(sysex::DisplayMessage(sysex::PaddedToDisplay("M" + std::to_string(i))));
   }
   const auto many = Write("many.syx", messages);
-  Child glowpad({GLOWPAD_BINARY, "--send", many.string(), "-p", "jack:midi-monitor"},
-                Log("glowpad.out"), Log("glowpad.err"));
+  Child glowpad({GLOWPAD_BINARY, "--send", many.string(), "-p", "jack:midi-monitor"}, Log("glowpad.out"),
+                Log("glowpad.err"));
   ASSERT_TRUE(glowpad.Started());
   ASSERT_EQ(Received(10).size() >= 10, true);
   if (GetParam() == SIGSTOP) {

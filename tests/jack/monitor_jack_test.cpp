@@ -57,8 +57,8 @@ class MonitorOnJack : public JackServerTest {
   }
   void StartSequencer() {
     // A note every half second on channel 1, from the port "seq:out".
-    sequencer_.emplace(std::vector<std::string>{"jack_midiseq", "seq", "24000", "0", "60", "2000"},
-                       Log("seq.out"), Log("seq.err"));
+    sequencer_.emplace(std::vector<std::string>{"jack_midiseq", "seq", "24000", "0", "60", "2000"}, Log("seq.out"),
+                       Log("seq.err"));
     ASSERT_TRUE(sequencer_->Started());
   }
   std::vector<std::string> LogLines() const {
@@ -117,10 +117,10 @@ TEST_F(MonitorOnJack, GlowpadsOwnPortSendsIntoTheMonitor) {
   const std::string capture = ReadText(Log("got.syx"));
   {
     std::ofstream expectedFile(Log("expected.syx"), std::ios::binary);
-    for (const Bytes& message : {Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F,
-                                       0x6C, 0xF7},
-                                 Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
-                                 Bytes{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x47, 0x53, 0x56, 0xF7}}) {
+    for (const Bytes& message :
+         {Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7},
+          Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7},
+          Bytes{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x47, 0x53, 0x56, 0xF7}}) {
       expectedFile.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
     }
   }
@@ -180,9 +180,9 @@ TEST_F(MonitorOnJack, ASourceNoPortMatchesIsOneLine) {
 // the sender sent them with no interval at all.
 TEST_F(MonitorOnJack, ThruForwardsEveryEventInOrderWithTheSysexSpaced) {
   StartMonitor({"--log", "--thru", "jack:midi-monitor", "-i", "60"}, false);
-  Child sender({GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
-                "jack:glowpad-monitor"},
-               Log("sender.out"), Log("sender.err"));
+  Child sender(
+      {GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p", "jack:glowpad-monitor"},
+      Log("sender.out"), Log("sender.err"));
   ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err")) << ReadText(Log("monitor.out")) << MonitorErrors();
   const std::vector<DumpedEvent> events = ReceivedEvents(4);
   ASSERT_EQ(events.size(), 4u) << ReadText(Log("monitor.out")) << MonitorErrors();
@@ -215,9 +215,9 @@ TEST_F(MonitorOnJack, ThruHoldsWhatComesWhileTheReceiverIsGoneAndSendsItInOrderO
   StopReceiver(receiver_, "midi-monitor", SIGINT);
   ASSERT_TRUE(WaitFor([&] { return Logged("# midi-monitor:input is gone: what comes waits while there is room"); }))
       << ReadText(Log("monitor.out"));
-  Child sender({GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p",
-                "jack:glowpad-monitor"},
-               Log("sender.out"), Log("sender.err"));
+  Child sender(
+      {GLOWPAD_BINARY, "-i", "0", "-m", "ONE", "-m", "TWO", "-m", "THREE", "-m", "FOUR", "-p", "jack:glowpad-monitor"},
+      Log("sender.out"), Log("sender.err"));
   ASSERT_EQ(sender.Wait(), 0) << ReadText(Log("sender.err"));
   ASSERT_TRUE(WaitFor([&] { return Untimed().size() >= 4; })) << ReadText(Log("monitor.out"));
   StartReceiver(receiver_, "midi-monitor", "midi-monitor-again");
@@ -263,7 +263,8 @@ TEST_F(MonitorOnJack, ThruToAStalledReceiverKeepsOrderAndTheMonitorHearsEverythi
   std::vector<DumpedEvent> events;
   ASSERT_TRUE(WaitFor([&] {
     events = DumpedEvents(Log("midi-monitor.out"));
-    return !events.empty() && std::string(events.back().bytes.begin() + 8, events.back().bytes.end() - 2) == sent.back();
+    return !events.empty() &&
+           std::string(events.back().bytes.begin() + 8, events.back().bytes.end() - 2) == sent.back();
   })) << ReadText(Log("midi-monitor.out"));
   std::size_t next = 0;
   for (const DumpedEvent& event : events) {

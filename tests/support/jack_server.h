@@ -47,15 +47,13 @@ class Child {
  public:
   // Standard output goes to `output`, standard error to `errors`; standard
   // input comes from `input` (empty: the test's own).
-  Child(const std::vector<std::string>& argv, const std::filesystem::path& output,
-        const std::filesystem::path& errors, const std::filesystem::path& input = {}) {
+  Child(const std::vector<std::string>& argv, const std::filesystem::path& output, const std::filesystem::path& errors,
+        const std::filesystem::path& input = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -173,8 +171,7 @@ inline std::vector<DumpedEvent> DumpedEvents(const std::filesystem::path& dump) 
     DumpedEvent event;
     event.frame = std::stoull(line.substr(0, colon));
     std::istringstream bytes(line.substr(colon + 1));
-    for (std::string hex; bytes >> hex;)
-      event.bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+    for (std::string hex; bytes >> hex;) event.bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
     events.push_back(std::move(event));
   }
   return events;
@@ -235,13 +232,11 @@ class JackServerTest : public ::testing::Test {
     // that ended while the server was stopped is dropped after ten of it.
     // setpriv: the server dies with this process, a test that crashed
     // included, instead of staying behind.
-    server_.emplace(std::vector<std::string>{"setpriv", "--pdeathsig", "KILL", "sh", "-c",
-                                             "trap '' PIPE; exec \"$0\" \"$@\"",
-                                             "jackd", "--no-realtime", "--sync", "-t", "500",
-                                             "-n", serverName_, "-d", "dummy", "-r",
-                                             std::to_string(kSampleRate), "-p",
-                                             std::to_string(framesPerPeriod_)},
-                    Log("jackd.out"), Log("jackd.err"));
+    server_.emplace(
+        std::vector<std::string>{"setpriv", "--pdeathsig", "KILL", "sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"",
+                                 "jackd", "--no-realtime", "--sync", "-t", "500", "-n", serverName_, "-d", "dummy",
+                                 "-r", std::to_string(kSampleRate), "-p", std::to_string(framesPerPeriod_)},
+        Log("jackd.out"), Log("jackd.err"));
     ASSERT_TRUE(server_->Started());
     ASSERT_TRUE(WaitFor([&] { return !server_->Running() || ListJackInputPorts(); }));
     ASSERT_TRUE(server_->Running()) << ReadText(Log("jackd.err"));
@@ -258,8 +253,8 @@ class JackServerTest : public ::testing::Test {
     StopReceiver(receiver_, "midi-monitor", SIGINT);
     if (server_ && server_->Running()) {
       const int status = server_->Stop();
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "jackd ended with wait status " << status << ":\n" << ReadText(Log("jackd.err"));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "jackd ended with wait status " << status << ":\n"
+                                                                 << ReadText(Log("jackd.err"));
     }
     server_.reset();
     unsetenv("JACK_DEFAULT_SERVER");
@@ -288,14 +283,12 @@ class JackServerTest : public ::testing::Test {
 
   // The receiver prints what it gets to Log(`log` + ".out"), the client's
   // name when `log` is empty.
-  void StartReceiver(std::optional<Child>& receiver, const std::string& clientName,
-                     const std::string& log = "") {
+  void StartReceiver(std::optional<Child>& receiver, const std::string& clientName, const std::string& log = "") {
     const std::string logName = log.empty() ? clientName : log;
-    receiver.emplace(std::vector<std::string>{"jack_midi_dump", "-a", clientName},
-                     Log(logName + ".out"), Log(clientName + ".err"));
+    receiver.emplace(std::vector<std::string>{"jack_midi_dump", "-a", clientName}, Log(logName + ".out"),
+                     Log(clientName + ".err"));
     ASSERT_TRUE(receiver->Started());
-    ASSERT_TRUE(WaitFor([&] { return HasJackPort(clientName + ":input"); }))
-        << ReadText(Log(clientName + ".err"));
+    ASSERT_TRUE(WaitFor([&] { return HasJackPort(clientName + ":input"); })) << ReadText(Log(clientName + ".err"));
     ASSERT_TRUE(AcceptsConnections(clientName + ":input"))
         << clientName << " did not become active: " << ReadText(Log(clientName + ".err"));
   }
@@ -342,8 +335,8 @@ class JackServerTest : public ::testing::Test {
   void EndServer(int signal = SIGTERM) {
     const int status = server_->Stop(signal);
     if (signal == SIGTERM) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << "jackd ended with wait status " << status << ":\n" << ReadText(Log("jackd.err"));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "jackd ended with wait status " << status << ":\n"
+                                                                 << ReadText(Log("jackd.err"));
     }
     StopReceiver(receiver_, "midi-monitor", SIGKILL);
   }

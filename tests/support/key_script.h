@@ -17,10 +17,10 @@ using KeyScript = std::vector<KeyCode>;
 
 class KeyPiece {
  public:
-  KeyPiece(KeyCode key) : keys_{key} {}  // NOLINT: implicit, for {"text", kKeyEnter}
-  KeyPiece(const char* text) : KeyPiece(std::string_view(text)) {}  // NOLINT
+  KeyPiece(KeyCode key) : keys_{key} {}                                    // NOLINT: implicit, for {"text", kKeyEnter}
+  KeyPiece(const char* text) : KeyPiece(std::string_view(text)) {}         // NOLINT
   KeyPiece(const std::string& text) : KeyPiece(std::string_view(text)) {}  // NOLINT
-  KeyPiece(std::string_view text) {  // NOLINT
+  KeyPiece(std::string_view text) {                                        // NOLINT
     for (char c : text) keys_.push_back(static_cast<KeyCode>(static_cast<unsigned char>(c)));
   }
   const KeyScript& keys() const { return keys_; }

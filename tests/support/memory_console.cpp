@@ -11,8 +11,7 @@ class MemoryConsole::Recorder : public SoundOutput {
  public:
   Recorder(std::shared_ptr<ToneLog> log, const double* clock) : log_(std::move(log)), clock_(clock) {}
   void Queue(const ScheduledTone& tone) override {
-    log_->tones.push_back(
-        RecordedTone{tone.frequency, tone.end - tone.start, tone.start, *clock_, tone.startsBurst});
+    log_->tones.push_back(RecordedTone{tone.frequency, tone.end - tone.start, tone.start, *clock_, tone.startsBurst});
   }
   void Silence() override { ++log_->silences; }
 
@@ -46,14 +45,13 @@ KeyCode MemoryConsole::TakeKey() {
 }
 
 void MemoryConsole::ScheduleAt(double clock, std::function<void()> action) {
-  const auto later = std::upper_bound(
-      actions_.begin(), actions_.end(), clock,
-      [](double time, const ScheduledAction& scheduled) { return time < scheduled.clock; });
+  const auto later =
+      std::upper_bound(actions_.begin(), actions_.end(), clock,
+                       [](double time, const ScheduledAction& scheduled) { return time < scheduled.clock; });
   actions_.insert(later, ScheduledAction{clock, std::move(action)});
 }
 
-std::optional<double> MemoryConsole::NextEvent(std::optional<double> time,
-                                               std::optional<double> deadline) const {
+std::optional<double> MemoryConsole::NextEvent(std::optional<double> time, std::optional<double> deadline) const {
   std::optional<double> next = time;
   for (std::optional<double> other :
        {deadline, actions_.empty() ? std::nullopt : std::optional(actions_.front().clock)}) {

@@ -24,8 +24,8 @@ struct ScriptExhausted {};
 
 struct RecordedTone {
   int frequency = 0;
-  double seconds = 0.0;  // length
-  double start = 0.0;    // when it starts sounding, on the console clock
+  double seconds = 0.0;   // length
+  double start = 0.0;     // when it starts sounding, on the console clock
   double queuedAt = 0.0;  // clock time when Tone queued it
   bool startsBurst = false;
 };
@@ -106,7 +106,7 @@ class MemoryConsole : public Console {
     std::function<void()> action;
   };
   std::vector<ScheduledAction> actions_;  // in the order they are due
-  double clock_ = 36000.0;  // 10:00:00
+  double clock_ = 36000.0;                // 10:00:00
   bool monochrome_ = false;
   bool stdinIsConsole_ = true;
   bool stdoutIsConsole_ = true;

@@ -45,10 +45,9 @@ class TmuxPane {
   // Runs `command` (a shell command line) in the pane, in `directory`; its
   // pid and exit status go to files there, and the pane stays open after it.
   bool Start(const std::string& command) {
-    const std::string script =
-        "cd " + ShellQuoted(directory_.string()) + " && sh -c 'echo $$ >pid.tmp && mv pid.tmp pid" +
-        " && exec \"$@\"' sh " + command + "; echo $? >status.tmp; mv status.tmp status; " +
-        "exec sleep 3600";
+    const std::string script = "cd " + ShellQuoted(directory_.string()) +
+                               " && sh -c 'echo $$ >pid.tmp && mv pid.tmp pid" + " && exec \"$@\"' sh " + command +
+                               "; echo $? >status.tmp; mv status.tmp status; " + "exec sleep 3600";
     if (Tmux("new-session -d -s run -x 80 -y 25 " + ShellQuoted(script)) != 0) return false;
     return WaitFor([&] { return std::filesystem::exists(directory_ / "pid"); });
   }
@@ -58,8 +57,7 @@ class TmuxPane {
   std::string Row(int row) const {
     std::istringstream lines(Capture());
     std::string line;
-    for (int i = 0; i < row && std::getline(lines, line); ++i) {
-    }
+    for (int i = 0; i < row && std::getline(lines, line); ++i) {}
     line.erase(line.find_last_not_of(' ') + 1);
     return line;
   }
@@ -104,18 +102,15 @@ class TmuxPane {
     // The server leaves its socket behind.
     const char* tmp = getenv("TMUX_TMPDIR");
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(tmp != nullptr ? tmp : "/tmp") /
-                                ("tmux-" + std::to_string(getuid())) / socket_,
-                            ignored);
+    std::filesystem::remove(
+        std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / ("tmux-" + std::to_string(getuid())) / socket_, ignored);
   }
 
  private:
   std::string Command(const std::string& arguments) const {
     return "tmux -L " + ShellQuoted(socket_) + " -f /dev/null " + arguments;
   }
-  int Tmux(const std::string& arguments) const {
-    return system((Command(arguments) + " >/dev/null 2>&1").c_str());
-  }
+  int Tmux(const std::string& arguments) const { return system((Command(arguments) + " >/dev/null 2>&1").c_str()); }
   std::string Output(const std::string& arguments) const {
     std::string text;
     if (FILE* pipe = popen((Command(arguments) + " 2>/dev/null").c_str(), "r")) {

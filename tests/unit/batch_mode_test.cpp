@@ -182,9 +182,11 @@ TEST(BatchMessages, FailedRewriteInPlaceSaysTheOldContentIsBack) {
 // A song titled before: the old title is replaced, and stderr says so.
 TEST(BatchMessages, IntoSaysHowManyDisplayMessagesItReplaced) {
   ScratchDirectory scratch;
-  const sysex::Bytes oldTitle = sysex::Join({{0x00, 0xF0, 0x0E}, sysex::Bytes(sysex::kHello.begin() + 1, sysex::kHello.end())});
-  const sysex::Bytes song = sysex::Join(
-      {sysex::Header(0, 1, 96), sysex::Track(sysex::Join({oldTitle, oldTitle, {0x00, 0x90, 0x3C, 0x40}, sysex::kEndOfTrack}))});
+  const sysex::Bytes oldTitle =
+      sysex::Join({{0x00, 0xF0, 0x0E}, sysex::Bytes(sysex::kHello.begin() + 1, sysex::kHello.end())});
+  const sysex::Bytes song =
+      sysex::Join({sysex::Header(0, 1, 96),
+                   sysex::Track(sysex::Join({oldTitle, oldTitle, {0x00, 0x90, 0x3C, 0x40}, sysex::kEndOfTrack}))});
   WriteBytes("song.mid", std::string(song.begin(), song.end()));
   const Ran twice = RunBatch({"-m", "HI", "--into", "song.mid", "-o", "titled.mid"});
   EXPECT_EQ(twice.status, 0);

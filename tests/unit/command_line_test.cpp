@@ -140,7 +140,8 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
             })},
       {{"-m", "A", "-m", "-", "-m", "B"}, With(Messages({"A", "B"}), [](Options& o) { o.inputMessagesAt = 1; })},
       {{"-m", "-"}, With(Messages({}), [](Options& o) { o.inputMessagesAt = 0; })},
-      {{"--model", "sc55", "-m", "HI"}, With(Messages({"HI"}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
+      {{"--model", "sc55", "-m", "HI"},
+       With(Messages({"HI"}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
       {{"--model=mt32", "-m", "HI"}, Messages({"HI"})},
       {{"--model", "sc55", "-m", kThirtyTwoCharacters},
        With(Messages({kThirtyTwoCharacters}), [](Options& o) { o.display.model = sysex::Model::kSc55; })},
@@ -154,9 +155,7 @@ TEST(CommandLine, ArgumentsGiveTheseOptions) {
             })},
       {{"--device-id", "0xF", "--pad", "-m", kThirtyTwoCharacters, "--model", "xg"},
        With(Messages({kThirtyTwoCharacters}),
-            [](Options& o) {
-              o.display = {.deviceId = 0x1F, .pad = true, .model = sysex::Model::kXg};
-            })},
+            [](Options& o) { o.display = {.deviceId = 0x1F, .pad = true, .model = sysex::Model::kXg}; })},
       {{"--model", "sc55", "--picture", "dots.txt"},
        With(Messages({}),
             [](Options& o) {
@@ -212,7 +211,8 @@ TEST(CommandLine, WarnsOnceAboutWhatTheUnitsDoOtherwise) {
       {{"--send", "a.syx", "-p", "128:0"}, {}},
       {{"-m", "", "-m", "  "}, {empty}},
       {{"--pad", "-m", ""}, {}},
-      {{"-i", "5", "-m", "~", "-m", "", "-o", "a.mid"}, {signs + "a tilde as a right arrow" + asTyped, interval, empty}},
+      {{"-i", "5", "-m", "~", "-m", "", "-o", "a.mid"},
+       {signs + "a tilde as a right arrow" + asTyped, interval, empty}},
       {{"--model", "sc55", "--pad", "-m", "C:\\", "-m", ""}, {}},
       // Several models: the MT-32's warnings when it is among them.
       {{"--model", "sc55,mt32", "-m", "a~b"}, {signs + "a tilde as a right arrow" + asTyped}},
@@ -397,12 +397,19 @@ TEST(CommandLine, StandardInputGivesOneMessageALine) {
   } cases[] = {
       {"lines", "ONE\nTWO\n", {"A", "ONE", "TWO", "B"}, std::nullopt},
       {"no newline at the end", "ONE\nTWO", {"A", "ONE", "TWO", "B"}, std::nullopt},
-      {"blanks dropped at the end, kept at the start, CR LF", "  ONE   \r\nTWO\r\n", {"A", "  ONE", "TWO", "B"}, std::nullopt},
+      {"blanks dropped at the end, kept at the start, CR LF",
+       "  ONE   \r\nTWO\r\n",
+       {"A", "  ONE", "TWO", "B"},
+       std::nullopt},
       {"an empty line is the empty message", "ONE\n\nTWO\n", {"A", "ONE", "", "TWO", "B"}, std::nullopt},
       {"nothing", "", {"A", "B"}, std::nullopt},
-      {"a line too long", "ONE\n" + kTwentyCharacters + "U\n", {"A", "B"},
+      {"a line too long",
+       "ONE\n" + kTwentyCharacters + "U\n",
+       {"A", "B"},
        "glowpad: standard input, line 2, character 21: the display has 20 characters; shorten the message"},
-      {"a tab", "ONE\nTWO\nT\tAB\n", {"A", "B"},
+      {"a tab",
+       "ONE\nTWO\nT\tAB\n",
+       {"A", "B"},
        "glowpad: standard input, line 3, character 2 is a control character (code 9); use the characters from "
        "space to ~ (codes 32 to 126)"},
   };
@@ -533,10 +540,10 @@ TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("usage: glowpad [OPTION]... [--show FILE... | --send FILE... -p PORT]\n\n", 0), 0u);
   EXPECT_NE(help.find("NAME.SYX"), std::string::npos);
-  for (const char* option : {"-m, --message TEXT", "--pad", "--device-id N", "--unit N", "--model MODEL",
-                             "--picture FILE", "-o, --output FILE", "-f, --force", "--into SONG.MID",
-                             "-i, --interval MS", "-x, --hex", "--show FILE...", "--send FILE...",
-                             "-p, --port PORT", "-l, --list-ports", "-h, --help", "-V, --version"}) {
+  for (const char* option :
+       {"-m, --message TEXT", "--pad", "--device-id N", "--unit N", "--model MODEL", "--picture FILE",
+        "-o, --output FILE", "-f, --force", "--into SONG.MID", "-i, --interval MS", "-x, --hex", "--show FILE...",
+        "--send FILE...", "-p, --port PORT", "-l, --list-ports", "-h, --help", "-V, --version"}) {
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option;
   }
   EXPECT_EQ(VersionText(), "glowpad " GLOWPAD_VERSION "\n");

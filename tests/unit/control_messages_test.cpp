@@ -70,10 +70,12 @@ TEST(ControlMessages, SynthCommandBytes) {
 
 TEST(ControlMessages, WrongSynthCommandsSayWhatToGive) {
   const std::pair<const char*, std::string> cases[] = {
-      {"", "\"\" is no synth command; give reboot, romset=old|new|cm32l, soundfont=0..127, synth=mt32|soundfont "
-           "or reversed-stereo=off|on"},
-      {"restart", "\"restart\" is no synth command; give reboot, romset=old|new|cm32l, soundfont=0..127, "
-                  "synth=mt32|soundfont or reversed-stereo=off|on"},
+      {"",
+       "\"\" is no synth command; give reboot, romset=old|new|cm32l, soundfont=0..127, synth=mt32|soundfont "
+       "or reversed-stereo=off|on"},
+      {"restart",
+       "\"restart\" is no synth command; give reboot, romset=old|new|cm32l, soundfont=0..127, "
+       "synth=mt32|soundfont or reversed-stereo=off|on"},
       {"reboot=1", "\"reboot=1\": reboot takes no value"},
       {"romset", "\"romset\": give romset=old|new|cm32l"},
       {"romset=cm64", "\"romset=cm64\": give romset=old|new|cm32l"},
@@ -121,8 +123,7 @@ TEST(ControlMessages, NamesFromTheBytes) {
       {"F0 43 10 4C 00 00 7E F7", "XG System On", "it has 8 bytes; the message has 9 bytes"},
       {"F0 7D 00 00 F7", "7Dh synth command: reboot", "it has 5 bytes; the command has 4 bytes"},
       {"F0 7D 02 F7", "7Dh synth command: switch to SoundFont number", "it has 4 bytes; the command has 5 bytes"},
-      {"F0 7D 01 03 F7", "7Dh synth command: switch ROM set to ?",
-       "the value 03h is none of romset=old|new|cm32l"},
+      {"F0 7D 01 03 F7", "7Dh synth command: switch ROM set to ?", "the value 03h is none of romset=old|new|cm32l"},
       {"F0 7D 04 02 F7", "7Dh synth command: reversed stereo ?", "the value 02h is none of reversed-stereo=off|on"},
       {"F0 7D 09 F7", "7Dh synth command: unknown (09h)"},
   };

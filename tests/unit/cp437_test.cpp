@@ -29,16 +29,14 @@ TEST(Cp437Table, KnownGlyphs) {
     char32_t unicode;
   };
   const Glyph glyphs[] = {
-      {0, U' '},        {1, U'\u263A'},   {2, U'\u263B'},   {3, U'\u2665'},   {7, U'\u2022'},
-      {10, U'\u25D9'},  {13, U'\u266A'},  {21, U'\u00A7'},  {27, U'\u2190'},  {31, U'\u25BC'},
-      {127, U'\u2302'}, {128, U'\u00C7'}, {130, U'\u00E9'}, {158, U'\u20A7'}, {159, U'\u0192'},
-      {169, U'\u2310'}, {176, U'\u2591'}, {196, U'\u2500'}, {219, U'\u2588'}, {225, U'\u00DF'},
-      {227, U'\u03C0'}, {230, U'\u00B5'}, {249, U'\u2219'}, {250, U'\u00B7'}, {254, U'\u25A0'},
-      {255, U'\u00A0'},
+      {0, U' '},        {1, U'\u263A'},   {2, U'\u263B'},   {3, U'\u2665'},   {7, U'\u2022'},   {10, U'\u25D9'},
+      {13, U'\u266A'},  {21, U'\u00A7'},  {27, U'\u2190'},  {31, U'\u25BC'},  {127, U'\u2302'}, {128, U'\u00C7'},
+      {130, U'\u00E9'}, {158, U'\u20A7'}, {159, U'\u0192'}, {169, U'\u2310'}, {176, U'\u2591'}, {196, U'\u2500'},
+      {219, U'\u2588'}, {225, U'\u00DF'}, {227, U'\u03C0'}, {230, U'\u00B5'}, {249, U'\u2219'}, {250, U'\u00B7'},
+      {254, U'\u25A0'}, {255, U'\u00A0'},
   };
   for (const Glyph& glyph : glyphs) {
-    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(glyph.code)), glyph.unicode)
-        << "code " << glyph.code;
+    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(glyph.code)), glyph.unicode) << "code " << glyph.code;
   }
 }
 
@@ -82,7 +80,8 @@ TEST(Cp437Table, ShowsTheCodePage) {
 
 TEST(Cp437KeyTable, CharactersWithoutAKeyGiveNothing) {
   const char32_t missing[] = {
-      U'\0',     U'\t',     U'\r',     U'\x1B',   U'\x7F',   U'\x80',  U'\x9F',
+      U'\0',     U'\t',     U'\r',     U'\x1B',   U'\x7F',       U'\x80',
+      U'\x9F',
       U'\u263A',  // picture of code 1
       U'\u2665',  // picture of code 3
       U'\u25BC',  // picture of code 31
@@ -142,14 +141,14 @@ TEST(Cp437Utf8, ReadsUtf8TextOneCodePerCharacter) {
   } cases[] = {
       {"", ""},
       {"Munt MT-32", "Munt MT-32"},
-      {"Synth\xC3\xA9 \xC3\x84", "Synth\x82 \x8E"},        // é Ä
+      {"Synth\xC3\xA9 \xC3\x84", "Synth\x82 \x8E"},          // é Ä
       {"\xCE\xB1\xE2\x96\x88\xE2\x8C\x82", "\xE0\xDB\x7F"},  // α █ ⌂
-      {"\xE2\x82\xAC\xF0\x9F\x8E\xB9 x", "?? x"},          // € and a 4-byte emoji: not in the set
+      {"\xE2\x82\xAC\xF0\x9F\x8E\xB9 x", "?? x"},            // € and a 4-byte emoji: not in the set
       {"a\tb\x7F\x01", "a?b??"},                             // control characters
-      {"\xC3", "?"},                                           // cut short
-      {"\xC3(\x80", "?(?"},                                   // a lead without its tail, a stray tail
+      {"\xC3", "?"},                                         // cut short
+      {"\xC3(\x80", "?(?"},                                  // a lead without its tail, a stray tail
       {"\xC0\xAF\xED\xA0\x80", "?????"},                     // overlong, surrogate
-      {"\xF4\x90\x80\x80", "????"},                           // past U+10FFFF
+      {"\xF4\x90\x80\x80", "????"},                          // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.codes) << c.utf8;
 }

@@ -112,9 +112,9 @@ TEST(FileStoreNames, HostNamesMatchWithoutRegardToCase) {
   const Row rows[] = {
       {"SONG.SYX", "song.syx", true},
       {"Song.Syx", "SONG.SYX", true},
-      {"caf\xC3\xA9.syx", "CAF\xC3\x89.SYX", true},          // é É
+      {"caf\xC3\xA9.syx", "CAF\xC3\x89.SYX", true},                                    // é É
       {"\xC3\xBC\xC3\xA4\xC3\xA5\xC3\xA7", "\xC3\x9C\xC3\x84\xC3\x85\xC3\x87", true},  // üäåç ÜÄÅÇ
-      {"\xC3\xA6\xC3\xB6\xC3\xB1", "\xC3\x86\xC3\x96\xC3\x91", true},  // æöñ ÆÖÑ
+      {"\xC3\xA6\xC3\xB6\xC3\xB1", "\xC3\x86\xC3\x96\xC3\x91", true},                  // æöñ ÆÖÑ
       {"\xC3\xA1", "\xC3\x81", false},  // á has no upper-case form in the code page
       {"\xC3\xA9", "E", false},
       {"\xC3\xA9", "\xC3\xA8", false},  // é è
@@ -158,9 +158,8 @@ TEST(FileStoreNames, KeyboardOpensForReadingButCannotBeSaved) {
 }
 
 size_t Utf8Length(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Names as the name phase hands them over (cut at the first dot, ".SYX"

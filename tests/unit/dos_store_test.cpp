@@ -27,7 +27,7 @@
 #include "scratch_directory.h"
 
 namespace glowpad {
-using namespace store;  // NOLINT: the module under test
+using namespace store;   // NOLINT: the module under test
 using namespace screen;  // NOLINT: the program that saves
 namespace {
 
@@ -79,14 +79,22 @@ TEST(FileStoreErrors, HostErrorsMapToFailures) {
     int failure;
   };
   const Row rows[] = {
-      {ENOENT, false, kFileNotFound},   {ENOENT, true, kPathNotFound},
-      {ENOTDIR, false, kPathNotFound},  {ELOOP, false, kPathNotFound},
-      {EACCES, false, kPathFileAccessError}, {EPERM, false, kPathFileAccessError},
-      {EISDIR, false, kPathFileAccessError}, {EROFS, false, kPermissionDenied},
-      {ETXTBSY, false, kPermissionDenied},   {EBUSY, false, kPermissionDenied},
-      {ENOSPC, false, kDiskFull},       {EDQUOT, false, kDiskFull},
-      {EMFILE, false, kTooManyFiles},   {ENFILE, false, kTooManyFiles},
-      {EIO, false, kDeviceIoError},     {ENAMETOOLONG, false, kBadFileName},
+      {ENOENT, false, kFileNotFound},
+      {ENOENT, true, kPathNotFound},
+      {ENOTDIR, false, kPathNotFound},
+      {ELOOP, false, kPathNotFound},
+      {EACCES, false, kPathFileAccessError},
+      {EPERM, false, kPathFileAccessError},
+      {EISDIR, false, kPathFileAccessError},
+      {EROFS, false, kPermissionDenied},
+      {ETXTBSY, false, kPermissionDenied},
+      {EBUSY, false, kPermissionDenied},
+      {ENOSPC, false, kDiskFull},
+      {EDQUOT, false, kDiskFull},
+      {EMFILE, false, kTooManyFiles},
+      {ENFILE, false, kTooManyFiles},
+      {EIO, false, kDeviceIoError},
+      {ENAMETOOLONG, false, kBadFileName},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FailureForErrno(row.error, row.onDirectoryPart), row.failure)
@@ -101,9 +109,7 @@ TEST(FileStoreErrors, HostErrorsMapToFailures) {
 class FileStore : public ::testing::Test {
  protected:
   // Saves the HELLO message under `name` on the host, with the fixture's trap.
-  void SaveHello(std::string_view name) {
-    WriteSysexFile(HostFileSystem(), trap_, name, kHelloBytes);
-  }
+  void SaveHello(std::string_view name) { WriteSysexFile(HostFileSystem(), trap_, name, kHelloBytes); }
   bool Exists(std::string_view name) { return FileExists(HostFileSystem(), trap_, name); }
 
   ScratchDirectory scratch_;
@@ -151,19 +157,17 @@ TEST_F(FileStore, SaveResolvesNamesToHostFiles) {
     std::string file;
   };
   const Row rows[] = {
-      {"song.SYX", "SONG.SYX"},          {"c:tune.SYX", "TUNE.SYX"},
-      {"music\\new.SYX", "Music/NEW.SYX"}, {"MUSIC/x.SYX", "Music/X.SYX"},
-      {"sub\\..\\up.SYX", "UP.SYX"},     {".\\dot.SYX", "DOT.SYX"},
-      {"\x80x.SYX", "\xC3\x87X.SYX"},    {absolute, "ABS.SYX"},
+      {"song.SYX", "SONG.SYX"},       {"c:tune.SYX", "TUNE.SYX"},    {"music\\new.SYX", "Music/NEW.SYX"},
+      {"MUSIC/x.SYX", "Music/X.SYX"}, {"sub\\..\\up.SYX", "UP.SYX"}, {".\\dot.SYX", "DOT.SYX"},
+      {"\x80x.SYX", "\xC3\x87X.SYX"}, {absolute, "ABS.SYX"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("name \"" + row.name + "\"");
     SaveHello(row.name);
     EXPECT_EQ(ReadBytes(row.file), kHelloFile);
   }
-  EXPECT_EQ(Entries("."), (std::vector<std::string>{"ABS.SYX", "DOT.SYX", "Music", "SONG.SYX",
-                                                    "Sub", "TUNE.SYX", "UP.SYX",
-                                                    "\xC3\x87X.SYX"}));
+  EXPECT_EQ(Entries("."), (std::vector<std::string>{"ABS.SYX", "DOT.SYX", "Music", "SONG.SYX", "Sub", "TUNE.SYX",
+                                                    "UP.SYX", "\xC3\x87X.SYX"}));
   EXPECT_EQ(Entries("Music"), (std::vector<std::string>{"NEW.SYX", "X.SYX"}));
   EXPECT_TRUE(Entries("Sub").empty());
 }
@@ -178,7 +182,7 @@ TEST_F(FileStore, ExistingFileIsFoundAndReusedWhateverItsCase) {
 
 // Another program's lower-case letters of the code page, in UTF-8 on the disk.
 TEST_F(FileStore, ExistingFileWithCodePageLettersIsFoundWhateverTheirCase) {
-  ASSERT_EQ(::mkdir("d\xC3\xA9j\xC3\xA0", 0777), 0);  // "déjà"
+  ASSERT_EQ(::mkdir("d\xC3\xA9j\xC3\xA0", 0777), 0);        // "déjà"
   WriteBytes("d\xC3\xA9j\xC3\xA0/caf\xC3\xA9.syx", "old");  // "café.syx"
   for (const char* typed : {"D\x82J\x85\\caf\x82.SYX", "d\x90j\x85\\CAF\x90.SYX"}) {
     SCOPED_TRACE(typed);
@@ -269,8 +273,7 @@ TEST_F(FileStore, ProbeOutcomes) {
     FailureTrap trap;
     trap.probeError = 99;
     bool exists = false;
-    const Failure failure =
-        FailureOf([&] { exists = FileExists(HostFileSystem(), trap, row.name); });
+    const Failure failure = FailureOf([&] { exists = FileExists(HostFileSystem(), trap, row.name); });
     EXPECT_TRUE(trap.armed);
     EXPECT_EQ(failure.number, row.failure);
     if (row.failure != 0) {
@@ -361,9 +364,8 @@ TEST_F(FileStore, HostFileExistsForAnyEntryAndNotForAMissingOne) {
     const char* path;
     bool exists;
   };
-  const Row rows[] = {{"FILE", true},     {"file", false},      {"DIR", true},
-                      {"DANGLING", true}, {"MISSING", false},   {"nodir/FILE", false},
-                      {"FILE/x", false}};
+  const Row rows[] = {{"FILE", true},     {"file", false},       {"DIR", true},    {"DANGLING", true},
+                      {"MISSING", false}, {"nodir/FILE", false}, {"FILE/x", false}};
   for (const Row& row : rows) {
     EXPECT_EQ(HostFileExists(HostFileSystem(), row.path), row.exists) << row.path;
   }
@@ -467,13 +469,9 @@ TEST_F(FileStore, NonWritableTargetIsRefusedBeforeAnythingChanges) {
   // The directory is writable for anyone, so a rename alone would succeed.
   ASSERT_EQ(::chmod(".", 0777), 0);
 
-  const ChildOutcome save = RunUnprivileged([this] {
-    return FailureOf([&] { SaveHello("locked.SYX"); });
-  });
+  const ChildOutcome save = RunUnprivileged([this] { return FailureOf([&] { SaveHello("locked.SYX"); }); });
   if (save.failure == -1) GTEST_SKIP() << "cannot drop root privileges to uid 65534 here";
-  const ChildOutcome probe = RunUnprivileged([this] {
-    return FailureOf([&] { Exists("secret.SYX"); });
-  });
+  const ChildOutcome probe = RunUnprivileged([this] { return FailureOf([&] { Exists("secret.SYX"); }); });
 
   EXPECT_EQ(save.failure, kPathFileAccessError);
   EXPECT_EQ(Hex({save.segment, save.offset}), Hex(AddressOf(StoreStep::kSaveAccess)));
@@ -503,9 +501,7 @@ TEST_F(FileStore, WritableFileIsRewrittenInPlaceWhereItCannotBeReplaced) {
     ASSERT_EQ(::chmod("OPEN.SYX", 0666), 0);
     const struct stat before = StatOf("OPEN.SYX");
     ASSERT_EQ(::chmod(".", row.directoryMode), 0);
-    const ChildOutcome save = RunUnprivileged([this] {
-      return FailureOf([&] { SaveHello("open.SYX"); });
-    });
+    const ChildOutcome save = RunUnprivileged([this] { return FailureOf([&] { SaveHello("open.SYX"); }); });
     ASSERT_EQ(::chmod(".", 0755), 0);
     if (save.failure == -1) GTEST_SKIP() << "cannot drop root privileges to uid 65534 here";
     EXPECT_EQ(save.failure, 0);
@@ -529,9 +525,7 @@ class RecordingFileSystem : public FileSystem {
   int Open(const char* path, int flags, mode_t mode) override {
     const int fd = FileSystem::Open(path, flags, mode);
     if ((flags & O_ACCMODE) != O_RDONLY) {
-      calls.push_back((flags & O_TMPFILE) == O_TMPFILE ? "create unnamed"
-                      : (flags & O_CREAT) != 0         ? "create"
-                                                       : "open");
+      calls.push_back((flags & O_TMPFILE) == O_TMPFILE ? "create unnamed" : (flags & O_CREAT) != 0 ? "create" : "open");
       fd_ = fd;
     }
     return fd;
@@ -606,8 +600,7 @@ TEST_F(FileStore, SaveCallsComeInASafeOrder) {
     Calls calls;
   };
   const Row rows[] = {
-      {"sub\\new.SYX",
-       {"create unnamed", "write", "fsync", "link to SUB/NEW.SYX", "close", "sync directory SUB"}},
+      {"sub\\new.SYX", {"create unnamed", "write", "fsync", "link to SUB/NEW.SYX", "close", "sync directory SUB"}},
       {"sub\\old.SYX",
        {"create unnamed", "write", "fstat", "fchmod", "fsync", "link to a temporary name", "close",
         "rename to SUB/OLD.SYX", "sync directory SUB"}},
@@ -709,8 +702,8 @@ TEST_F(FileStore, FailedSaveStepKeepsOldContentAndLeavesNoTemporaryFile) {
       }
       FaultyFileSystem faulty(row.call, row.error, row.shortWrite);
       FailureTrap trap;
-      const Failure failure = FailureOf(
-          [&] { WriteSysexFile(faulty, trap, caseDirectory + "\\song.SYX", kHelloBytes); });
+      const Failure failure =
+          FailureOf([&] { WriteSysexFile(faulty, trap, caseDirectory + "\\song.SYX", kHelloBytes); });
       EXPECT_EQ(failure.number, row.failure);
       EXPECT_EQ(Hex(failure.address), Hex(row.address));
       if (existing) {
@@ -751,8 +744,7 @@ TEST_F(FileStore, TrapPassesOverAMissingFileInTheSave) {
       ASSERT_FALSE(FileExists(HostFileSystem(), trap, "SONG.SYX"));
       ASSERT_EQ(trap.probeError, kFileNotFound);
     }
-    const Failure failure =
-        FailureOf([&] { WriteSysexFile(vanishing, trap, "SONG.SYX", kHelloBytes); });
+    const Failure failure = FailureOf([&] { WriteSysexFile(vanishing, trap, "SONG.SYX", kHelloBytes); });
     EXPECT_EQ(failure.number, row.failure);
     EXPECT_EQ(Hex(failure.address), Hex(row.address));
     EXPECT_TRUE(Entries(".").empty());

@@ -76,9 +76,9 @@ TEST(DotPicture, MessageIsADataSetToTheDotPictureAddress) {
   const PictureReading corners = ReadDotPicture(FileOf(TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}})));
   ASSERT_TRUE(corners.picture);
   Bytes expected{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00};
-  const Bytes data{0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0,
-                   0,    0, 0, 0, 0, 0, 0, 0x10};
+  const Bytes data{0x10, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0,   0, 0,
+                   0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0,   0, 0,
+                   0,    0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0x10};
   expected.insert(expected.end(), data.begin(), data.end());
   expected.insert(expected.end(), {0x2F, 0xF7});
   EXPECT_EQ(PictureMessage(*corners.picture), expected);
@@ -102,18 +102,21 @@ TEST(DotPicture, XgSevenDotsAByteColumnsInGroupsOfSeven) {
     XgPictureData data;
   };
   const XgCase cases[] = {
-      {"one dot in each corner", TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}}),
+      {"one dot in each corner",
+       TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}}),
        {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,  //
         0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     //
         0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20}},
-      {"the top row", Lines({std::string(16, '#')}) + TextPicture({}).substr(17),
+      {"the top row",
+       Lines({std::string(16, '#')}) + TextPicture({}).substr(17),
        {0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
         0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
         0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"the columns either side of each group's edge", TextPicture({{1, 6}, {2, 7}, {3, 13}, {4, 14}}),
-       {0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-        0, 0, 0x40, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
-        0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the columns either side of each group's edge",
+       TextPicture({{1, 6}, {2, 7}, {3, 13}, {4, 14}}),
+       {0, 0x01, 0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0,    0x40, 0x01, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0,    0,    0,    0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const XgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,8 +131,8 @@ TEST(DotPicture, EachModelHasItsOwnPictureMessage) {
   const PictureReading corners = ReadDotPicture(FileOf(TextPicture({{0, 0}, {0, 15}, {15, 0}, {15, 15}})));
   ASSERT_TRUE(corners.picture);
   Bytes xg{0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00};
-  const Bytes data{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0,    0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
+  const Bytes data{0x40, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0,    0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0x20};
   xg.insert(xg.end(), data.begin(), data.end());
   xg.push_back(0xF7);
   EXPECT_EQ(PictureMessageFor(Model::kXg, *corners.picture), xg);
@@ -191,13 +194,14 @@ TEST(DotPicture, TextAndPbmFormsGiveTheSameBytes) {
       {"CR LF line ends", FileOf(crLf)},
       {"no line end after the last line", FileOf(noLastLineEnd)},
       {"plain PBM (P1) with a comment", FileOf(PlainPbm())},
-      {"plain PBM without blanks between dots", FileOf("P1 16 16 " + [] {
-         std::string dots;
-         for (const std::string& row : kTriangle) {
-           for (char c : row) dots += c == '#' ? '1' : '0';
-         }
-         return dots;
-       }())},
+      {"plain PBM without blanks between dots", FileOf("P1 16 16 " +
+                                                       [] {
+                                                         std::string dots;
+                                                         for (const std::string& row : kTriangle) {
+                                                           for (char c : row) dots += c == '#' ? '1' : '0';
+                                                         }
+                                                         return dots;
+                                                       }())},
       {"raw PBM (P4)", RawPbm()},
       {"raw PBM with comments in its header", RawPbm("P4 # made by hand\n16 # wide\n16\t")},
   };
@@ -239,48 +243,71 @@ TEST(DotPicture, WrongFilesNameTheLineAndColumn) {
       {"an empty file", {}, {1, 1, "the file ends after 0 lines; a picture has 16"}},
       {"15 lines", FileOf(Repeated(kRow, 15)), {16, 1, "the file ends after 15 lines; a picture has 16"}},
       {"a 17th line", FileOf(Repeated(kRow, 17)), {17, 1, "the picture has 16 lines; nothing may follow them"}},
-      {"an empty line after the 16th", FileOf(Repeated(kRow, 16) + "\n"),
+      {"an empty line after the 16th",
+       FileOf(Repeated(kRow, 16) + "\n"),
        {17, 1, "the picture has 16 lines; nothing may follow them"}},
-      {"a short line", FileOf(Repeated(kRow, 2) + "###\n" + Repeated(kRow, 13)),
+      {"a short line",
+       FileOf(Repeated(kRow, 2) + "###\n" + Repeated(kRow, 13)),
        {3, 4, "the line ends after 3 dots; a picture line has 16"}},
-      {"a short last line without its line end", FileOf(Repeated(kRow, 15) + "........"),
+      {"a short last line without its line end",
+       FileOf(Repeated(kRow, 15) + "........"),
        {16, 9, "the line ends after 8 dots; a picture line has 16"}},
-      {"a long line", FileOf(kRow + "\n" + kRow + "#\n" + Repeated(kRow, 14)),
+      {"a long line",
+       FileOf(kRow + "\n" + kRow + "#\n" + Repeated(kRow, 14)),
        {2, 17, "the line has more than 16 dots"}},
       {"another character", FileOf(badCharacter), {4, 7, std::string("'o'") + kNotADot}},
       {"a tab", FileOf(tab), {1, 6, std::string("byte 09h") + kNotADot}},
       {"a lone CR", FileOf("\r" + Repeated(kRow, 16)), {1, 1, std::string("byte 0Dh") + kNotADot}},
       {"a UTF-8 block", FileOf("\xE2\x96\x88" + Repeated(kRow, 16)), {1, 1, std::string("byte E2h") + kNotADot}},
-      {"a grey map", FileOf("P2\n16 16\n1\n"), {1, 1, "P2 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
-      {"a raw grey map", FileOf("P5\n16 16\n1\n"), {1, 1, "P5 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
-      {"a colour map", FileOf("P6\n16 16\n255\n"), {1, 1, "P6 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
-      {"a PAM", FileOf("P7\nWIDTH 16\n"), {1, 1, "P7 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
+      {"a grey map",
+       FileOf("P2\n16 16\n1\n"),
+       {1, 1, "P2 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
+      {"a raw grey map",
+       FileOf("P5\n16 16\n1\n"),
+       {1, 1, "P5 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
+      {"a colour map",
+       FileOf("P6\n16 16\n255\n"),
+       {1, 1, "P6 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
+      {"a PAM",
+       FileOf("P7\nWIDTH 16\n"),
+       {1, 1, "P7 is not a PBM picture of dots (P1 or P4); pamthreshold | pamtopnm makes one"}},
       {"P alone", FileOf("P"), {1, 2, "the file ends after P; a PBM starts with P1 or P4"}},
       {"no blank after the magic", FileOf("P116 16\n"), {1, 3, "'1' after P1; the header's fields are apart"}},
       {"8 dots wide", FileOf("P1\n8 16\n"), {2, 1, "the picture is 8 dots wide; it must be 16 x 16"}},
-      {"32 dots high, after a comment", FileOf("P1\n# big\n16 32\n"),
+      {"32 dots high, after a comment",
+       FileOf("P1\n# big\n16 32\n"),
        {3, 4, "the picture is 32 dots high; it must be 16 x 16"}},
-      {"a width far too large", FileOf("P4 123456789012 16\n"),
+      {"a width far too large",
+       FileOf("P4 123456789012 16\n"),
        {1, 4, "the picture is too many dots wide; it must be 16 x 16"}},
       {"no width", FileOf("P1\nwide"), {2, 1, "'w' where the picture's width should be"}},
       {"a letter in the width", FileOf("P1\n16x16"), {2, 3, "'x' in the picture's width"}},
       {"the header cut", FileOf("P4 16"), {1, 6, "the file ends before the picture's height"}},
       {"a raw picture without its dots", FileOf("P4 16 16"), {1, 9, "the file ends before the picture's dots"}},
-      {"255 plain dots", FileOf("P1\n16 16\n" + std::string(255, '0')),
+      {"255 plain dots",
+       FileOf("P1\n16 16\n" + std::string(255, '0')),
        {3, 256, "the file ends after 255 dots; the picture has 256"}},
-      {"a plain dot that is no 0 or 1", FileOf("P1\n16 16\n0 1 2"),
+      {"a plain dot that is no 0 or 1",
+       FileOf("P1\n16 16\n0 1 2"),
        {3, 5, "'2' is not a dot; a plain PBM's dots are 0 (off) and 1 (on)"}},
-      {"257 plain dots", FileOf("P1\n16 16\n" + std::string(256, '1') + "\n1\n"),
+      {"257 plain dots",
+       FileOf("P1\n16 16\n" + std::string(256, '1') + "\n1\n"),
        {4, 1, "more after the 256 dots; a file holds one picture"}},
-      {"a PNG", FileOf(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)),
-       {1, 1, "a PNG image, not a dot picture; make a 16 x 16 PBM of it: pngtopnm x.png | pamscale -width 16 "
-              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.png -resize '16x16!' x.pbm"}},
-      {"a GIF", FileOf(std::string("GIF89a\x10\0\x10\0", 10)),
-       {1, 1, "a GIF image, not a dot picture; make a 16 x 16 PBM of it: giftopnm x.gif | pamscale -width 16 "
-              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.gif -resize '16x16!' x.pbm"}},
-      {"a JPEG", FileOf("\xFF\xD8\xFF\xE0"),
-       {1, 1, "a JPEG image, not a dot picture; make a 16 x 16 PBM of it: jpegtopnm x.jpg | pamscale -width 16 "
-              "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.jpg -resize '16x16!' x.pbm"}},
+      {"a PNG",
+       FileOf(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16)),
+       {1, 1,
+        "a PNG image, not a dot picture; make a 16 x 16 PBM of it: pngtopnm x.png | pamscale -width 16 "
+        "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.png -resize '16x16!' x.pbm"}},
+      {"a GIF",
+       FileOf(std::string("GIF89a\x10\0\x10\0", 10)),
+       {1, 1,
+        "a GIF image, not a dot picture; make a 16 x 16 PBM of it: giftopnm x.gif | pamscale -width 16 "
+        "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.gif -resize '16x16!' x.pbm"}},
+      {"a JPEG",
+       FileOf("\xFF\xD8\xFF\xE0"),
+       {1, 1,
+        "a JPEG image, not a dot picture; make a 16 x 16 PBM of it: jpegtopnm x.jpg | pamscale -width 16 "
+        "-height 16 | ppmtopgm | pgmtopbm > x.pbm, or convert x.jpg -resize '16x16!' x.pbm"}},
       {"31 raw bytes", shortRaw, {3, 32, "the file ends after 31 bytes of dots; the picture has 32"}},
       {"33 raw bytes", longRaw, {3, 33, "more after the 32 bytes of dots; a file holds one picture"}},
   };
@@ -288,8 +315,8 @@ TEST(DotPicture, WrongFilesNameTheLineAndColumn) {
     SCOPED_TRACE(c.name);
     const PictureReading reading = ReadDotPicture(c.file);
     EXPECT_FALSE(reading.picture);
-    EXPECT_EQ(reading.error, c.error) << "line " << reading.error.line << ", column " << reading.error.column
-                                      << ": " << reading.error.what;
+    EXPECT_EQ(reading.error, c.error) << "line " << reading.error.line << ", column " << reading.error.column << ": "
+                                      << reading.error.what;
   }
 }
 

@@ -20,8 +20,7 @@ struct EditorRun {
   std::string text;
   KeyCode key = 0;
 
-  EditorRun(std::string initial, int startColumn, bool insertMode = false)
-      : text(std::move(initial)) {
+  EditorRun(std::string initial, int startColumn, bool insertMode = false) : text(std::move(initial)) {
     state.insertMode = insertMode;
     console.SetColors(0, 7);
     console.MoveCursor(kRow, startColumn);
@@ -39,11 +38,11 @@ struct Case {
   int startColumn;
   bool insertMode;
   KeyScript keys;
-  std::string text;       // returned text
-  KeyCode key;            // returned key
-  int cursorColumn;       // where the cursor is left
+  std::string text;  // returned text
+  KeyCode key;       // returned key
+  int cursorColumn;  // where the cursor is left
   bool cursorVisible;
-  std::string cells;      // the field's 20 cells afterwards
+  std::string cells;  // the field's 20 cells afterwards
 };
 
 // Failure messages name the case instead of dumping its bytes.
@@ -76,13 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FiveLettersThenEnter", "", kLeft, false, Keys({"HELLO", kKeyEnter}), "HELLO", 13, 33, true, "HELLO"},
         Case{"OverwriteReplaces", "abcdef", 30, false, Keys({"XY", kKeyEnter}), "abXYef", 13, 32, true, "abXYef"},
         Case{"InsertPushesRight", "abcdef", 30, true, Keys({"XY", kKeyEnter}), "abXYcdef", 13, 32, true, "abXYcdef"},
-        Case{"InsertIntoFullFieldLosesLast", kFull, kLeft, true, Keys({"x", kKeyEnter}), "x" + kFull.substr(0, 19), 13, 29, true, "x" + kFull.substr(0, 19)},
-        Case{"InsertInLastPositionOverwrites", kFull, kRight, true, Keys({"x"}), kFull.substr(0, 19) + "x", 'x', 48, false, kFull.substr(0, 19) + "x"},
-        Case{"TwentyFirstCharacterReplacesLast", kFull, kRight, false, Keys({"z"}), kFull.substr(0, 19) + "z", 'z', 48, false, kFull.substr(0, 19) + "z"},
-        Case{"BackspaceOverwriteBlanks", "ABCDEFG", 32, false, Keys({kKeyBackspace, kKeyEnter}), "ABC EFG", 13, 31, true, "ABC EFG"},
-        Case{"BackspaceInsertDeletes", "ABCDEFG", 32, true, Keys({kKeyBackspace, kKeyEnter}), "ABCEFG", 13, 31, true, "ABCEFG"},
+        Case{"InsertIntoFullFieldLosesLast", kFull, kLeft, true, Keys({"x", kKeyEnter}), "x" + kFull.substr(0, 19), 13,
+             29, true, "x" + kFull.substr(0, 19)},
+        Case{"InsertInLastPositionOverwrites", kFull, kRight, true, Keys({"x"}), kFull.substr(0, 19) + "x", 'x', 48,
+             false, kFull.substr(0, 19) + "x"},
+        Case{"TwentyFirstCharacterReplacesLast", kFull, kRight, false, Keys({"z"}), kFull.substr(0, 19) + "z", 'z', 48,
+             false, kFull.substr(0, 19) + "z"},
+        Case{"BackspaceOverwriteBlanks", "ABCDEFG", 32, false, Keys({kKeyBackspace, kKeyEnter}), "ABC EFG", 13, 31,
+             true, "ABC EFG"},
+        Case{"BackspaceInsertDeletes", "ABCDEFG", 32, true, Keys({kKeyBackspace, kKeyEnter}), "ABCEFG", 13, 31, true,
+             "ABCEFG"},
         Case{"BackspaceInFirstPositionEnds", "ABC", kLeft, false, Keys({kKeyBackspace}), "ABC", 8, 27, false, "ABC"},
-        Case{"DelInLastPositionBlanksIt", kFull, kRight, false, Keys({kKeyDel, kKeyEnter}), kFull.substr(0, 19), 13, 47, true, kFull.substr(0, 19)},
+        Case{"DelInLastPositionBlanksIt", kFull, kRight, false, Keys({kKeyDel, kKeyEnter}), kFull.substr(0, 19), 13, 47,
+             true, kFull.substr(0, 19)},
         Case{"DelInFirstPositionShiftsLeft", "ABC", kLeft, true, Keys({kKeyDel, kKeyEnter}), "BC", 13, 28, true, "BC"},
         Case{"EndAfterTwoLetters", "AB", kLeft, false, Keys({kKeyEnd, kKeyEnter}), "AB", 13, 30, true, "AB"},
         Case{"EndAfterLetterBlankLetter", "A B", kLeft, false, Keys({kKeyEnd, kKeyEnter}), "A B", 13, 31, true, "A B"},
@@ -91,15 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HomeThenType", "abc", 31, false, Keys({kKeyHome, "X", kKeyEnter}), "Xbc", 13, 29, true, "Xbc"},
         Case{"LeftInFirstPositionEnds", "abc", kLeft, false, Keys({kKeyLeft}), "abc", -75, 28, true, "abc"},
         Case{"RightInLastPositionEnds", "abc", kRight, false, Keys({kKeyRight}), "abc", -77, 47, true, "abc"},
-        Case{"LeftRightMove", "abc", 30, false, Keys({kKeyLeft, kKeyLeft, kKeyRight, "Z", kKeyEnter}), "aZc", 13, 30, true, "aZc"},
+        Case{"LeftRightMove", "abc", 30, false, Keys({kKeyLeft, kKeyLeft, kKeyRight, "Z", kKeyEnter}), "aZc", 13, 30,
+             true, "aZc"},
         Case{"EscKeepsEdits", "abc", kLeft, false, Keys({"XY", kKeyEsc}), "XYc", 27, 30, true, "XYc"},
-        Case{"TrailingBlanksDroppedLeadingKept", "", kLeft, false, Keys({"  A  ", kKeyEnter}), "  A", 13, 33, true, "  A"},
+        Case{"TrailingBlanksDroppedLeadingKept", "", kLeft, false, Keys({"  A  ", kKeyEnter}), "  A", 13, 33, true,
+             "  A"},
         Case{"AllBlankGivesEmpty", "ab", kLeft, false, Keys({"  ", kKeyEnter}), "", 13, 30, true, ""},
-        Case{"LongTextCutToWidthAtOnce", "C:\\DIR\\SUB\\ABCDEFGH.SYX", kLeft, false, Keys({kKeyEnter}), "C:\\DIR\\SUB\\ABCDEFGH.", 13, 28, true, "C:\\DIR\\SUB\\ABCDEFGH."},
+        Case{"LongTextCutToWidthAtOnce", "C:\\DIR\\SUB\\ABCDEFGH.SYX", kLeft, false, Keys({kKeyEnter}),
+             "C:\\DIR\\SUB\\ABCDEFGH.", 13, 28, true, "C:\\DIR\\SUB\\ABCDEFGH."},
         Case{"TabEndsUnchanged", "abc", 29, false, Keys({"\t"}), "abc", 9, 29, true, "abc"},
         Case{"CtrlCEndsUnchanged", "abc", 29, false, Keys({"\x03"}), "abc", 3, 29, true, "abc"},
         Case{"Char255Ends", "abc", 29, false, Keys({"\xff"}), "abc", 255, 29, true, "abc"},
-        Case{"Char127IsTyped", "abc", 29, false, Keys({"\x7f", kKeyEnter}), "a\x7f" "c", 13, 30, true, "a\x7f" "c"},
+        Case{"Char127IsTyped", "abc", 29, false, Keys({"\x7f", kKeyEnter}),
+             "a\x7f"
+             "c",
+             13, 30, true,
+             "a\x7f"
+             "c"},
         Case{"UpEnds", "abc", 29, false, Keys({kKeyUp}), "abc", -72, 29, true, "abc"},
         Case{"DownEnds", "abc", 29, false, Keys({kKeyDown}), "abc", -80, 29, true, "abc"},
         Case{"PgUpEnds", "abc", 29, false, Keys({kKeyPgUp}), "abc", -73, 29, true, "abc"},
@@ -108,8 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CtrlRightEnds", "abc", 29, false, Keys({kKeyCtrlRight}), "abc", -116, 29, true, "abc"},
         Case{"AltHomeEnds", "abc", 29, false, Keys({kKeyAltHome}), "abc", -151, 29, true, "abc"},
         Case{"AltLetterEnds", "abc", 29, false, Keys({AltKey('y')}), "abc", -21, 29, true, "abc"},
-        Case{"StartColumnRightOfFieldClampsToLast", "abc", 60, false, Keys({"Z", }), "abc" + std::string(16, ' ') + "Z", 'Z', 48, false, "abc" + std::string(16, ' ') + "Z"},
-        Case{"StartColumnLeftOfFieldClampsToFirst", "abc", 5, false, Keys({"Z", kKeyEnter}), "Zbc", 13, 29, true, "Zbc"}),
+        Case{"StartColumnRightOfFieldClampsToLast", "abc", 60, false,
+             Keys({
+                 "Z",
+             }),
+             "abc" + std::string(16, ' ') + "Z", 'Z', 48, false, "abc" + std::string(16, ' ') + "Z"},
+        Case{"StartColumnLeftOfFieldClampsToFirst", "abc", 5, false, Keys({"Z", kKeyEnter}), "Zbc", 13, 29, true,
+             "Zbc"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(EditField, EntrySoundsTwoTonesDrawsTheFieldAndShowsTheUnderlineCursor) {
@@ -135,8 +153,8 @@ TEST(EditField, CursorShapesFollowModeAndDisplay) {
     bool insert;
     CursorLines lines;
   };
-  for (const Case& c : {Case{false, false, {6, 7}}, Case{false, true, {3, 7}},
-                        Case{true, false, {11, 12}}, Case{true, true, {6, 12}}}) {
+  for (const Case& c : {Case{false, false, {6, 7}}, Case{false, true, {3, 7}}, Case{true, false, {11, 12}},
+                        Case{true, true, {6, 12}}}) {
     EditorRun run("", kLeft, c.insert);
     run.console.SetMonochrome(c.monochrome);
     run.Call(Keys({kKeyEnter}));
@@ -163,8 +181,8 @@ TEST(EditField, InsTogglesModeAndShapeAndTheModeLastsAcrossCalls) {
 }
 
 TEST(EditField, SevenBitFieldEndsOnCharactersAboveTilde) {
-  for (unsigned char c : {static_cast<unsigned char>(127), static_cast<unsigned char>(130),
-                          static_cast<unsigned char>(254)}) {
+  for (unsigned char c :
+       {static_cast<unsigned char>(127), static_cast<unsigned char>(130), static_cast<unsigned char>(254)}) {
     EditorRun run("abc", 29);
     run.Call({static_cast<KeyCode>(c)}, kSevenBitCharacters);
     EXPECT_EQ(run.key, c);
@@ -180,8 +198,8 @@ TEST(EditField, CallersLoopStopsAtTheEdgesWithTonesEachTime) {
   // The callers call again on every key they do not act on; the position comes
   // from the cursor's column each time.
   EditorRun run("", kLeft);
-  PressKeys(run.console, Keys({kKeyBackspace, "ABC", kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft,
-                               kKeyLeft, "x", kKeyEnter}));
+  PressKeys(run.console,
+            Keys({kKeyBackspace, "ABC", kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, kKeyLeft, "x", kKeyEnter}));
   int calls = 0;
   do {
     run.key = EditField(run.console, run.state, run.text, kLeft, kRight);
@@ -209,7 +227,7 @@ TEST(EditField, TellsOfEveryChangeOfTheTextAndOfNothingElse) {
   EditorRun run("", kLeft);
   std::vector<std::string> told;
   const FieldChanged changed = [&told](std::string_view text) { told.emplace_back(text); };
-  PressKeys(run.console, Keys({"AB", kKeyLeft, "B",             // the same character again
+  PressKeys(run.console, Keys({"AB", kKeyLeft, "B",                  // the same character again
                                kKeyHome, kKeyDel, kKeyEnd, kKeyDel,  // Del on a blank
                                kKeyIns, kKeyHome, " ", kKeyBackspace, kKeyEnter}));
   run.key = EditField(run.console, run.state, run.text, kLeft, kRight, kAnyCharacters, changed);
@@ -230,10 +248,19 @@ TEST(EditField, TellsOfEveryChangeOfTheTextAndOfNothingElse) {
 // changes the text; each ends the call and the callers' loop calls again.
 TEST(EditField, ModifiedKeysFromTheTerminalNeitherMoveNorEdit) {
   const std::string bytes =
-      "\x1b[1;5C" "\x1b[1;5D" "\x1b[1;5H" "\x1b[1;5F" "\x1b[1;3D"  // xterm Ctrl and Alt
-      "\x1b[1;2D" "\x1b[1;6C" "\x1b[c"                               // Shift, Ctrl-Shift: no key
-      "\x1bOc" "\x1b\x1b[D"                                          // rxvt Ctrl-Right, Alt-Left
-      "\x1by" "\x1bY" "\x1b[3;5~"                                    // Alt-y, Alt-Y, Ctrl-Del
+      "\x1b[1;5C"
+      "\x1b[1;5D"
+      "\x1b[1;5H"
+      "\x1b[1;5F"
+      "\x1b[1;3D"  // xterm Ctrl and Alt
+      "\x1b[1;2D"
+      "\x1b[1;6C"
+      "\x1b[c"  // Shift, Ctrl-Shift: no key
+      "\x1bOc"
+      "\x1b\x1b[D"  // rxvt Ctrl-Right, Alt-Left
+      "\x1by"
+      "\x1bY"
+      "\x1b[3;5~"  // Alt-y, Alt-Y, Ctrl-Del
       "\r";
   KeyDecoder decoder;
   decoder.Feed(bytes, 1.0);
@@ -245,8 +272,7 @@ TEST(EditField, ModifiedKeysFromTheTerminalNeitherMoveNorEdit) {
     run.key = EditField(run.console, run.state, run.text, kLeft, kRight);
     returned.push_back(run.key);
   } while (run.key != kKeyEnter);
-  EXPECT_EQ(returned,
-            (std::vector<int>{-116, -115, -119, -117, -155, -116, -155, -21, -21, -147, 13}));
+  EXPECT_EQ(returned, (std::vector<int>{-116, -115, -119, -117, -155, -116, -155, -21, -21, -147, 13}));
   EXPECT_EQ(run.text, "abc");
   EXPECT_EQ(run.FieldCells(), Pad("abc"));
   EXPECT_EQ(run.console.screen().CursorDisplayColumn(), 29);

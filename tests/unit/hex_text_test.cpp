@@ -63,7 +63,8 @@ TEST(HexText, PiecesOfAnySizeGiveTheSame) {
     HexTextDecoder decoder;
     Bytes bytes;
     bool fed = true;
-    for (std::size_t at = 0; at < wrong.size() && fed; at += size) fed = decoder.Feed(FileOf(wrong.substr(at, size)), bytes);
+    for (std::size_t at = 0; at < wrong.size() && fed; at += size)
+      fed = decoder.Feed(FileOf(wrong.substr(at, size)), bytes);
     EXPECT_FALSE(fed && decoder.Finish(bytes)) << size;
     ASSERT_TRUE(decoder.error()) << size;
     EXPECT_EQ(decoder.error()->Line(), "line 2, column 5: 'G' is not a hexadecimal digit") << size;

@@ -232,8 +232,8 @@ TEST_F(HostFile, UnnamedFileTakesOnlyAFreeNameAndLeavesNothingWhenTheLinkFails) 
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->step, SaveStep::kRename);
     EXPECT_EQ(failed->error, EIO);
-    EXPECT_EQ(Entries("."), existing ? (std::vector<std::string>{"LINKED.SYX", "SONG.SYX"})
-                                     : std::vector<std::string>{"SONG.SYX"});
+    EXPECT_EQ(Entries("."),
+              existing ? (std::vector<std::string>{"LINKED.SYX", "SONG.SYX"}) : std::vector<std::string>{"SONG.SYX"});
     if (existing) {
       EXPECT_EQ(Read("LINKED.SYX"), "old");
     }

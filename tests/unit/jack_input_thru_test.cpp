@@ -38,7 +38,7 @@ struct Placed {
 };
 
 struct FakeServer {
-  std::deque<char> ring;  // what the monitor reads
+  std::deque<char> ring;           // what the monitor reads
   std::vector<Incoming> incoming;  // the input port's buffer this cycle
   std::vector<Placed> placed;      // what went out on the thru port
   int reserveRoom = 1 << 30;       // events the thru buffer takes this cycle
@@ -83,8 +83,7 @@ JackApi FakeApi() {
     return reinterpret_cast<jack_port_t*>(flags & JackPortIsInput ? &gInPort : &gThruPort);
   };
   api.port_name = [](const jack_port_t* port) {
-    return port == reinterpret_cast<const jack_port_t*>(&gInPort) ? "glowpad-monitor:display"
-                                                                  : "glowpad-monitor:thru";
+    return port == reinterpret_cast<const jack_port_t*>(&gInPort) ? "glowpad-monitor:display" : "glowpad-monitor:thru";
   };
   api.port_by_id = [](jack_client_t*, jack_port_id_t id) {
     return reinterpret_cast<jack_port_t*>(id == 1 ? &gThruPort : &gDestination);

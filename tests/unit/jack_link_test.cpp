@@ -453,9 +453,9 @@ TEST_F(JackLinkTest, AServerThatShutDownIsOpenedAgainAndTheDestinationFound) {
   EXPECT_EQ(gServer->opens.load(), 2);
   EXPECT_EQ(gServer->activated.load(), Client(2));
   EXPECT_GE(std::chrono::steady_clock::now() - shutAt, 1900ms);  // a second apart
-  EXPECT_EQ(gServer->closes.load(), 1);  // the client of the server that went
-  EXPECT_EQ(RingBytes(), 0u);            // its message is not sent to the new one
-  EXPECT_FALSE(link_->Send(kHi));        // the destination is not there yet
+  EXPECT_EQ(gServer->closes.load(), 1);                          // the client of the server that went
+  EXPECT_EQ(RingBytes(), 0u);                                    // its message is not sent to the new one
+  EXPECT_FALSE(link_->Send(kHi));                                // the destination is not there yet
 
   gServer->destinationThere = true;
   // The destination's port appears on the new server.

@@ -19,8 +19,7 @@ void TakeAll(KeyDecoder& decoder, Keys& keys) {
 
 // Feeds each read `gap` seconds after the one before, then lets the last
 // deadline pass, as the terminal backend does when no more input comes.
-Keys Decode(const std::vector<std::string>& reads, unsigned char erase = 127,
-            double gap = 0.001) {
+Keys Decode(const std::vector<std::string>& reads, unsigned char erase = 127, double gap = 0.001) {
   KeyDecoder decoder(erase);
   Keys keys;
   double now = 100.0;
@@ -102,15 +101,18 @@ const std::vector<DecodeCase> kCases = {
     {"FunctionModified", "\x1b[15;5~\x1b[21^\x1b[23$\x1b[24;2~\x1b[11@", {-98, -103, -135, -136}},
     // Ctrl, Alt and Shift forms the PC keyboard has keys for; every other
     // combination is swallowed whole.
-    {"CtrlCursorKeys", "\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D\x1b[1;5H\x1b[1;5F",
+    {"CtrlCursorKeys",
+     "\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D\x1b[1;5H\x1b[1;5F",
      {kKeyCtrlUp, kKeyCtrlDown, kKeyCtrlRight, kKeyCtrlLeft, kKeyCtrlHome, kKeyCtrlEnd}},
-    {"CtrlEditingKeys", "\x1b[2;5~\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5~\x1b[4;5~",
+    {"CtrlEditingKeys",
+     "\x1b[2;5~\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[1;5~\x1b[4;5~",
      {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlHome, kKeyCtrlEnd}},
-    {"AltCursorKeys", "\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D\x1b[1;3H\x1b[1;3F",
+    {"AltCursorKeys",
+     "\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D\x1b[1;3H\x1b[1;3F",
      {kKeyAltUp, kKeyAltDown, kKeyAltRight, kKeyAltLeft, kKeyAltHome, kKeyAltEnd}},
-    {"AltEditingKeys", "\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~",
-     {kKeyAltIns, kKeyAltDel, kKeyAltPgUp, kKeyAltPgDn}},
-    {"ModifiedSs3CursorKeys", "\x1bO5C\x1bO3D\x1bO5H\x1bO1;5F",
+    {"AltEditingKeys", "\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~", {kKeyAltIns, kKeyAltDel, kKeyAltPgUp, kKeyAltPgDn}},
+    {"ModifiedSs3CursorKeys",
+     "\x1bO5C\x1bO3D\x1bO5H\x1bO1;5F",
      {kKeyCtrlRight, kKeyAltLeft, kKeyCtrlHome, kKeyCtrlEnd}},
     {"ModifierOneIsPlain", "\x1b[1;1C\x1b[3;1~\x1b[1C", {kKeyRight, kKeyDel, kKeyRight}},
     {"SubParameterIgnored", "\x1b[1;5:1C", {kKeyCtrlRight}},
@@ -118,14 +120,12 @@ const std::vector<DecodeCase> kCases = {
      "\x1b[1;2D\x1b[1;4C\x1b[1;6H\x1b[1;7F\x1b[1;8A\x1b[1;9B\x1b[2;2~\x1b[5;7~\x1b[1;2H\x1b[2Ax",
      {'x'}},
     {"ModifierOutOfRangeSwallowed", "\x1b[1;99999999999Cx", {'x'}},
-    {"ShiftFunctionKeys", "\x1b[1;2P\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
-     {-84, -88, -93, -135, -136}},
-    {"CtrlFunctionKeys", "\x1b[1;5P\x1b[17;5~\x1b[21;5~\x1b[23;5~\x1b[24;5~",
-     {-94, -99, -103, -137, -138}},
-    {"AltFunctionKeys", "\x1b[1;3S\x1b[18;3~\x1b[20;3~\x1b[23;3~\x1b[24;3~",
-     {-107, -110, -112, -139, -140}},
+    {"ShiftFunctionKeys", "\x1b[1;2P\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~", {-84, -88, -93, -135, -136}},
+    {"CtrlFunctionKeys", "\x1b[1;5P\x1b[17;5~\x1b[21;5~\x1b[23;5~\x1b[24;5~", {-94, -99, -103, -137, -138}},
+    {"AltFunctionKeys", "\x1b[1;3S\x1b[18;3~\x1b[20;3~\x1b[23;3~\x1b[24;3~", {-107, -110, -112, -139, -140}},
     {"FunctionKeysWithoutPcForm", "\x1b[15;6~\x1b[1;4P\x1b[11@\x1b[13;9~y", {'y'}},
-    {"RxvtCtrlNumberedKeys", "\x1b[2^\x1b[3^\x1b[5^\x1b[6^\x1b[11^\x1b[23^",
+    {"RxvtCtrlNumberedKeys",
+     "\x1b[2^\x1b[3^\x1b[5^\x1b[6^\x1b[11^\x1b[23^",
      {kKeyCtrlIns, kKeyCtrlDel, kKeyCtrlPgUp, kKeyCtrlPgDn, -94, -137}},
     {"RxvtShiftFunctionKeys", "\x1b[23$\x1b[24$\x1b[12$", {-135, -136, -85}},
     // The application keypad.
@@ -165,14 +165,20 @@ const std::vector<DecodeCase> kCases = {
     {"IncompleteCsiDropped", "x\x1b[1;5", {'x'}},
     {"IncompleteLinuxDropped", "x\x1b[[", {'x'}},
     // Alt with a key: ESC and the key's byte (either case of a letter).
-    {"AltLetters", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm", {-16, -25, -30, -38, -44, -50}},
+    {"AltLetters",
+     "\x1bq\x1bp\x1b"
+     "a\x1bl\x1bz\x1bm",
+     {-16, -25, -30, -38, -44, -50}},
     {"AltUpperCaseLetters", "\x1bY\x1by\x1bQ\x1bM", {-21, -21, -16, -50}},
-    {"AltDigits", "\x1b" "1\x1b" "5\x1b" "9\x1b" "0\x1b-\x1b=",
+    {"AltDigits",
+     "\x1b"
+     "1\x1b"
+     "5\x1b"
+     "9\x1b"
+     "0\x1b-\x1b=",
      {-120, -124, -128, -129, -130, -131}},
-    {"AltPunctuation", "\x1b]\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/",
-     {-27, -39, -40, -41, -43, -51, -52, -53}},
-    {"AltControlKeys", "\x1b\x7f\x1b\x08\x1b\r\x1b\t",
-     {kKeyAltBackspace, kKeyAltBackspace, kKeyAltEnter, kKeyAltTab}},
+    {"AltPunctuation", "\x1b]\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/", {-27, -39, -40, -41, -43, -51, -52, -53}},
+    {"AltControlKeys", "\x1b\x7f\x1b\x08\x1b\r\x1b\t", {kKeyAltBackspace, kKeyAltBackspace, kKeyAltEnter, kKeyAltTab}},
     {"AltEraseIsAltBackspace", "\x1b\x17\x1b\x7f", {kKeyAltBackspace}, 0x17},
     {"EscThenLetter", "\x1bY", {-21}},
     {"EscThenControl", "\x1b\r", {kKeyAltEnter}},
@@ -186,7 +192,8 @@ const std::vector<DecodeCase> kCases = {
     {"EscEscThenLetter", "\x1b\x1bx", {kKeyAltEsc, 'x'}},
     {"ThreeEscs", "\x1b\x1b\x1b", {kKeyAltEsc, kKeyEsc}},
     {"EscThenSequence", "\x1b\x1b[A", {kKeyAltUp}},
-    {"RxvtAltKeys", "\x1b\x1b[D\x1b\x1bOC\x1b\x1b[5~\x1b\x1b[11~\x1b\x1b[[A",
+    {"RxvtAltKeys",
+     "\x1b\x1b[D\x1b\x1bOC\x1b\x1b[5~\x1b\x1b[11~\x1b\x1b[[A",
      {kKeyAltLeft, kKeyAltRight, kKeyAltPgUp, -104, -104}},
     {"RxvtAltWithOtherModifierSwallowed", "\x1b\x1b[1;5C\x1b\x1bOc\x1b\x1b[2$\x1b\x1bOpx", {'x'}},
     {"EscEscBracketAlone", "\x1b\x1b[", {}},
@@ -196,8 +203,14 @@ const std::vector<DecodeCase> kCases = {
     {"ThreeByteCharacter", "\xe2\x96\x88", {219}},
     {"House", "\xe2\x8c\x82", {127}},
     {"NoBreakSpace", "\xc2\xa0", {255}},
-    {"CharacterCp437Lacks", "a\xe2\x82\xac" "b", {'a', 'b'}},
-    {"FourByteCharacter", "a\xf0\x9f\x98\x80" "b", {'a', 'b'}},
+    {"CharacterCp437Lacks",
+     "a\xe2\x82\xac"
+     "b",
+     {'a', 'b'}},
+    {"FourByteCharacter",
+     "a\xf0\x9f\x98\x80"
+     "b",
+     {'a', 'b'}},
     {"ControlPictureIsNoKey", "\xe2\x98\xba", {}},
     {"InvalidLeadBytes", "\xff\xfe\xc0\xc1\xf5x", {'x'}},
     {"StrayContinuation", "\x80\xbfx", {'x'}},
@@ -227,8 +240,7 @@ TEST_P(KeyDecoderCase, DecodesInOneRead) {
 TEST_P(KeyDecoderCase, DecodesSplitAtEveryPosition) {
   const DecodeCase& test = GetParam();
   for (std::size_t split = 1; split < test.bytes.size(); ++split) {
-    EXPECT_EQ(Decode({test.bytes.substr(0, split), test.bytes.substr(split)}, test.erase, 0.01),
-              test.keys)
+    EXPECT_EQ(Decode({test.bytes.substr(0, split), test.bytes.substr(split)}, test.erase, 0.01), test.keys)
         << "split after byte " << split;
   }
 }
@@ -243,9 +255,7 @@ TEST_P(KeyDecoderCase, DecodesOneByteAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoder, KeyDecoderCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DecodeCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 class KeyDecoderTiming : public testing::Test {
  protected:
@@ -378,8 +388,9 @@ TEST_F(KeyDecoderTiming, NothingPendingHasNoDeadline) {
 // keys never depend on how the bytes are split, and each is a documented key.
 TEST(KeyDecoderProperty, RandomInputIsSplitIndependentAndGivesDocumentedKeys) {
   const std::vector<std::string> pieces = {
-      "\x1b", "[", "O", "1", "2", "3", "5", "7", ";", "~", "$", "^", "@", "A", "P", "H",
-      "a", "?", " ", "\xc3", "\xa9", "\xe2", "\x96", "\x88", "\x7f", std::string(1, '\0'), "\r"};
+      "\x1b", "[", "O", "1", "2", "3", "5",    "7",    ";",    "~",    "$",    "^",    "@",
+      "A",    "P", "H", "a", "?", " ", "\xc3", "\xa9", "\xe2", "\x96", "\x88", "\x7f", std::string(1, '\0'),
+      "\r"};
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> pieceCount(1, 40);
   std::uniform_int_distribution<std::size_t> pieceIndex(0, pieces.size() - 1);
@@ -389,8 +400,7 @@ TEST(KeyDecoderProperty, RandomInputIsSplitIndependentAndGivesDocumentedKeys) {
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     for (int count = pieceCount(random); count > 0; --count) {
-      bytes += percent(random) < 10 ? std::string(1, static_cast<char>(anyByte(random)))
-                                    : pieces[pieceIndex(random)];
+      bytes += percent(random) < 10 ? std::string(1, static_cast<char>(anyByte(random))) : pieces[pieceIndex(random)];
     }
     Keys whole = Decode({bytes});
     for (KeyCode key : whole) {

@@ -44,15 +44,12 @@ TEST(MidiAlsaTest, AnnouncementsOfTheDestinationsEndMeanLoss) {
     bool lost;
   };
   const Case cases[] = {
-      {"the destination's client ended", Announcement(SND_SEQ_EVENT_CLIENT_EXIT, Address(128, 0)),
-       true},
+      {"the destination's client ended", Announcement(SND_SEQ_EVENT_CLIENT_EXIT, Address(128, 0)), true},
       {"another client ended", Announcement(SND_SEQ_EVENT_CLIENT_EXIT, Address(129, 0)), false},
       {"the destination port ended", Announcement(SND_SEQ_EVENT_PORT_EXIT, Address(128, 1)), true},
-      {"another port of its client ended", Announcement(SND_SEQ_EVENT_PORT_EXIT, Address(128, 0)),
-       false},
+      {"another port of its client ended", Announcement(SND_SEQ_EVENT_PORT_EXIT, Address(128, 0)), false},
       {"our connection was taken down", Unsubscribed(self, destination), true},
-      {"another connection to it was taken down", Unsubscribed(Address(131, 0), destination),
-       false},
+      {"another connection to it was taken down", Unsubscribed(Address(131, 0), destination), false},
       {"a connection of ours elsewhere was taken down", Unsubscribed(self, Address(14, 0)), false},
       {"a client started", Announcement(SND_SEQ_EVENT_CLIENT_START, Address(128, 0)), false},
       {"a port changed", Announcement(SND_SEQ_EVENT_PORT_CHANGE, Address(128, 1)), false},
@@ -68,9 +65,8 @@ TEST(MidiAlsaTest, PortsStartingOrChangingMayBeTheDestinationComeBack) {
     int type;
     bool mayReturn;
   } cases[] = {
-      {SND_SEQ_EVENT_PORT_START, true},   {SND_SEQ_EVENT_PORT_CHANGE, true},
-      {SND_SEQ_EVENT_CLIENT_CHANGE, true}, {SND_SEQ_EVENT_CLIENT_START, false},
-      {SND_SEQ_EVENT_PORT_EXIT, false},    {SND_SEQ_EVENT_CLIENT_EXIT, false},
+      {SND_SEQ_EVENT_PORT_START, true},       {SND_SEQ_EVENT_PORT_CHANGE, true}, {SND_SEQ_EVENT_CLIENT_CHANGE, true},
+      {SND_SEQ_EVENT_CLIENT_START, false},    {SND_SEQ_EVENT_PORT_EXIT, false},  {SND_SEQ_EVENT_CLIENT_EXIT, false},
       {SND_SEQ_EVENT_PORT_SUBSCRIBED, false},
   };
   for (const auto& c : cases) {

@@ -56,17 +56,22 @@ TEST(FramePlacerTest, MessagesKeepTheirDistanceAndNeverComeCloserThanAllowed) {
     FrameTime first;
     std::vector<FrameTime> placed;
   } cases[] = {
-      {"sent 2000 frames apart: one period later, as far apart", 40ms, 256, {{100, 30}, {2100, 30}}, 0,
-       {356, 2356}},
-      {"sent 1400 frames apart: the second waits for the spacing", 40ms, 256, {{100, 30}, {1500, 30}}, 0,
-       {356, 2276}},
-      {"four in one 4096-frame cycle: 1920 frames apart over the next ones", 40ms, 4096,
-       {{0, 11}, {10, 11}, {20, 11}, {30, 11}}, 0, {4096, 6016, 7936, 9856}},
-      {"no spacing: each the wire time of the one before (30 bytes, 9.6 ms)", 0ms, 1024,
-       {{0, 30}, {1, 30}, {2, 30}, {3, 10}, {4, 30}}, 0, {1024, 1485, 1946, 2407, 2561}},
+      {"sent 2000 frames apart: one period later, as far apart", 40ms, 256, {{100, 30}, {2100, 30}}, 0, {356, 2356}},
+      {"sent 1400 frames apart: the second waits for the spacing", 40ms, 256, {{100, 30}, {1500, 30}}, 0, {356, 2276}},
+      {"four in one 4096-frame cycle: 1920 frames apart over the next ones",
+       40ms,
+       4096,
+       {{0, 11}, {10, 11}, {20, 11}, {30, 11}},
+       0,
+       {4096, 6016, 7936, 9856}},
+      {"no spacing: each the wire time of the one before (30 bytes, 9.6 ms)",
+       0ms,
+       1024,
+       {{0, 30}, {1, 30}, {2, 30}, {3, 10}, {4, 30}},
+       0,
+       {1024, 1485, 1946, 2407, 2561}},
       {"sent long before the cycle it is seen in: at its start", 40ms, 256, {{100, 30}}, 5000, {5000}},
-      {"across the counter's wrap", 40ms, 256, {{0xFFFFFF00u, 30}, {0xFFFFFF10u, 30}}, 0xFFFFFE00u,
-       {0x0u, 0x780u}},
+      {"across the counter's wrap", 40ms, 256, {{0xFFFFFF00u, 30}, {0xFFFFFF10u, 30}}, 0xFFFFFE00u, {0x0u, 0x780u}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

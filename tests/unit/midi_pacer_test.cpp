@@ -33,8 +33,8 @@ Bytes DisplayMessageOfHi(std::uint8_t maker, std::uint8_t model, std::size_t wid
   const bool roland = maker == 0x41;
   Bytes message = {0xF0, maker, 0x10, model};
   if (roland) message.push_back(0x12);
-  const Bytes address = roland ? (model == 0x16 ? Bytes{0x20, 0x00, 0x00} : Bytes{0x10, 0x00, 0x00})
-                               : Bytes{0x06, 0x00, 0x00};
+  const Bytes address =
+      roland ? (model == 0x16 ? Bytes{0x20, 0x00, 0x00} : Bytes{0x10, 0x00, 0x00}) : Bytes{0x06, 0x00, 0x00};
   message.insert(message.end(), address.begin(), address.end());
   message.push_back('H');
   message.push_back('I');
@@ -91,8 +91,7 @@ TEST(MidiPacerTest, BurstSendsFirstStateAtOnceAndLastStateAfterTheInterval) {
   EXPECT_FALSE(run.pacer().TakeDue(0.0399));
   ASSERT_TRUE(run.pacer().Deadline());
   EXPECT_DOUBLE_EQ(*run.pacer().Deadline(), 0.040);
-  EXPECT_EQ(run.Finish(), (std::vector<Sent>{{0.0, "EDIT 1              "},
-                                             {0.040, "EDIT 50             "}}));
+  EXPECT_EQ(run.Finish(), (std::vector<Sent>{{0.0, "EDIT 1              "}, {0.040, "EDIT 50             "}}));
   EXPECT_FALSE(run.pacer().Deadline());
 }
 
@@ -112,9 +111,7 @@ TEST(MidiPacerTest, StatesAreSentPacedAndCoalesced) {
   const PacingCase cases[] = {
       {"edits 100 ms apart are each sent at once",
        {{0.0, "H"}, {0.1, "HE"}, {0.2, "HEL"}},
-       {{0.0, "H                   "},
-        {0.1, "HE                  "},
-        {0.2, "HEL                 "}}},
+       {{0.0, "H                   "}, {0.1, "HE                  "}, {0.2, "HEL                 "}}},
       {"typing every 25 ms: one message per 40 ms, the state at each turn",
        {{0.0, "A"}, {0.025, "AB"}, {0.05, "ABC"}, {0.075, "ABCD"}, {0.1, "ABCDE"}},
        {{0.0, "A                   "},
@@ -127,9 +124,7 @@ TEST(MidiPacerTest, StatesAreSentPacedAndCoalesced) {
       {"a change undone before its turn is not sent",
        {{0.0, "HELLO"}, {0.01, "HELL"}, {0.02, "HELLO"}},
        {{0.0, "HELLO               "}}},
-      {"trailing blanks are the padding: no change",
-       {{0.0, "HI"}, {0.1, "HI  "}},
-       {{0.0, "HI                  "}}},
+      {"trailing blanks are the padding: no change", {{0.0, "HI"}, {0.1, "HI  "}}, {{0.0, "HI                  "}}},
       {"an empty field blanks the display",
        {{0.0, "HI"}, {0.1, ""}},
        {{0.0, "HI                  "}, {0.1, "                    "}}},
@@ -138,15 +133,11 @@ TEST(MidiPacerTest, StatesAreSentPacedAndCoalesced) {
        {{0.0, "HELLO               "}, {0.5, "HELLO               "}}},
       {"accepted while its live state waits: both go, paced",
        {{0.0, "HELL"}, {0.01, "HELLO"}, {0.02, "HELLO", true}},
-       {{0.0, "HELL                "},
-        {0.040, "HELLO               "},
-        {0.080, "HELLO               "}}},
+       {{0.0, "HELL                "}, {0.040, "HELLO               "}, {0.080, "HELLO               "}}},
       {"accepted soon after the live one was sent: paced",
        {{0.0, "HELLO"}, {0.01, "HELLO", true}},
        {{0.0, "HELLO               "}, {0.040, "HELLO               "}}},
-      {"accepted before anything was sent",
-       {{0.0, "HI", true}},
-       {{0.0, "HI                  "}}},
+      {"accepted before anything was sent", {{0.0, "HI", true}}, {{0.0, "HI                  "}}},
   };
   for (const PacingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,13 +161,11 @@ TEST(MidiPacerTest, StatesAreSentPacedAndCoalesced) {
 TEST(MidiPacerTest, LiveMessageIsTheDisplayMessageOfThePaddedText) {
   DisplayPacer pacer;
   EXPECT_EQ(pacer.OfferText("HELLO", 1.0),
-            (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45,
-                   0x4C, 0x4C, 0x4F, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x0C, 0xF7}));
+            (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x20, 0x20,
+                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x0C, 0xF7}));
   EXPECT_EQ(pacer.OfferText("", 2.0),
-            (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x20, 0x20,
-                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x60, 0xF7}));
+            (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x60, 0xF7}));
 }
 
 TEST(MidiPacerTest, OtherDeviceIdsAndBuiltMessagesArePacedAlike) {
@@ -204,7 +193,10 @@ TEST(MidiPacerTest, EachModelIsPaddedLiveByItsOwnRule) {
   } cases[] = {
       {"mt32", {.model = Model::kMt32}, DisplayMessageOfHi(0x41, 0x16, 20), true},
       {"mt32 with --pad", {.pad = true, .model = Model::kMt32}, DisplayMessageOfHi(0x41, 0x16, 20), true},
-      {"sc55", {.model = Model::kSc55}, {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7}, false},
+      {"sc55",
+       {.model = Model::kSc55},
+       {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x48, 0x49, 0x5F, 0xF7},
+       false},
       {"sc55 with --pad", {.pad = true, .model = Model::kSc55}, DisplayMessageOfHi(0x41, 0x45, 32), true},
       {"xg", {.model = Model::kXg}, {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0x48, 0x49, 0xF7}, false},
       {"xg with --pad", {.pad = true, .model = Model::kXg}, DisplayMessageOfHi(0x43, 0x4C, 32), true},

@@ -32,8 +32,7 @@ struct MatchCase {
   const char* error;
 };
 
-void ExpectOutcome(const MatchCase& c, const std::optional<std::string>& chosen,
-                   const std::string& error) {
+void ExpectOutcome(const MatchCase& c, const std::optional<std::string>& chosen, const std::string& error) {
   SCOPED_TRACE(c.argument);
   if (c.chosen) {
     ASSERT_TRUE(chosen) << error;
@@ -74,10 +73,8 @@ TEST(MidiPortTableTest, AlsaPortByNumbersOrName) {
       {"x", nullptr, "no port matches \"x\"; glowpad --list-ports shows them"},
       {"128:5", nullptr, "no port matches \"128:5\"; glowpad --list-ports shows them"},
       {"200:0", nullptr, "no port matches \"200:0\"; glowpad --list-ports shows them"},
-      {"Munt MT-32:3", nullptr,
-       "no port matches \"Munt MT-32:3\"; glowpad --list-ports shows them"},
-      {"99999999999:0", nullptr,
-       "no port matches \"99999999999:0\"; glowpad --list-ports shows them"},
+      {"Munt MT-32:3", nullptr, "no port matches \"Munt MT-32:3\"; glowpad --list-ports shows them"},
+      {"99999999999:0", nullptr, "no port matches \"99999999999:0\"; glowpad --list-ports shows them"},
       {"", nullptr, "no port matches \"\"; glowpad --list-ports shows them"},
   };
   for (const MatchCase& c : cases) {
@@ -126,8 +123,7 @@ TEST(MidiPortTableTest, JackPortByFullNameClientOrPart) {
       {"jack:input", nullptr,
        "\"jack:input\" matches 3 ports: \"midi-monitor:input\", \"midi-monitor-2:input\", "
        "\"zynaddsubfx:midi_input\""},
-      {"jack:nothing", nullptr,
-       "no port matches \"jack:nothing\"; glowpad --list-ports shows them"},
+      {"jack:nothing", nullptr, "no port matches \"jack:nothing\"; glowpad --list-ports shows them"},
       {"jack:", nullptr, "no port matches \"jack:\"; glowpad --list-ports shows them"},
   };
   for (const MatchCase& c : cases) {
@@ -150,12 +146,9 @@ TEST(MidiPortTableTest, WhyNoPortWasChosenIsTold) {
     const char* argument;
     PortProblem problem;
   } cases[] = {
-      {"x", PortProblem::kNoMatch},
-      {"", PortProblem::kNoMatch},
-      {"mt", PortProblem::kSeveral},
-      {"jack:nothing", PortProblem::kNoMatch},
-      {"jack:", PortProblem::kNoMatch},
-      {"jack:midi", PortProblem::kSeveral},
+      {"x", PortProblem::kNoMatch},     {"", PortProblem::kNoMatch},
+      {"mt", PortProblem::kSeveral},    {"jack:nothing", PortProblem::kNoMatch},
+      {"jack:", PortProblem::kNoMatch}, {"jack:midi", PortProblem::kSeveral},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);

@@ -58,12 +58,13 @@ struct PortBuffer {
 // Runs cycles of `frames` frames from `first` until every arrival has gone
 // (or `cycles` have run); what went out, where.
 std::vector<Placed> RunCycles(ThruPacer& pacer, const std::vector<Arrival>& arrivals, FrameTime first,
-                        std::uint32_t frames, int roomPerCycle = 1 << 30, int cycles = 1000000) {
+                              std::uint32_t frames, int roomPerCycle = 1 << 30, int cycles = 1000000) {
   std::vector<Placed> placed;
   std::size_t next = 0;
   FrameTime cycle = first;
   for (int n = 0; n < cycles && (next < arrivals.size() || pacer.heldBytes() > 0); ++n, cycle += frames) {
-    while (next < arrivals.size() && static_cast<std::int32_t>(arrivals[next].at - cycle) < static_cast<std::int32_t>(frames)) {
+    while (next < arrivals.size() &&
+           static_cast<std::int32_t>(arrivals[next].at - cycle) < static_cast<std::int32_t>(frames)) {
       EXPECT_TRUE(pacer.Offer(arrivals[next].bytes, arrivals[next].at));
       ++next;
     }

@@ -26,11 +26,11 @@ Bytes WithBadChecksum(Bytes message) {
   return message;
 }
 const Bytes kDisplayReset = Mt32Set({0x20, 0x01, 0x00}, std::string(1, '\0'));
-const Bytes kNoteOnPart2{0x91, 60, 100};    // channel 2: part 1
-const Bytes kRhythmNote{0x99, 36, 100};     // channel 10: the rhythm part
-const Bytes kNoteOnChannel1{0x90, 60, 100}; // no part listens on channel 1
+const Bytes kNoteOnPart2{0x91, 60, 100};     // channel 2: part 1
+const Bytes kRhythmNote{0x99, 36, 100};      // channel 10: the rhythm part
+const Bytes kNoteOnChannel1{0x90, 60, 100};  // no part listens on channel 1
 const Bytes kNoteOnVelocity0{0x91, 60, 0};
-const Bytes kProgramChange{0xC2, 4};        // channel 3: part 2, program 5
+const Bytes kProgramChange{0xC2, 4};  // channel 3: part 2, program 5
 
 // One event of a script: a message and when it arrives.
 struct Step {
@@ -77,100 +77,102 @@ void ExpectCases(UnitGeneration generation, const std::vector<LcdCase>& cases) {
 }
 
 TEST(Mt32DisplayTest, FirstGenerationWritesEveryCellAndIsCoveredByNotesAndProgramChanges) {
-  ExpectCases(UnitGeneration::kFirst,
-              {
-                  {"nothing yet: the main screen", {}, 0, kMain},
-                  {"short text padded", {{0, Mt32Text("HELLO")}}, 10, Padded("HELLO")},
-                  {"20 characters", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRST")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
-                  {"longer than 20: cut", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRSTUV")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
-                  {"a shorter text blanks the rest",
-                   {{0, Mt32Text("LONGER TEXT")}, {50, Mt32Text("HI")}},
-                   60,
-                   Padded("HI")},
-                  {"00h in the middle is a blank", {{0, Mt32Text(std::string("AB\0CD", 5))}}, 10, Padded("AB CD")},
-                  {"offset address: the cells before it blank",
-                   {{0, Mt32Text("ABCDEFG")}, {50, Mt32Text("HI", 5)}},
-                   60,
-                   Padded("     HI")},
-                  {"code 01h is a blank", {{0, Mt32Text("A\x01" "B")}}, 10, Padded("A B")},
-                  {"7Fh and 5Ch are drawn", {{0, Mt32Text("\x5C\x7E\x7F")}}, 10, Padded("\x5C\x7E\x7F")},
-                  {"display reset is not known", {{0, Mt32Text("HELLO")}, {50, kDisplayReset}}, 60, Padded("HELLO")},
-                  {"a note on a part returns to the main screen",
-                   {{0, Mt32Text("HELLO")}, {50, kNoteOnPart2}},
-                   60,
-                   kMain},
-                  {"a rhythm note too", {{0, Mt32Text("HELLO")}, {50, kRhythmNote}}, 60, kMain},
-                  {"a note on channel 1 starts no voice", {{0, Mt32Text("HELLO")}, {50, kNoteOnChannel1}}, 60,
-                   Padded("HELLO")},
-                  {"velocity 0 is a note off", {{0, Mt32Text("HELLO")}, {50, kNoteOnVelocity0}}, 60, Padded("HELLO")},
-                  {"program change after the text covers it",
-                   {{0, Mt32Text("HELLO")}, {50, kProgramChange}},
-                   60,
-                   Padded("Part 2 Program 5")},
-                  {"... and the main screen follows it",
-                   {{0, Mt32Text("HELLO")}, {50, kProgramChange}},
-                   50 + static_cast<int>(kProgramScreenTime.count()),
-                   kMain},
-                  {"text while the program-change screen is up is not shown",
-                   {{0, kProgramChange}, {100, Mt32Text("HELLO")}},
-                   100 + static_cast<int>(kProgramScreenTime.count()),
-                   kMain},
-                  {"text after the program-change screen ended is shown",
-                   {{0, kProgramChange}, {static_cast<int>(kProgramScreenTime.count()), Mt32Text("HELLO")}},
-                   static_cast<int>(kProgramScreenTime.count()) + 10,
-                   Padded("HELLO")},
-                  {"bad checksum: the unit's error", {{0, WithBadChecksum(Mt32Text("HELLO"))}}, 10,
-                   Padded("Exc. Checksum Error")},
-                  {"text while the error is up is not shown",
-                   {{0, Mt32Text("OLD")}, {10, WithBadChecksum(Mt32Text("BAD"))}, {20, Mt32Text("NEW")}},
-                   20 + static_cast<int>(kErrorScreenTime.count()),
-                   Padded("OLD")},
-              });
+  ExpectCases(
+      UnitGeneration::kFirst,
+      {
+          {"nothing yet: the main screen", {}, 0, kMain},
+          {"short text padded", {{0, Mt32Text("HELLO")}}, 10, Padded("HELLO")},
+          {"20 characters", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRST")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
+          {"longer than 20: cut", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRSTUV")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
+          {"a shorter text blanks the rest", {{0, Mt32Text("LONGER TEXT")}, {50, Mt32Text("HI")}}, 60, Padded("HI")},
+          {"00h in the middle is a blank", {{0, Mt32Text(std::string("AB\0CD", 5))}}, 10, Padded("AB CD")},
+          {"offset address: the cells before it blank",
+           {{0, Mt32Text("ABCDEFG")}, {50, Mt32Text("HI", 5)}},
+           60,
+           Padded("     HI")},
+          {"code 01h is a blank",
+           {{0, Mt32Text("A\x01"
+                         "B")}},
+           10,
+           Padded("A B")},
+          {"7Fh and 5Ch are drawn", {{0, Mt32Text("\x5C\x7E\x7F")}}, 10, Padded("\x5C\x7E\x7F")},
+          {"display reset is not known", {{0, Mt32Text("HELLO")}, {50, kDisplayReset}}, 60, Padded("HELLO")},
+          {"a note on a part returns to the main screen", {{0, Mt32Text("HELLO")}, {50, kNoteOnPart2}}, 60, kMain},
+          {"a rhythm note too", {{0, Mt32Text("HELLO")}, {50, kRhythmNote}}, 60, kMain},
+          {"a note on channel 1 starts no voice", {{0, Mt32Text("HELLO")}, {50, kNoteOnChannel1}}, 60, Padded("HELLO")},
+          {"velocity 0 is a note off", {{0, Mt32Text("HELLO")}, {50, kNoteOnVelocity0}}, 60, Padded("HELLO")},
+          {"program change after the text covers it",
+           {{0, Mt32Text("HELLO")}, {50, kProgramChange}},
+           60,
+           Padded("Part 2 Program 5")},
+          {"... and the main screen follows it",
+           {{0, Mt32Text("HELLO")}, {50, kProgramChange}},
+           50 + static_cast<int>(kProgramScreenTime.count()),
+           kMain},
+          {"text while the program-change screen is up is not shown",
+           {{0, kProgramChange}, {100, Mt32Text("HELLO")}},
+           100 + static_cast<int>(kProgramScreenTime.count()),
+           kMain},
+          {"text after the program-change screen ended is shown",
+           {{0, kProgramChange}, {static_cast<int>(kProgramScreenTime.count()), Mt32Text("HELLO")}},
+           static_cast<int>(kProgramScreenTime.count()) + 10,
+           Padded("HELLO")},
+          {"bad checksum: the unit's error",
+           {{0, WithBadChecksum(Mt32Text("HELLO"))}},
+           10,
+           Padded("Exc. Checksum Error")},
+          {"text while the error is up is not shown",
+           {{0, Mt32Text("OLD")}, {10, WithBadChecksum(Mt32Text("BAD"))}, {20, Mt32Text("NEW")}},
+           20 + static_cast<int>(kErrorScreenTime.count()),
+           Padded("OLD")},
+      });
 }
 
 TEST(Mt32DisplayTest, SecondGenerationWritesOnlyTheCellsSentAndKeepsItsText) {
-  ExpectCases(UnitGeneration::kSecond,
-              {
-                  {"short text on a blank display", {{0, Mt32Text("HELLO")}}, 10, Padded("HELLO")},
-                  {"20 characters", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRST")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
-                  {"a shorter text leaves the rest",
-                   {{0, Mt32Text("LONGER TEXT")}, {50, Mt32Text("HI")}},
-                   60,
-                   Padded("HINGER TEXT")},
-                  {"00h ends the text",
-                   {{0, Mt32Text("ABCDE")}, {50, Mt32Text(std::string("XY\0Z", 4))}},
-                   60,
-                   Padded("XYCDE")},
-                  {"offset address writes from there",
-                   {{0, Mt32Text("ABCDEFG")}, {50, Mt32Text("xy", 3)}},
-                   60,
-                   Padded("ABCxyFG")},
-                  {"past the last cell nothing is written", {{0, Mt32Text("ABC", 19)}}, 10, Padded("", 19) + "A"},
-                  {"code 01h is a blank", {{0, Mt32Text("A\x01" "B")}}, 10, Padded("A B")},
-                  {"display reset returns to the main screen", {{0, Mt32Text("HELLO")}, {50, kDisplayReset}}, 60,
-                   kMain},
-                  {"after a display reset the old text is still beneath",
-                   {{0, Mt32Text("HELLO")}, {50, kDisplayReset}, {60, Mt32Text("J")}},
-                   70,
-                   Padded("JELLO")},
-                  {"a note does not cover it", {{0, Mt32Text("HELLO")}, {50, kNoteOnPart2}, {51, kRhythmNote}}, 60,
-                   Padded("HELLO")},
-                  {"nor a program change", {{0, Mt32Text("HELLO")}, {50, kProgramChange}}, 60, Padded("HELLO")},
-                  {"program change on the main screen shows its screen", {{0, kProgramChange}}, 10,
-                   Padded("Part 2 Program 5")},
-                  {"text while the program-change screen is up is shown",
-                   {{0, kProgramChange}, {100, Mt32Text("HELLO")}},
-                   110,
-                   Padded("HELLO")},
-                  {"bad checksum: the unit's error over the text",
-                   {{0, Mt32Text("HELLO")}, {50, WithBadChecksum(Mt32Text("BAD"))}},
-                   60,
-                   Padded("Exc. Checksum Error")},
-                  {"... and the text again after it",
-                   {{0, Mt32Text("HELLO")}, {50, WithBadChecksum(Mt32Text("BAD"))}},
-                   50 + static_cast<int>(kErrorScreenTime.count()),
-                   Padded("HELLO")},
-              });
+  ExpectCases(
+      UnitGeneration::kSecond,
+      {
+          {"short text on a blank display", {{0, Mt32Text("HELLO")}}, 10, Padded("HELLO")},
+          {"20 characters", {{0, Mt32Text("ABCDEFGHIJKLMNOPQRST")}}, 10, "ABCDEFGHIJKLMNOPQRST"},
+          {"a shorter text leaves the rest",
+           {{0, Mt32Text("LONGER TEXT")}, {50, Mt32Text("HI")}},
+           60,
+           Padded("HINGER TEXT")},
+          {"00h ends the text", {{0, Mt32Text("ABCDE")}, {50, Mt32Text(std::string("XY\0Z", 4))}}, 60, Padded("XYCDE")},
+          {"offset address writes from there",
+           {{0, Mt32Text("ABCDEFG")}, {50, Mt32Text("xy", 3)}},
+           60,
+           Padded("ABCxyFG")},
+          {"past the last cell nothing is written", {{0, Mt32Text("ABC", 19)}}, 10, Padded("", 19) + "A"},
+          {"code 01h is a blank",
+           {{0, Mt32Text("A\x01"
+                         "B")}},
+           10,
+           Padded("A B")},
+          {"display reset returns to the main screen", {{0, Mt32Text("HELLO")}, {50, kDisplayReset}}, 60, kMain},
+          {"after a display reset the old text is still beneath",
+           {{0, Mt32Text("HELLO")}, {50, kDisplayReset}, {60, Mt32Text("J")}},
+           70,
+           Padded("JELLO")},
+          {"a note does not cover it",
+           {{0, Mt32Text("HELLO")}, {50, kNoteOnPart2}, {51, kRhythmNote}},
+           60,
+           Padded("HELLO")},
+          {"nor a program change", {{0, Mt32Text("HELLO")}, {50, kProgramChange}}, 60, Padded("HELLO")},
+          {"program change on the main screen shows its screen", {{0, kProgramChange}}, 10, Padded("Part 2 Program 5")},
+          {"text while the program-change screen is up is shown",
+           {{0, kProgramChange}, {100, Mt32Text("HELLO")}},
+           110,
+           Padded("HELLO")},
+          {"bad checksum: the unit's error over the text",
+           {{0, Mt32Text("HELLO")}, {50, WithBadChecksum(Mt32Text("BAD"))}},
+           60,
+           Padded("Exc. Checksum Error")},
+          {"... and the text again after it",
+           {{0, Mt32Text("HELLO")}, {50, WithBadChecksum(Mt32Text("BAD"))}},
+           50 + static_cast<int>(kErrorScreenTime.count()),
+           Padded("HELLO")},
+      });
 }
 
 TEST(Mt32DisplayTest, CodesAbove7FhAreBlanksInBothGenerations) {
@@ -270,14 +272,14 @@ Bytes XgMessage(std::uint8_t high, std::uint8_t mid, std::uint8_t low, const Byt
 
 TEST(WideDisplaysTest, XgPictureDotsInEveryCornerAndAtTheByteBorders) {
   Bytes data(sysex::kXgPictureBytes, 0x00);
-  data[0] = 0x40;         // row 0, column 0: bit 6 of the first group
-  data[15] = 0x40;        // row 15, column 0
-  data[32 + 0] = 0x20;    // row 0, column 15: bit 5 of the third group
-  data[32 + 15] = 0x20;   // row 15, column 15
-  data[3] |= 0x01;        // row 3, column 6: bit 0 of the first group
-  data[16 + 4] = 0x40;    // row 4, column 7: bit 6 of the second group
-  data[32 + 5] = 0x40;    // row 5, column 14
-  data[32 + 6] = 0x1F;    // bits below 5 of the third group show nothing
+  data[0] = 0x40;        // row 0, column 0: bit 6 of the first group
+  data[15] = 0x40;       // row 15, column 0
+  data[32 + 0] = 0x20;   // row 0, column 15: bit 5 of the third group
+  data[32 + 15] = 0x20;  // row 15, column 15
+  data[3] |= 0x01;       // row 3, column 6: bit 0 of the first group
+  data[16 + 4] = 0x40;   // row 4, column 7: bit 6 of the second group
+  data[32 + 5] = 0x40;   // row 5, column 14
+  data[32 + 6] = 0x1F;   // bits below 5 of the third group show nothing
   UnitDisplays displays(UnitGeneration::kSecond);
   EXPECT_TRUE(displays.OnSysex(Parsed(XgMessage(0x07, 0x00, 0x00, data)), Millis{0}).shown);
   ASSERT_TRUE(displays.xg().picture().has_value());

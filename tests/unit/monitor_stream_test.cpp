@@ -11,8 +11,8 @@
 namespace glowpad::monitor {
 namespace {
 
-using sysex::Bytes;
 using std::chrono::milliseconds;
+using sysex::Bytes;
 
 std::string Describe(const std::vector<MidiEvent>& events) {
   static const char* const kKinds[] = {"sysex", "channel", "system"};
@@ -42,7 +42,9 @@ const std::vector<JoinCase> kJoinCases = {
     {"realtime inside a SysEx goes first, in its place",
      {0xF0, 0x41, 0xF8, 0x10, 0xFE, 0xF7},
      "system F8 | system FE | sysex F0 41 10 F7"},
-    {"running status", {0x90, 60, 100, 62, 100, 0xC1, 5, 6}, "channel 90 3C 64 | channel 90 3E 64 | channel C1 05 | channel C1 06"},
+    {"running status",
+     {0x90, 60, 100, 62, 100, 0xC1, 5, 6},
+     "channel 90 3C 64 | channel 90 3E 64 | channel C1 05 | channel C1 06"},
     {"realtime between a status byte and its data", {0x90, 0xF8, 60, 100}, "system F8 | channel 90 3C 64"},
     {"a status byte cuts a SysEx", {0xF0, 0x41, 0x90, 60, 1}, "sysex F0 41 | channel 90 3C 01"},
     {"an F0 cuts a SysEx", {0xF0, 0x41, 0xF0, 0x43, 0xF7}, "sysex F0 41 | sysex F0 43 F7"},
@@ -116,14 +118,17 @@ TEST(MonitorStreamTest, LogsEverySysexWithItsKindVerdictAndText) {
       {Sysex(5, hello), "5\tin\tMT-32 display text\tvalid\tHELLO"},
       {{milliseconds{7}, EventKind::kChannel, programChange}, ""},
       {Sysex(9, hello), "9\tin\tMT-32 display text\tvalid; not shown: the program-change screen is up\tHELLO"},
-      {Sysex(3000, bad), "3000\tin\tMT-32 display text\tbad checksum (expected 6Ch); the unit reports a checksum "
-                         "error\tHELLO"},
-      {Sysex(3001, sysex::DisplayMessage("a\\b\x01")), "3001\tin\tMT-32 display text\tvalid; not shown: an error "
-                                                        "message is up\ta\\x5Cb\\x01"},
+      {Sysex(3000, bad),
+       "3000\tin\tMT-32 display text\tbad checksum (expected 6Ch); the unit reports a checksum "
+       "error\tHELLO"},
+      {Sysex(3001, sysex::DisplayMessage("a\\b\x01")),
+       "3001\tin\tMT-32 display text\tvalid; not shown: an error "
+       "message is up\ta\\x5Cb\\x01"},
       {Sysex(3002, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}), "3002\tin\tGS reset\tvalid\t"},
       {Sysex(3003, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x10, 0x00, 0x16, 0x50, 0x0A, 0xF7}),
        "3003\tin\tRoland DT1 to 10 00 16, 1 byte\tvalid\t"},
-      {Sysex(3004, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48}), "3004\tin\tMT-32 display text\tcut short\t"},
+      {Sysex(3004, {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48}),
+       "3004\tin\tMT-32 display text\tcut short\t"},
       {{milliseconds{3005}, EventKind::kSystem, {0xF8}}, ""},
   };
   for (const Expected& step : script) {

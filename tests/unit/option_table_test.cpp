@@ -161,8 +161,7 @@ TEST(OptionTable, HelpHasALineForEveryOption) {
     std::string head = row.letter != '\0' ? std::string("\n  -") + row.letter + ", --" : "\n      --";
     head += std::string(row.longName) + (row.argument.empty() ? "" : " " + std::string(row.argument));
     // The text beside it, or on the lines under a long one.
-    EXPECT_TRUE(help.find(head + "  ") != std::string::npos || help.find(head + "\n ") != std::string::npos)
-        << head;
+    EXPECT_TRUE(help.find(head + "  ") != std::string::npos || help.find(head + "\n ") != std::string::npos) << head;
   }
 }
 

@@ -88,9 +88,9 @@ TEST(Screen, EveryOperationRejectsArgumentsOutOfRange) {
   EXPECT_EQ(AddressOf(calls[5].second), kSetCursorLinesAddress);
   EXPECT_EQ(AddressOf(calls[7].second), kSetColorsAddress);
   EXPECT_EQ(AddressOf([&] { screen.MoveCursor(std::nullopt, 99); }), kMoveCursorAddress);
-  for (const auto& call : std::vector<std::function<void()>>{
-           [&] { screen.SetTextRegion(25, 25); }, [&] { screen.SetCursorLines(31, 0); },
-           [&] { screen.SetColors(31, 15); }, [&] { screen.ShowCursor(1); }})
+  for (const auto& call :
+       std::vector<std::function<void()>>{[&] { screen.SetTextRegion(25, 25); }, [&] { screen.SetCursorLines(31, 0); },
+                                          [&] { screen.SetColors(31, 15); }, [&] { screen.ShowCursor(1); }})
     EXPECT_EQ(FailureOf(call), 0);
 }
 

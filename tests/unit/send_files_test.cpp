@@ -47,8 +47,7 @@ TEST(SendFiles, FilesGiveTheirMessagesWholeByTheirContent) {
     std::vector<Bytes> messages;
   } cases[] = {
       {"a raw file", "two.syx", Join({kHello, kHi}), {kHello, kHi}},
-      {"bytes between the messages are left out", "junk.syx", Join({{0x90, 0x40}, kHello, {0x00}, kHi}),
-       {kHello, kHi}},
+      {"bytes between the messages are left out", "junk.syx", Join({{0x90, 0x40}, kHello, {0x00}, kHi}), {kHello, kHi}},
       {"a Standard MIDI File", "titles.mid", sysex::SysexSequenceFile({kHi, kHello}, 40), {kHi, kHello}},
       {"a Standard MIDI File named .syx", "titles.syx", sysex::SysexSequenceFile({kHello}, 40), {kHello}},
       {"raw bytes named .mid", "raw.mid", kHi, {kHi}},
@@ -77,13 +76,20 @@ TEST(SendFiles, AMessageThatIsNotValidStopsTheRunUnlessForced) {
     std::string error;
     std::vector<Bytes> forced;  // what -f sends
   } cases[] = {
-      {"a bad checksum", Join({kHello, kBadChecksum}), "f.syx, message 2: checksum bad (expected 4F)" + nothingSent,
+      {"a bad checksum",
+       Join({kHello, kBadChecksum}),
+       "f.syx, message 2: checksum bad (expected 4F)" + nothingSent,
        {kHello, kBadChecksum}},
-      {"a message cut by the next", Join({cut, kHi}),
-       "f.syx, message 1: missing F7: the F0 at byte 4 starts another message" + nothingSent, {cut, kHi}},
-      {"a message cut by the file's end", Join({kHi, cut}), "f.syx, message 2: missing F7: the file ends first" + nothingSent,
+      {"a message cut by the next",
+       Join({cut, kHi}),
+       "f.syx, message 1: missing F7: the F0 at byte 4 starts another message" + nothingSent,
+       {cut, kHi}},
+      {"a message cut by the file's end",
+       Join({kHi, cut}),
+       "f.syx, message 2: missing F7: the file ends first" + nothingSent,
        {kHi, cut}},
-      {"a data byte above 7Fh in a MIDI file", highByte,
+      {"a data byte above 7Fh in a MIDI file",
+       highByte,
        "f.syx, message 1: the data byte 80h at byte " + std::to_string(highByte.size() - 8) + " is above 7Fh" +
            nothingSent,
        {Join({Bytes(kHi.begin(), kHi.begin() + 8), {0x80, 0x49, 0x4F, 0xF7}})}},
@@ -106,8 +112,7 @@ TEST(SendFiles, AFileWithNothingToSendStopsTheRunEvenForced) {
   } cases[] = {
       {"an empty file", {}, "f holds no System Exclusive message; nothing sent"},
       {"bytes that are no message", {0x90, 0x40, 0x7F}, "f holds no System Exclusive message; nothing sent"},
-      {"a MIDI file without System Exclusive events",
-       Join({sysex::Header(0, 1, 96), sysex::Track(sysex::kEndOfTrack)}),
+      {"a MIDI file without System Exclusive events", Join({sysex::Header(0, 1, 96), sysex::Track(sysex::kEndOfTrack)}),
        "f holds no System Exclusive message; nothing sent"},
       {"a MIDI file cut short", Join({sysex::Header(0, 2, 96), sysex::Track(sysex::kEndOfTrack)}),
        "f cannot be read as a MIDI file: the file ends after 1 of its 2 tracks; nothing sent"},
@@ -159,7 +164,10 @@ TEST(SendFiles, MessagesGoOutTheIntervalOrTheirWireTimeApart) {
     double endsAt;
   } cases[] = {
       {"40 ms", 40ms, {kHello, kHi, thirty}, {0.0, 0.040, 0.080}, 0.120},
-      {"0 ms: 30 bytes take 9.6 ms, 12 bytes 3.84 ms", 0ms, {thirty, thirty, kHi, kHi}, {0.0, 0.0096, 0.0192, 0.02304},
+      {"0 ms: 30 bytes take 9.6 ms, 12 bytes 3.84 ms",
+       0ms,
+       {thirty, thirty, kHi, kHi},
+       {0.0, 0.0096, 0.0192, 0.02304},
        0.02688},
       {"5 ms: more than 12 bytes take, less than 30 do", 5ms, {kHi, thirty, kHi}, {0.0, 0.005, 0.0146}, 0.0196},
   };

@@ -250,7 +250,8 @@ const std::vector<ReportCase>& ReportCases() {
        "--pad it goes as typed\n"
        "gs.syx: 1 message, valid\n",
        true},
-      {"a GS display text shorter than 32, its own signs plain", "short-gs.syx",
+      {"a GS display text shorter than 32, its own signs plain",
+       "short-gs.syx",
        {0xF0, 0x41, 0x11, 0x45, 0x12, 0x10, 0x00, 0x00, 0x5C, 0x7E, 0x7F, 0x41, 0x56, 0xF7},
        "short-gs.syx\n"
        "  message 1 at byte 0: 14 bytes, valid\n"
@@ -312,8 +313,11 @@ const std::vector<ReportCase>& ReportCases() {
            CornersDrawn() + "corners.syx: 1 message, valid\n",
        true},
       {"dot pictures: a bad checksum, and one byte short", "pictures.syx",
-       Join({Bytes(kCornersPicture.begin(), kCornersPicture.end() - 2), {0x2E, 0xF7},
-             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, Bytes(63, 0x00), {0x6F, 0xF7}}),
+       Join({Bytes(kCornersPicture.begin(), kCornersPicture.end() - 2),
+             {0x2E, 0xF7},
+             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00},
+             Bytes(63, 0x00),
+             {0x6F, 0xF7}}),
        "pictures.syx\n"
        "  message 1 at byte 0: 74 bytes, not valid\n"
        "    bytes      F0 41 10 45 12 10 01 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 10 ... 00 10 2E F7\n"
@@ -326,16 +330,16 @@ const std::vector<ReportCase>& ReportCases() {
        "    checksum   bad (expected 2F)\n" +
            CornersDrawn("  a unit refuses it: checksum bad (expected 2F)") +
            "  message 2 at byte 74: 73 bytes, valid\n"
-       "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
-       "    maker      Roland (41h)\n"
-       "    device ID  10h (unit 17)\n"
-       "    model      SC-55 display (45h)\n"
-       "    command    DT1 (12h)\n"
-       "    address    10 01 00 (dot picture)\n"
-       "    data       63 bytes\n"
-       "    checksum   ok\n"
-       "    picture    not drawn: a dot picture has 64 bytes of data\n"
-       "pictures.syx: 2 messages, 1 not valid\n",
+           "    bytes      F0 41 10 45 12 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ... 00 00 6F F7\n"
+           "    maker      Roland (41h)\n"
+           "    device ID  10h (unit 17)\n"
+           "    model      SC-55 display (45h)\n"
+           "    command    DT1 (12h)\n"
+           "    address    10 01 00 (dot picture)\n"
+           "    data       63 bytes\n"
+           "    checksum   ok\n"
+           "    picture    not drawn: a dot picture has 64 bytes of data\n"
+           "pictures.syx: 2 messages, 1 not valid\n",
        false},
       {"a zero-length raw file", "EMPTY.SYX", {}, "EMPTY.SYX\nEMPTY.SYX: no System Exclusive message\n", false},
       {"only junk",
@@ -435,7 +439,8 @@ TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
        "    picture    not drawn: a display bitmap has 48 bytes of data\n"
        "xg-short.syx: 1 message, valid\n",
        true},
-      {"empty XG and SC-55 texts", "empty.syx",
+      {"empty XG and SC-55 texts",
+       "empty.syx",
        {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0xF7, 0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x70, 0xF7},
        "empty.syx\n"
        "  message 1 at byte 0: 8 bytes, not valid\n"
@@ -458,7 +463,9 @@ TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
        "    problem    empty: no text, and receivers refuse the message; --pad sends blanks\n"
        "empty.syx: 2 messages, 2 not valid\n",
        false},
-      {"a checksum of 00h", "zero.syx", {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x70, 0x00, 0xF7},
+      {"a checksum of 00h",
+       "zero.syx",
+       {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x70, 0x00, 0xF7},
        "zero.syx\n"
        "  message 1 at byte 0: 11 bytes, valid\n"
        "    bytes      F0 41 10 45 12 10 00 00 70 00 F7\n"
@@ -475,9 +482,10 @@ TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
        "    warning    some receivers refuse a checksum of 00h; add or change a character\n"
        "zero.syx: 1 message, valid\n",
        true},
-      {"a GS reset, and one a byte too long", "resets.syx",
-       {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7,
-        0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x00, 0x41, 0xF7},
+      {"a GS reset, and one a byte too long",
+       "resets.syx",
+       {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7, 0xF0,
+        0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x00, 0x41, 0xF7},
        "resets.syx\n"
        "  message 1 at byte 0: 11 bytes, valid\n"
        "    bytes      F0 41 10 42 12 40 00 7F 00 41 F7\n"
@@ -502,7 +510,9 @@ TEST(ShowReport, TheOtherDisplaysAndTheControlMessages) {
        "    problem    it has 12 bytes; the message has 11 bytes\n"
        "resets.syx: 2 messages, 1 not valid\n",
        false},
-      {"a 7Dh synth command, and one of a wrong value", "synth.syx", {0xF0, 0x7D, 0x03, 0x01, 0xF7, 0xF0, 0x7D, 0x03, 0x05, 0xF7},
+      {"a 7Dh synth command, and one of a wrong value",
+       "synth.syx",
+       {0xF0, 0x7D, 0x03, 0x01, 0xF7, 0xF0, 0x7D, 0x03, 0x05, 0xF7},
        "synth.syx\n"
        "  message 1 at byte 0: 5 bytes, valid\n"
        "    bytes      F0 7D 03 01 F7\n"
@@ -553,18 +563,21 @@ TEST(ShowReport, NamesEveryKind) {
 // gives the report of the raw file.
 TEST(ShowReport, HexTextIsReadAsItsBytes) {
   const std::string hex = HexBytes(kHello) + "\n";
-  const std::string commented = "# the title, as a forum has it\n# (two comment lines)\n0xF0, 0x41, 0x10, 0x16, 0x12,"
-                                " 0x20, 0x00, 0x00,\n0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7\n";
+  const std::string commented =
+      "# the title, as a forum has it\n# (two comment lines)\n0xF0, 0x41, 0x10, 0x16, 0x12,"
+      " 0x20, 0x00, 0x00,\n0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7\n";
   ExpectReports({
-      {"-x output", "hello.txt", Bytes(hex.begin(), hex.end()), "hello.txt\n" + kHelloText + "hello.txt: 1 message, valid\n",
-       true},
+      {"-x output", "hello.txt", Bytes(hex.begin(), hex.end()),
+       "hello.txt\n" + kHelloText + "hello.txt: 1 message, valid\n", true},
       {"commented, with 0x and commas", "hello.syx", Bytes(commented.begin(), commented.end()),
        "hello.syx\n" + kHelloText + "hello.syx: 1 message, valid\n", true},
-      {"a stray character", "bad.txt", {'F', '0', ' ', '4', '1', '\n', '1', 'G'},
-       "bad.txt\nbad.txt: no System Exclusive message; the rest cannot be read\n", false,
+      {"a stray character",
+       "bad.txt",
+       {'F', '0', ' ', '4', '1', '\n', '1', 'G'},
+       "bad.txt\nbad.txt: no System Exclusive message; the rest cannot be read\n",
+       false,
        "line 2, column 2: 'G' is not a hexadecimal digit"},
-      {"a stray character after a message", "after.txt",
-       Join({Bytes(hex.begin(), hex.end()), {'x'}}),
+      {"a stray character after a message", "after.txt", Join({Bytes(hex.begin(), hex.end()), {'x'}}),
        "after.txt\n" + kHelloText + "after.txt: 1 message, valid; the rest cannot be read\n", false,
        "line 2, column 1: 'x' is not a hexadecimal digit"},
   });
@@ -589,7 +602,8 @@ TEST(ReportWriter, EveryWriteHasItsRoom) {
     w.PutHexByte(0x0A);
     w.PutSeconds(1.25);
   }
-  std::string expected = "head " + name + " 18446744073709551615 " + HexBytes(bytes) + std::string(9000, '-') + "0Ah1.250";
+  std::string expected =
+      "head " + name + " 18446744073709551615 " + HexBytes(bytes) + std::string(9000, '-') + "0Ah1.250";
   EXPECT_EQ(text.view(), expected);
   // Cleared, the room is kept and written from its start.
   text.clear();
@@ -617,14 +631,15 @@ TEST(ShowReport, FilesAreReadByWhatTheyHold) {
       {"a MIDI file named .kar", "song.kar", kHiSong, HiSongText("song.kar"), true},
       {"a MIDI file without extension", "song", kHiSong, HiSongText("song"), true},
       {"a MIDI file named .syx", "song.syx", kHiSong, HiSongText("song.syx"), true},
-      {"raw SysEx without extension", "hello", kHello,
-       "hello\n" + kHelloText + "hello: 1 message, valid\n", true},
+      {"raw SysEx without extension", "hello", kHello, "hello\n" + kHelloText + "hello: 1 message, valid\n", true},
       {"raw SysEx named .mid", "hello.mid", kHello, "", false,
        "not a Standard MIDI File: it does not start with \"MThd\""},
       {"zeros named .MIDI", "zero.MIDI", Bytes(64, 0), "", false,
        "not a Standard MIDI File: it does not start with \"MThd\""},
       {"three bytes named .mid", "short.mid", {'M', 'T', 'h'}, "", false, "not a Standard MIDI File: it is too short"},
-      {"three bytes of MThd named .syx", "short.syx", {'M', 'T', 'h'},
+      {"three bytes of MThd named .syx",
+       "short.syx",
+       {'M', 'T', 'h'},
        "short.syx\n  junk at byte 0: 3 bytes: 4D 54 68\nshort.syx: no System Exclusive message; 3 bytes between "
        "messages ignored\n",
        false},
@@ -646,8 +661,7 @@ TEST(ShowReport, AFaultIsSaidApartFromTheReport) {
        false, "byte F1h at byte 37 is not an event"},
       {"format 2", "f2.mid", Join({Header(2, 1, 96), Track(kEndOfTrack)}), "", false,
        "it is a format 2 file; only formats 0 and 1 are read"},
-      {"a header of 5 bytes", "h5.mid", Chunk("MThd", {0, 0, 0, 1, 0}), "", false,
-       "its header is 5 bytes long, not 6"},
+      {"a header of 5 bytes", "h5.mid", Chunk("MThd", {0, 0, 0, 1, 0}), "", false, "its header is 5 bytes long, not 6"},
   });
 }
 
@@ -655,9 +669,8 @@ TEST(ShowReport, AFaultIsSaidApartFromTheReport) {
 TEST(ShowReport, TheSummarySaysWhatWasIgnored) {
   ExpectReports({
       {"seven bytes between two messages", "junk.syx", Join({kHello, {1, 2, 3, 4, 5, 6, 7}, kHi}),
-       "junk.syx\n" + kHelloText +
-           "  junk at byte 15: 7 bytes: 01 02 03 04 05 06 07\n" + HiText("message 2 at byte 22") +
-           "junk.syx: 2 messages, all valid; 7 bytes between messages ignored\n",
+       "junk.syx\n" + kHelloText + "  junk at byte 15: 7 bytes: 01 02 03 04 05 06 07\n" +
+           HiText("message 2 at byte 22") + "junk.syx: 2 messages, all valid; 7 bytes between messages ignored\n",
        true},
       // FA and FC in two F7 events with a delta time between: two bytes, not
       // the span from the first to the last.
@@ -678,8 +691,7 @@ TEST(ShowReport, RepeatedMessagesAreReportedInFull) {
   const auto part = [](const Bytes& message, std::size_t number, std::size_t offset) {
     std::string alone = Show("x.syx", message).text;
     alone = alone.substr(alone.find('\n') + 1, alone.rfind("x.syx:") - alone.find('\n') - 1);
-    return "  message " + std::to_string(number) + " at byte " + std::to_string(offset) +
-           alone.substr(alone.find(':'));
+    return "  message " + std::to_string(number) + " at byte " + std::to_string(offset) + alone.substr(alone.find(':'));
   };
   EXPECT_EQ(Show("again.syx", Join({kHello, olleh, kHello, kHello, olleh})).text,
             "again.syx\n" + part(kHello, 1, 0) + part(olleh, 2, 15) + part(kHello, 3, 30) + part(kHello, 4, 45) +
@@ -752,7 +764,8 @@ TEST(ShowReport, DotPictureIsDrawnBackToTheSameDots) {
     const char* name;
     DotPicture picture;
   } cases[] = {
-      {"corners", PictureWhere([](std::size_t r, std::size_t c) { return (r == 0 || r == 15) && (c == 0 || c == 15); })},
+      {"corners",
+       PictureWhere([](std::size_t r, std::size_t c) { return (r == 0 || r == 15) && (c == 0 || c == 15); })},
       {"diagonal", PictureWhere([](std::size_t r, std::size_t c) { return r == c; })},
       {"the other diagonal", PictureWhere([](std::size_t r, std::size_t c) { return r + c == 15; })},
       {"checkerboard", PictureWhere([](std::size_t r, std::size_t c) { return (r + c) % 2 == 0; })},

@@ -431,8 +431,9 @@ TEST(SongInsertion, NoMessageGoesIntoASysexSentInPieces) {
 // The ticks of the messages of a song with a note at tick 0 and another at 4000.
 std::vector<std::uint64_t> MessageTicks(std::uint16_t division, const Bytes& tempoMap, std::size_t count,
                                         unsigned intervalMs, std::vector<double>* seconds) {
-  const Bytes song = Join({Header(0, 1, division),
-                           Track(Join({tempoMap, {0x00, 0x90, 0x3C, 0x40}, {0x9F, 0x20, 0x80, 0x3C, 0x00}, kEndOfTrack}))});
+  const Bytes song =
+      Join({Header(0, 1, division),
+            Track(Join({tempoMap, {0x00, 0x90, 0x3C, 0x40}, {0x9F, 0x20, 0x80, 0x3C, 0x00}, kEndOfTrack}))});
   const SongInsertion result = AddMessagesToSong(song, std::vector<Bytes>(count, kHi), intervalMs);
   EXPECT_EQ(result.error, "");
   std::vector<std::uint64_t> ticks;
@@ -585,23 +586,25 @@ const std::string kHelloHex = "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 6C F7";
 const std::string kHiHex = "F0 41 10 16 12 20 00 00 48 49 4F F7";
 
 TEST(SongInsertionWithMido, ASongTitledTwiceKeepsOneTitle) {
-  const Bytes song = Join({Header(1, 2, 96), Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack})),
-                           Track(Join({{0x00, 0xC0, 0x05}, {0x60, 0x90, 0x3C, 0x40}, {0x60, 0x3C, 0x00}, kEndOfTrack}))});
+  const Bytes song =
+      Join({Header(1, 2, 96), Track(Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack})),
+            Track(Join({{0x00, 0xC0, 0x05}, {0x60, 0x90, 0x3C, 0x40}, {0x60, 0x3C, 0x00}, kEndOfTrack}))});
   // The first title ends the first track at tick 8, where the second message went.
   const SongInsertion once = AddMessagesToSong(song, {kHello, kHi}, 40);
   ASSERT_EQ(once.error, "");
   const SongInsertion twice = AddMessagesToSong(once.song, {kPaddedHello}, 40);
   EXPECT_EQ(twice.replaced, 2u);
-  EXPECT_EQ(DumpWithMido(twice.song),
-            "type 1 tracks 2 ticks_per_beat 96\n"
-            "track 0 tick 0 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n"
-            "track 0 tick 0 meta set_tempo 500000\n"
-            "track 0 tick 8 meta end_of_track\n"
-            "track 1 tick 0 C0 05\n"
-            "track 1 tick 96 90 3C 40\n"
-            "track 1 tick 192 90 3C 00\n"
-            "track 1 tick 192 meta end_of_track\n"
-            "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n");
+  EXPECT_EQ(
+      DumpWithMido(twice.song),
+      "type 1 tracks 2 ticks_per_beat 96\n"
+      "track 0 tick 0 F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n"
+      "track 0 tick 0 meta set_tempo 500000\n"
+      "track 0 tick 8 meta end_of_track\n"
+      "track 1 tick 0 C0 05\n"
+      "track 1 tick 96 90 3C 40\n"
+      "track 1 tick 192 90 3C 00\n"
+      "track 1 tick 192 meta end_of_track\n"
+      "play 0.0000 s F0 41 10 16 12 20 00 00 48 45 4C 4C 4F 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 0C F7\n");
 }
 
 TEST(SongInsertionWithMido, AFirstTrackOfTempoEndingAtTickZeroTakesTheMessagesBeforeItsEnd) {
@@ -610,17 +613,28 @@ TEST(SongInsertionWithMido, AFirstTrackOfTempoEndingAtTickZeroTakesTheMessagesBe
                            Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x3C, 0x00}, kEndOfTrack}))});
   EXPECT_EQ(MidoAfterInsertion(song, {kHello, kHi, kHello}),
             "type 1 tracks 2 ticks_per_beat 96\n"
-            "track 0 tick 0 " + kHelloHex + "\n"
-            "track 0 tick 0 meta set_tempo 600000\n"
-            "track 0 tick 7 " + kHiHex + "\n"
-            "track 0 tick 14 " + kHelloHex + "\n"
-            "track 0 tick 14 meta end_of_track\n"
-            "track 1 tick 0 90 3C 40\n"
-            "track 1 tick 96 90 3C 00\n"
-            "track 1 tick 96 meta end_of_track\n"
-            "play 0.0000 s " + kHelloHex + "\n"
-            "play 0.0437 s " + kHiHex + "\n"
-            "play 0.0875 s " + kHelloHex + "\n");
+            "track 0 tick 0 " +
+                kHelloHex +
+                "\n"
+                "track 0 tick 0 meta set_tempo 600000\n"
+                "track 0 tick 7 " +
+                kHiHex +
+                "\n"
+                "track 0 tick 14 " +
+                kHelloHex +
+                "\n"
+                "track 0 tick 14 meta end_of_track\n"
+                "track 1 tick 0 90 3C 40\n"
+                "track 1 tick 96 90 3C 00\n"
+                "track 1 tick 96 meta end_of_track\n"
+                "play 0.0000 s " +
+                kHelloHex +
+                "\n"
+                "play 0.0437 s " +
+                kHiHex +
+                "\n"
+                "play 0.0875 s " +
+                kHelloHex + "\n");
 }
 
 TEST(SongInsertionWithMido, GapsAreNeverShorterThanTheInterval) {
@@ -653,22 +667,29 @@ TEST(SongInsertionWithMido, AGsResetAtTickZeroPlaysBeforeTheTitle) {
   const std::string reset = "F0 41 10 42 12 40 00 7F 00 41 F7";
   EXPECT_EQ(MidoAfterInsertion(song, {kHello}),
             "type 0 tracks 1 ticks_per_beat 96\n"
-            "track 0 tick 0 " + reset + "\n"
-            "track 0 tick 0 " + kHelloHex + "\n"
-            "track 0 tick 0 C0 05\n"
-            "track 0 tick 0 90 3C 40\n"
-            "track 0 tick 96 80 3C 00\n"
-            "track 0 tick 96 meta end_of_track\n"
-            "play 0.0000 s " + reset + "\n"
-            "play 0.0000 s " + kHelloHex + "\n");
+            "track 0 tick 0 " +
+                reset +
+                "\n"
+                "track 0 tick 0 " +
+                kHelloHex +
+                "\n"
+                "track 0 tick 0 C0 05\n"
+                "track 0 tick 0 90 3C 40\n"
+                "track 0 tick 96 80 3C 00\n"
+                "track 0 tick 96 meta end_of_track\n"
+                "play 0.0000 s " +
+                reset +
+                "\n"
+                "play 0.0000 s " +
+                kHelloHex + "\n");
 }
 
 // Titles for two and three models in one song, one run after another, read
 // back by mido: each run keeps the other models' titles, and its first
 // message follows the last title that stays.
 TEST(SongInsertionWithMido, TwoAndThreeModelsInOneSong) {
-  const Bytes song = Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x00},
-                                                         kEndOfTrack}))});
+  const Bytes song =
+      Join({Header(0, 1, 96), Track(Join({{0x00, 0x90, 0x3C, 0x40}, {0x60, 0x80, 0x3C, 0x00}, kEndOfTrack}))});
   const std::string sc55 = HexBytes(kNewSc55);
   const std::string xg = HexBytes(kNewXg);
   const SongInsertion mt32Run = AddMessagesToSong(song, {kHello}, 40);
@@ -678,28 +699,46 @@ TEST(SongInsertionWithMido, TwoAndThreeModelsInOneSong) {
   EXPECT_EQ(sc55Run.replaced, 0u);
   EXPECT_EQ(DumpWithMido(sc55Run.song),
             "type 0 tracks 1 ticks_per_beat 96\n"
-            "track 0 tick 0 " + kHelloHex + "\n"
-            "track 0 tick 0 " + sc55 + "\n"
-            "track 0 tick 0 90 3C 40\n"
-            "track 0 tick 96 80 3C 00\n"
-            "track 0 tick 96 meta end_of_track\n"
-            "play 0.0000 s " + kHelloHex + "\n"
-            "play 0.0000 s " + sc55 + "\n");
+            "track 0 tick 0 " +
+                kHelloHex +
+                "\n"
+                "track 0 tick 0 " +
+                sc55 +
+                "\n"
+                "track 0 tick 0 90 3C 40\n"
+                "track 0 tick 96 80 3C 00\n"
+                "track 0 tick 96 meta end_of_track\n"
+                "play 0.0000 s " +
+                kHelloHex +
+                "\n"
+                "play 0.0000 s " +
+                sc55 + "\n");
   // The SC-55's title again, and the XG's: the MT-32's stays.
   const SongInsertion again = AddMessagesToSong(sc55Run.song, {kNewSc55, kNewXg}, 40);
   ASSERT_EQ(again.error, "");
   EXPECT_EQ(again.replaced, 1u);
   EXPECT_EQ(DumpWithMido(again.song),
             "type 0 tracks 1 ticks_per_beat 96\n"
-            "track 0 tick 0 " + kHelloHex + "\n"
-            "track 0 tick 0 " + sc55 + "\n"
-            "track 0 tick 0 90 3C 40\n"
-            "track 0 tick 8 " + xg + "\n"
-            "track 0 tick 96 80 3C 00\n"
-            "track 0 tick 96 meta end_of_track\n"
-            "play 0.0000 s " + kHelloHex + "\n"
-            "play 0.0000 s " + sc55 + "\n"
-            "play 0.0417 s " + xg + "\n");
+            "track 0 tick 0 " +
+                kHelloHex +
+                "\n"
+                "track 0 tick 0 " +
+                sc55 +
+                "\n"
+                "track 0 tick 0 90 3C 40\n"
+                "track 0 tick 8 " +
+                xg +
+                "\n"
+                "track 0 tick 96 80 3C 00\n"
+                "track 0 tick 96 meta end_of_track\n"
+                "play 0.0000 s " +
+                kHelloHex +
+                "\n"
+                "play 0.0000 s " +
+                sc55 +
+                "\n"
+                "play 0.0417 s " +
+                xg + "\n");
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ long OtherThreadSwitches() {
     if (task.path().filename() == self) continue;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("voluntary_ctxt_switches:") ||
-          line.starts_with("nonvoluntary_ctxt_switches:")) {
+      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
         total += std::stol(line.substr(line.find(':') + 1));
       }
     }
@@ -124,9 +123,8 @@ class SoundSpeakerTest : public ::testing::Test {
 TEST_F(SoundSpeakerTest, SwitchesPitchAtEachToneEndAndStopsAfterTheLast) {
   SpeakerOutput output(speaker_.Seam());
   const double queuedAt = SteadySeconds();
-  const std::vector<ScheduledTone> tones = {
-      Queue(output, 1000, 0.030), Queue(output, 800, 0.040), Queue(output, 0, 0.020),
-      Queue(output, 1000, 0.020)};
+  const std::vector<ScheduledTone> tones = {Queue(output, 1000, 0.030), Queue(output, 800, 0.040),
+                                            Queue(output, 0, 0.020), Queue(output, 1000, 0.020)};
   ASSERT_TRUE(speaker_.WaitForCalls(5, 3000ms));
   std::this_thread::sleep_for(50ms);  // nothing may follow the final stop
 
@@ -135,8 +133,7 @@ TEST_F(SoundSpeakerTest, SwitchesPitchAtEachToneEndAndStopsAfterTheLast) {
   // Each call comes when the tone before it ends: never early, and late only
   // by scheduling delay (generous for a loaded or sanitized build).
   const double late = 0.050;
-  const std::vector<double> due = {queuedAt, tones[0].end, tones[1].end, tones[2].end,
-                                   tones[3].end};
+  const std::vector<double> due = {queuedAt, tones[0].end, tones[1].end, tones[2].end, tones[3].end};
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_GE(calls[i].at, due[i] - 1e-4) << "call " << i << " came early";
     EXPECT_LE(calls[i].at, due[i] + late) << "call " << i << " came late";
@@ -186,8 +183,10 @@ TEST(SoundSpeakerProbeTest, TerminalsThatAreNoVirtualConsoleHaveNoSpeaker) {
   const struct {
     const char* name;
     int fd;
-  } cases[] = {{"no descriptor", -1},         {"pipe", pipeFds[0]},
-               {"pseudo-terminal", ptySlave}, {"pseudo-terminal master", ptyMaster},
+  } cases[] = {{"no descriptor", -1},
+               {"pipe", pipeFds[0]},
+               {"pseudo-terminal", ptySlave},
+               {"pseudo-terminal master", ptyMaster},
                {"/dev/null", devNull}};
   for (const auto& c : cases) EXPECT_FALSE(ConsoleSpeakerAvailable(c.fd)) << c.name;
 
@@ -222,11 +221,11 @@ TEST(SoundWaveTest, ToneLengthsRoundToWholeSamples) {
     unsigned rate;
     std::uint64_t samples;
   } cases[] = {
-      {0.1, 48000, 264},         // 263.74
-      {0.3, 48000, 791},         // 791.21
-      {1.0 / 44.0, 48000, 60},   // the shortest audible tone, 59.94
-      {0.1, 44100, 242},         // 242.31
-      {18.2, 44100, 44100},      // one second
+      {0.1, 48000, 264},        // 263.74
+      {0.3, 48000, 791},        // 791.21
+      {1.0 / 44.0, 48000, 60},  // the shortest audible tone, 59.94
+      {0.1, 44100, 242},        // 242.31
+      {18.2, 44100, 44100},     // one second
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ToneSampleCount(c.ticks / kClockTicksPerSecond, c.rate), c.samples)
@@ -333,9 +332,7 @@ int ChildFailure(const std::string& why) {
   return 1;
 }
 
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
+void WriteText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 std::vector<std::int16_t> ReadSamples(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -365,9 +362,11 @@ class SoundAlsaTest : public ::testing::Test {
               "pcm.!default {\n"
               "  type file\n"
               "  slave.pcm \"null\"\n"
-              "  file \"" + raw.string() + "\"\n"
-              "  format \"raw\"\n"
-              "}\n");
+              "  file \"" +
+                  raw.string() +
+                  "\"\n"
+                  "  format \"raw\"\n"
+                  "}\n");
     return config;
   }
 
@@ -385,9 +384,7 @@ TEST_F(SoundAlsaTest, PlaysTheEntryPairGaplessAsSquareWaves) {
   const ChildResult child = RunInChild([&] {
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     bool rang = false;
-    AlsaOutput output("default", [&rang] {
-      return std::make_unique<BellOutput>([&rang] { rang = true; });
-    });
+    AlsaOutput output("default", [&rang] { return std::make_unique<BellOutput>([&rang] { rang = true; }); });
     if (!output.AwaitOpen()) return ChildFailure("the file device did not open");
     ToneQueue queue;
     output.Queue(queue.Append(SteadySeconds(), 1000, firstSeconds));
@@ -488,8 +485,7 @@ TEST_F(SoundAlsaTest, FallsBackSilentlyWhenNoDeviceOpens) {
       output->Queue(queue.Append(SteadySeconds(), 1000, 0.010));
       output->Queue(queue.Append(SteadySeconds(), 800, 0.010));
       if (c.consoleSpeaker) {
-        if (!speaker.WaitForCalls(3, 3000ms) ||
-            speaker.Divisors() != std::vector<int>{1193, 1491, 0}) {
+        if (!speaker.WaitForCalls(3, 3000ms) || speaker.Divisors() != std::vector<int>{1193, 1491, 0}) {
           return ChildFailure("the speaker did not play the pair");
         }
         if (bells != 0) return ChildFailure("the bell rang on a virtual console");
@@ -569,9 +565,7 @@ TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningRingsOnTheProgramThreadOnceTheOpenFa
       const std::unique_ptr<SoundOutput> output = MakeSoundOutput(setup);
       ToneQueue queue;
       output->Queue(queue.Append(SteadySeconds(), 1000, 0.010));
-      {
-        std::ofstream(config) << "pcm.!default { type hw card 99 }\n";
-      }
+      { std::ofstream(config) << "pcm.!default { type hw card 99 }\n"; }
       if (dynamic_cast<AlsaOutput&>(*output).AwaitOpen()) return ChildFailure("the device opened");
       if (bells != 0) return ChildFailure("the bell rang off the program's thread");
       if (c.nextFrequency >= 0) {
@@ -613,8 +607,7 @@ TEST_F(SoundAlsaTest, ToneQueuedWhileOpeningPlaysOnceTheDeviceWorks) {
   });
   ASSERT_EQ(child.exitCode, 0) << child.standardError;
   const std::vector<std::int16_t> samples = ReadSamples(raw);
-  EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }),
-            264);
+  EXPECT_EQ(std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }), 264);
 }
 
 #endif  // GLOWPAD_HAVE_ALSA

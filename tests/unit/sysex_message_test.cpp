@@ -43,42 +43,59 @@ TEST(SysexMessage, MessageBytesForEachModel) {
       {"mt32: checksum below 10h", "[", {}, "F0 41 10 16 12 20 00 00 5B 05 F7"},
       {"mt32: checksum 00h", "00", {}, "F0 41 10 16 12 20 00 00 30 30 00 F7"},
       {"mt32: sum one past a multiple of 128", "a", {}, "F0 41 10 16 12 20 00 00 61 7F F7"},
-      {"mt32: twenty characters", "ABCDEFGHIJKLMNOPQRST", {},
+      {"mt32: twenty characters",
+       "ABCDEFGHIJKLMNOPQRST",
+       {},
        "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
       {"mt32: codes 80h..FEh kept as bytes", "\x80\xA4\xFE", {}, "F0 41 10 16 12 20 00 00 80 A4 FE 3E F7"},
-      {"mt32: twenty times FEh", std::string(20, '\xFE'), {},
+      {"mt32: twenty times FEh",
+       std::string(20, '\xFE'),
+       {},
        "F0 41 10 16 12 20 00 00 FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE FE 08 F7"},
       // The device ID is outside the checksum's sum.
       {"mt32: device 00", "HI", {.deviceId = 0x00}, "F0 41 00 16 12 20 00 00 48 49 4F F7"},
       {"mt32: device 1Fh", "HI", {.deviceId = 0x1F}, "F0 41 1F 16 12 20 00 00 48 49 4F F7"},
       {"mt32: --pad", "HELLO", {.pad = true}, "F0 41 10 16 12 20 00 00 48 45 4C 4C 4F" + Blanks(15) + " 0C F7"},
-      {"mt32: --pad keeps a full text", "ABCDEFGHIJKLMNOPQRST", {.pad = true},
+      {"mt32: --pad keeps a full text",
+       "ABCDEFGHIJKLMNOPQRST",
+       {.pad = true},
        "F0 41 10 16 12 20 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
       // GS display text: as typed, at most 32 characters; --pad pads to 32.
-      {"sc55: a short text as typed", "HELLO", {.model = kSc55Model},
-       "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7"},
+      {"sc55: a short text as typed", "HELLO", {.model = kSc55Model}, "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7"},
       {"sc55: empty", "", {.model = kSc55Model}, "F0 41 10 45 12 10 00 00 70 F7"},
-      {"sc55: 32 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", {.model = kSc55Model},
+      {"sc55: 32 characters",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
+       {.model = kSc55Model},
        "F0 41 10 45 12 10 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 "
        "32 33 34 35 62 F7"},
-      {"sc55: a longer text is cut to 32", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", {.model = kSc55Model},
+      {"sc55: a longer text is cut to 32",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
+       {.model = kSc55Model},
        "F0 41 10 45 12 10 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 "
        "32 33 34 35 62 F7"},
       {"sc55: checksum 00h", "p", {.model = kSc55Model}, "F0 41 10 45 12 10 00 00 70 00 F7"},
       {"sc55: device 00", "HI", {.deviceId = 0x00, .model = kSc55Model}, "F0 41 00 45 12 10 00 00 48 49 5F F7"},
-      {"sc55: --pad pads to 32", "HELLO", {.pad = true, .model = kSc55Model},
+      {"sc55: --pad pads to 32",
+       "HELLO",
+       {.pad = true, .model = kSc55Model},
        "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F" + Blanks(27) + " 1C F7"},
-      {"sc55: --pad with an empty text", "", {.pad = true, .model = kSc55Model},
+      {"sc55: --pad with an empty text",
+       "",
+       {.pad = true, .model = kSc55Model},
        "F0 41 10 45 12 10 00 00" + Blanks(32) + " 70 F7"},
       // XG display letters: no checksum, the device number in the low bits.
       {"xg: a short text", "HELLO", {.model = kXgModel}, "F0 43 10 4C 06 00 00 48 45 4C 4C 4F F7"},
       {"xg: empty", "", {.model = kXgModel}, "F0 43 10 4C 06 00 00 F7"},
-      {"xg: 32 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", {.model = kXgModel},
+      {"xg: 32 characters",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
+       {.model = kXgModel},
        "F0 43 10 4C 06 00 00 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 30 31 32 33 "
        "34 35 F7"},
       {"xg: device number 3", "HI", {.deviceId = 0x13, .model = kXgModel}, "F0 43 13 4C 06 00 00 48 49 F7"},
       {"xg: device number 15", "HI", {.deviceId = 0x1F, .model = kXgModel}, "F0 43 1F 4C 06 00 00 48 49 F7"},
-      {"xg: --pad pads to 32", "HI", {.pad = true, .model = kXgModel},
+      {"xg: --pad pads to 32",
+       "HI",
+       {.pad = true, .model = kXgModel},
        "F0 43 10 4C 06 00 00 48 49" + Blanks(30) + " F7"},
   };
   for (const MessageCase& c : cases) {
@@ -126,9 +143,12 @@ TEST(SysexMessage, EmptyTextIsRefusedWhereTheUnitHasNoDataForIt) {
     bool refused;
   };
   const Case cases[] = {
-      {"", {.model = kSc55Model}, true},       {"", {.model = kXgModel}, true},
-      {"", {.pad = true, .model = kSc55Model}, false}, {"", {.pad = true, .model = kXgModel}, false},
-      {"", {}, false},                         {"A", {.model = kXgModel}, false},
+      {"", {.model = kSc55Model}, true},
+      {"", {.model = kXgModel}, true},
+      {"", {.pad = true, .model = kSc55Model}, false},
+      {"", {.pad = true, .model = kXgModel}, false},
+      {"", {}, false},
+      {"A", {.model = kXgModel}, false},
       {" ", {.model = kSc55Model}, false},
   };
   for (const Case& c : cases) {
@@ -171,12 +191,9 @@ TEST(SysexMessage, EachDisplayRowIsFoundByItsKey) {
 }
 
 TEST(SysexMessage, FactoryDeviceIsTheDefault) {
-  EXPECT_EQ(DisplayMessage("HI"),
-            (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}));
-  EXPECT_EQ(DisplayFrame(),
-            (std::array<std::uint8_t, 9>{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xF7}));
-  EXPECT_EQ(DisplayFrame(0x1F),
-            (std::array<std::uint8_t, 9>{0xF0, 0x41, 0x1F, 0x16, 0x12, 0x20, 0x00, 0x00, 0xF7}));
+  EXPECT_EQ(DisplayMessage("HI"), (Bytes{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48, 0x49, 0x4F, 0xF7}));
+  EXPECT_EQ(DisplayFrame(), (std::array<std::uint8_t, 9>{0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0xF7}));
+  EXPECT_EQ(DisplayFrame(0x1F), (std::array<std::uint8_t, 9>{0xF0, 0x41, 0x1F, 0x16, 0x12, 0x20, 0x00, 0x00, 0xF7}));
 }
 
 TEST(SysexMessage, RolandChecksumOverAddressAndData) {
@@ -185,12 +202,8 @@ TEST(SysexMessage, RolandChecksumOverAddressAndData) {
     std::uint8_t checksum;
   };
   const Case cases[] = {
-      {{}, 0x00},
-      {{0x20, 0x00, 0x00}, 0x60},
-      {{0x40, 0x40}, 0x00},
-      {{0x7F}, 0x01},
-      {{0x80}, 0x00},
-      {{0xFF, 0xFF, 0xFF}, 0x03},  // past 255 the sum keeps counting
+      {{}, 0x00},     {{0x20, 0x00, 0x00}, 0x60}, {{0x40, 0x40}, 0x00}, {{0x7F}, 0x01},
+      {{0x80}, 0x00}, {{0xFF, 0xFF, 0xFF}, 0x03},  // past 255 the sum keeps counting
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RolandChecksum(c.addressAndData), c.checksum) << c.addressAndData.size() << " bytes";

@@ -124,7 +124,9 @@ const std::vector<StreamCase>& StreamCases() {
        {"message 0..6 size 6 end F7 maker 00 20 29 checksum not checked valid"}},
       {"a GS display text and a GS dot picture",
        Join({{0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x41, 0x2F, 0xF7},
-             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00}, Bytes(64, 0x00), {0x6F, 0xF7}}),
+             {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00},
+             Bytes(64, 0x00),
+             {0x6F, 0xF7}}),
        {"message 0..11 size 11 end F7 maker 41 device 10 model 45 command 12 address 10 00 00 data 1 checksum ok "
         "valid GS text",
         "message 11..85 size 74 end F7 maker 41 device 10 model 45 command 12 address 10 01 00 data 64 checksum ok "

@@ -59,13 +59,18 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
   const std::vector<Split> cases = {
       {"ABCDEF", kHead + "41 42 43 44 45 46 4B F7", ""},
       {"ABCDEFG", kHead + "41 42 43 44 45 46 47 04 ", "F7"},
-      {"ABCDEFGHIJKLMNOPQRST", kHead + "41 42 43 44 45 46 47 48 ",
-       "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
+      {"ABCDEFGHIJKLMNOPQRST", kHead + "41 42 43 44 45 46 47 48 ", "49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 0E F7"},
       // The longer messages of the other models: 16 bytes a line.
-      {"HELLO", "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20 ", blanks, "20 20 20 20 20 20 20 20 1C F7",
+      {"HELLO",
+       "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 20 20 20 ",
+       blanks,
+       "20 20 20 20 20 20 20 20 1C F7",
        {.pad = true, .model = sysex::Model::kSc55}},
       {"HELLO", "F0 41 10 45 12 10 00 00 48 45 4C 4C 4F 7C F7", "", "", {.model = sysex::Model::kSc55}},
-      {"HI", "F0 43 10 4C 06 00 00 48 49 20 20 20 20 20 20 20 ", blanks, "20 20 20 20 20 20 20 F7",
+      {"HI",
+       "F0 43 10 4C 06 00 00 48 49 20 20 20 20 20 20 20 ",
+       blanks,
+       "20 20 20 20 20 20 20 F7",
        {.pad = true, .model = sysex::Model::kXg}},
       {"ABCDEFGHI", "F0 43 10 4C 06 00 00 41 42 43 44 45 46 47 48 49 ", "F7", "", {.model = sysex::Model::kXg}},
   };
@@ -78,8 +83,7 @@ TEST(SysexView, ViewSplitsAfterSixteenBytes) {
     console.WriteText("Do you want to quit? ");
     ShowSysexView(console, state, sysex::Message(c.text, c.settings));
     const auto padded = [](const std::string& text) {
-      return text.empty() ? std::string(80, ' ')
-                          : "      " + text + std::string(80 - 6 - text.size(), ' ');
+      return text.empty() ? std::string(80, ' ') : "      " + text + std::string(80 - 6 - text.size(), ' ');
     };
     EXPECT_EQ(console.screen().RowText(14), padded("The SYSX message is:")) << c.text;
     EXPECT_EQ(console.screen().RowText(15), padded("")) << c.text;

@@ -21,8 +21,7 @@ const std::string kClear = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[H\x1b[2J";
 // The parameters of every SGR sequence in `bytes`, in order.
 std::vector<std::string> SgrParameters(const std::string& bytes) {
   std::vector<std::string> found;
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-       at = bytes.find("\x1b[", at + 1)) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
     const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
     if (end != std::string::npos && bytes[end] == 'm') found.push_back(bytes.substr(at + 2, end - at - 2));
   }
@@ -38,8 +37,7 @@ std::string Render(TerminalRenderer& renderer, const Screen& screen) {
 // The message prompt's situation: a black-on-grey field at row 12, columns
 // 28..47, holding "abcdefghijklmnopqrst", the visible underline cursor on it.
 struct FieldFixture {
-  explicit FieldFixture(int cursorColumn, TerminalTraits traits = kXterm)
-      : renderer(traits, kFit) {
+  explicit FieldFixture(int cursorColumn, TerminalTraits traits = kXterm) : renderer(traits, kFit) {
     screen.SetColors(0, 7);
     screen.MoveCursor(12, 28);
     screen.WriteText("abcdefghijklmnopqrst");
@@ -64,9 +62,17 @@ TEST(TerminalRendererTyping, EachChangeSendsOnlyWhatChanged) {
   };
   const Case cases[] = {
       {"overwrite mid-field: the character alone", 30,
-       [](Screen& s) { s.SetColors(0, 7); s.WriteText("X"); }, "X"},
+       [](Screen& s) {
+         s.SetColors(0, 7);
+         s.WriteText("X");
+       },
+       "X"},
       {"two characters in a row", 30,
-       [](Screen& s) { s.SetColors(0, 7); s.WriteText("XY"); }, "XY"},
+       [](Screen& s) {
+         s.SetColors(0, 7);
+         s.WriteText("XY");
+       },
+       "XY"},
       {"insert: the shifted tail, then back to the cursor", 29,
        [](Screen& s) {
          s.SetColors(0, 7);
@@ -100,21 +106,12 @@ TEST(TerminalRendererCursor, ChoosesTheCheapestMotion) {
   };
   // From row 12, column 30 ('c'), with the field's colours set.
   const Case cases[] = {
-      {12, 30, ""},
-      {12, 29, "\b"},
-      {12, 31, "c"},             // rewriting the shown character beats ESC [ C
-      {12, 33, "cde"},           // still shorter than ESC [ 3 C
-      {12, 34, "\x1b[4C"},       // as long: the sequence
-      {12, 20, "\x1b[10D"},
-      {12, 1, "\r"},
-      {12, 2, "\r\x1b[C"},       // column 1 is grey on black: no rewrite
-      {13, 30, "\n"},
-      {11, 30, "\x1b[A"},
-      {13, 1, "\n\r"},
-      {14, 30, "\x1b[2B"},
-      {20, 5, "\x1b[20;5H"},
-      {1, 1, "\x1b[H"},
-      {3, 30, "\x1b[9A"},
+      {12, 30, ""},          {12, 29, "\b"},     {12, 31, "c"},        // rewriting the shown character beats ESC [ C
+      {12, 33, "cde"},                                                 // still shorter than ESC [ 3 C
+      {12, 34, "\x1b[4C"},                                             // as long: the sequence
+      {12, 20, "\x1b[10D"},  {12, 1, "\r"},      {12, 2, "\r\x1b[C"},  // column 1 is grey on black: no rewrite
+      {13, 30, "\n"},        {11, 30, "\x1b[A"}, {13, 1, "\n\r"},     {14, 30, "\x1b[2B"},
+      {20, 5, "\x1b[20;5H"}, {1, 1, "\x1b[H"},   {3, 30, "\x1b[9A"},
   };
   for (const Case& c : cases) {
     FieldFixture fixture(30);
@@ -140,13 +137,8 @@ TEST(TerminalRendererCursor, ShapeFollowsTheCursorLines) {
     std::string expected;  // from the underline of the first frame
   };
   const Case cases[] = {
-      {kXterm, 6, 7, ""},
-      {kXterm, 11, 12, ""},
-      {kXterm, 3, 7, "\x1b[1 q"},
-      {kXterm, 6, 12, "\x1b[1 q"},
-      {kXterm, 0, 31, "\x1b[1 q"},
-      {kLinux, 6, 7, ""},
-      {kLinux, 3, 7, "\x1b[?6c"},
+      {kXterm, 6, 7, ""},          {kXterm, 11, 12, ""}, {kXterm, 3, 7, "\x1b[1 q"}, {kXterm, 6, 12, "\x1b[1 q"},
+      {kXterm, 0, 31, "\x1b[1 q"}, {kLinux, 6, 7, ""},   {kLinux, 3, 7, "\x1b[?6c"},
   };
   for (const Case& c : cases) {
     FieldFixture fixture(30, c.traits);
@@ -183,22 +175,16 @@ TEST(TerminalRendererColours, FirstFrameSetsColoursExplicitlyOnce) {
     const char* expected;
   };
   const Case cases[] = {
-      {kXterm, 7, 0, "37;40"},   // never the terminal's default colours
-      {kXterm, 0, 7, "30;47"},
-      {kXterm, 1, 0, "34;40"},   // PC blue is ANSI 4
-      {kXterm, 4, 1, "31;44"},   // PC red is ANSI 1
-      {kXterm, 3, 6, "36;43"},   // cyan and brown trade places
-      {kXterm, 2, 5, "32;45"},
-      {kXterm, 14, 0, "93;40"},  // bright: 90..97
-      {kXterm, 9, 0, "94;40"},
-      {kXterm, 15, 7, "97;47"},
-      {kXterm, 8, 0, "90;40"},
-      {kXterm, 7, 9, "37;44"},   // background 8..15 is taken mod 8
-      {kXterm, 23, 0, "5;37;40"},  // 16..31 blink
-      {kXterm, 30, 4, "5;93;41"},
-      {kLinux, 14, 0, "1;33;40"},  // the Linux console brightens with bold
-      {kLinux, 7, 0, "37;40"},
-      {kLinux, 31, 1, "1;5;37;44"},
+      {kXterm, 7, 0, "37;40"},                               // never the terminal's default colours
+      {kXterm, 0, 7, "30;47"},    {kXterm, 1, 0, "34;40"},   // PC blue is ANSI 4
+      {kXterm, 4, 1, "31;44"},                               // PC red is ANSI 1
+      {kXterm, 3, 6, "36;43"},                               // cyan and brown trade places
+      {kXterm, 2, 5, "32;45"},    {kXterm, 14, 0, "93;40"},  // bright: 90..97
+      {kXterm, 9, 0, "94;40"},    {kXterm, 15, 7, "97;47"},
+      {kXterm, 8, 0, "90;40"},    {kXterm, 7, 9, "37;44"},     // background 8..15 is taken mod 8
+      {kXterm, 23, 0, "5;37;40"},                              // 16..31 blink
+      {kXterm, 30, 4, "5;93;41"}, {kLinux, 14, 0, "1;33;40"},  // the Linux console brightens with bold
+      {kLinux, 7, 0, "37;40"},    {kLinux, 31, 1, "1;5;37;44"},
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -206,8 +192,7 @@ TEST(TerminalRendererColours, FirstFrameSetsColoursExplicitlyOnce) {
     screen.ClearRegion();
     TerminalRenderer renderer(c.traits, kFit);
     const std::string out = Render(renderer, screen);
-    EXPECT_EQ(SgrParameters(out), (std::vector<std::string>{"0", c.expected}))
-        << c.foreground << "/" << c.background;
+    EXPECT_EQ(SgrParameters(out), (std::vector<std::string>{"0", c.expected})) << c.foreground << "/" << c.background;
   }
 }
 
@@ -243,8 +228,7 @@ TEST(TerminalRendererColours, ChangesSendOnlyTheDifferingParts) {
     screen.SetColors(c.toForeground, c.toBackground);
     screen.MoveCursor(5, 10);
     screen.WriteText("XY");
-    EXPECT_EQ(Render(renderer, screen), std::string("\x1b[5;10H\x1b[") + c.expected + "mXY")
-        << c.expected;
+    EXPECT_EQ(Render(renderer, screen), std::string("\x1b[5;10H\x1b[") + c.expected + "mXY") << c.expected;
   }
 }
 
@@ -331,19 +315,9 @@ TEST(TerminalRendererGlyphs, Cp437CodesBecomeUnicodeOrQuestionMarks) {
     const char* ascii;
   };
   const Case cases[] = {
-      {'A', "A", "A"},
-      {' ', " ", " "},
-      {'~', "~", "~"},
-      {0, " ", " "},
-      {255, " ", " "},
-      {1, "\u263A", "?"},
-      {31, "\u25BC", "?"},
-      {127, "\u2302", "?"},
-      {128, "\u00C7", "?"},
-      {176, "\u2591", "?"},
-      {196, "\u2500", "?"},
-      {219, "\u2588", "?"},
-      {254, "\u25A0", "?"},
+      {'A', "A", "A"},      {' ', " ", " "},      {'~', "~", "~"},      {0, " ", " "},        {255, " ", " "},
+      {1, "\u263A", "?"},   {31, "\u25BC", "?"},  {127, "\u2302", "?"}, {128, "\u00C7", "?"}, {176, "\u2591", "?"},
+      {196, "\u2500", "?"}, {219, "\u2588", "?"}, {254, "\u25A0", "?"},
   };
   for (const Case& c : cases) {
     std::string utf8;
@@ -383,9 +357,8 @@ TEST(TerminalRendererNotice, WrapsToTheTerminalWidthAndKeepsEveryWord) {
     EXPECT_EQ(joined, expected) << width;
   }
   EXPECT_EQ(SizeNoticeLines(TerminalSize{24, 80}),
-            (std::vector<std::string>{
-                "Glowpad needs a terminal of at least 80 x 25 characters; this one is 80 x 24.",
-                "Enlarge the window, or press Esc and then Y to quit."}));
+            (std::vector<std::string>{"Glowpad needs a terminal of at least 80 x 25 characters; this one is 80 x 24.",
+                                      "Enlarge the window, or press Esc and then Y to quit."}));
 }
 
 TEST(TerminalRendererNotice, ReplacesTheScreenUntilTheTerminalIsLargeEnough) {

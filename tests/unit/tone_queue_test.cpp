@@ -94,9 +94,9 @@ TEST(ToneQueue, ArgumentsOutOfRangeAreIllegalFunctionCalls) {
     float duration;
     bool legal;
   };
-  for (const Case& c : {Case{36, 1, false}, Case{37, 1, true}, Case{32767, 1, true},
-                        Case{32768, 1, false}, Case{-1, 1, false}, Case{0, 1, true},
-                        Case{440, -0.5f, false}, Case{440, 65535, true}, Case{440, 65536, false}}) {
+  for (const Case& c :
+       {Case{36, 1, false}, Case{37, 1, true}, Case{32767, 1, true}, Case{32768, 1, false}, Case{-1, 1, false},
+        Case{0, 1, true}, Case{440, -0.5f, false}, Case{440, 65535, true}, Case{440, 65536, false}}) {
     MemoryConsole console;
     bool failed = false;
     try {

@@ -79,8 +79,13 @@ TEST(ConsoleKeys, EventsGiveThePcKeys) {
 
 // Every key these events give is one the PC keyboard has.
 TEST(ConsoleKeys, EveryVirtualKeyWithEveryModifierGivesOnlyPcKeys) {
-  const unsigned kStates[] = {0, SHIFT_PRESSED, LEFT_CTRL_PRESSED, LEFT_ALT_PRESSED, kGrey,
-                              kGrey | RIGHT_CTRL_PRESSED, kGrey | LEFT_ALT_PRESSED,
+  const unsigned kStates[] = {0,
+                              SHIFT_PRESSED,
+                              LEFT_CTRL_PRESSED,
+                              LEFT_ALT_PRESSED,
+                              kGrey,
+                              kGrey | RIGHT_CTRL_PRESSED,
+                              kGrey | LEFT_ALT_PRESSED,
                               SHIFT_PRESSED | LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED};
   for (unsigned virtualKey = 1; virtualKey < 256; ++virtualKey) {
     for (unsigned state : kStates) {

@@ -133,8 +133,8 @@ TEST(CursorShapeSequences, EachChangeOnceAndTheTerminalsOwnShapeBackAtTheEnd) {
   const struct {
     int percent;
     const wchar_t* sent;
-  } kSteps[] = {{25, L"\x1b[3 q"}, {25, L""}, {12, L""}, {62, L"\x1b[1 q"}, {100, L""}, {49, L"\x1b[3 q"},
-                {50, L"\x1b[1 q"}};
+  } kSteps[] = {{25, L"\x1b[3 q"}, {25, L""},         {12, L""},        {62, L"\x1b[1 q"},
+                {100, L""},        {49, L"\x1b[3 q"}, {50, L"\x1b[1 q"}};
   for (const auto& step : kSteps) EXPECT_EQ(shapes.For(step.percent), step.sent) << step.percent;
   EXPECT_EQ(shapes.Reset(), L"\x1b[0 q");
   EXPECT_EQ(shapes.Reset(), L"");

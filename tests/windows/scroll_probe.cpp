@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
   if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) return 1;
   const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
   // Room below the window to scroll into.
-  if (!SetConsoleScreenBufferSize(output, COORD{info.dwSize.X, static_cast<SHORT>(info.srWindow.Top + 3 * rows)})) {
+  if (!SetConsoleScreenBufferSize(
+          output, COORD {
+            info.dwSize.X
+            , static_cast<SHORT>(info.srWindow.Top + 3 * rows)
+          })) {
     std::fprintf(stderr, "scroll_probe: the buffer cannot grow\n");
     return 1;
   }

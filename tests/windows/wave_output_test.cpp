@@ -164,8 +164,8 @@ class WaveOutputTest : public ::testing::Test {
     if (gDevice.lateReturn.joinable()) gDevice.lateReturn.join();
   }
   std::unique_ptr<WaveOutput> MakeOutput() {
-    return std::make_unique<WaveOutput>(
-        [this] { return std::make_unique<RecordingSound>(&fallbackTones_); }, RunOnProgramThread{}, FakeApi());
+    return std::make_unique<WaveOutput>([this] { return std::make_unique<RecordingSound>(&fallbackTones_); },
+                                        RunOnProgramThread{}, FakeApi());
   }
   std::vector<int> fallbackTones_;
 };

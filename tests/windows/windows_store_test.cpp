@@ -24,15 +24,15 @@
 namespace glowpad::store {
 namespace {
 
-const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48,
-                                          0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
+const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00,
+                                          0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
 
 std::wstring Wide(const std::string& utf8) { return host::WideFromUtf8(utf8).value(); }
 
 // The file's bytes, read through the wide name.
 std::string WideFileBytes(const std::string& utf8Name) {
-  const HANDLE file = CreateFileW(Wide(utf8Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE file =
+      CreateFileW(Wide(utf8Name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes(4096, '\0');
   DWORD read = 0;
@@ -43,8 +43,7 @@ std::string WideFileBytes(const std::string& utf8Name) {
 }
 
 void WriteWideFile(const std::string& utf8Name, const std::string& bytes) {
-  const HANDLE file =
-      CreateFileW(Wide(utf8Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE file = CreateFileW(Wide(utf8Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -281,8 +280,8 @@ TEST(WindowsPaths, DriveLettersNameTheDrivesThereAre) {
 }
 
 TEST(WindowsPaths, DeviceNamesAreRefusedInEveryPart) {
-  for (const char* name : {"NUL.SYX", "con.SYX", "AUX.SYX", "PRN.SYX", "COM1.SYX", "lpt9.SYX", "NUL\\SONG.SYX",
-                           "CONIN$.SYX"}) {
+  for (const char* name :
+       {"NUL.SYX", "con.SYX", "AUX.SYX", "PRN.SYX", "COM1.SYX", "lpt9.SYX", "NUL\\SONG.SYX", "CONIN$.SYX"}) {
     EXPECT_EQ(CheckName(name, true).failure, kBadFileName) << name;
   }
   for (const char* name : {"CONSOLE.SYX", "COM.SYX", "COM10.SYX", "NULL.SYX", "LPT.SYX"}) {
@@ -291,7 +290,8 @@ TEST(WindowsPaths, DeviceNamesAreRefusedInEveryPart) {
 }
 
 TEST(WidePaths, Utf8AndUtf16BothWays) {
-  EXPECT_EQ(host::WideFromUtf8("caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9"), std::wstring(L"caf\u00e9 \u266a \U0001F3B9"));
+  EXPECT_EQ(host::WideFromUtf8("caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9"),
+            std::wstring(L"caf\u00e9 \u266a \U0001F3B9"));
   EXPECT_EQ(host::Utf8FromWide(L"caf\u00e9 \u266a \U0001F3B9"), "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB9");
   EXPECT_EQ(host::WideFromUtf8("bad \xC3"), std::nullopt);
   errno = 0;

@@ -519,7 +519,9 @@ TEST_F(WinmmInputTest, ListingShowsTheInputDevicesApartAfterTheOutputs) {
     const char* out;
     const char* err;
   } kListings[] = {
-      {{L"mt32-pi"}, {L"USB MIDI Interface", L"loopMIDI Port"}, 0,
+      {{L"mt32-pi"},
+       {L"USB MIDI Interface", L"loopMIDI Port"},
+       0,
        " Port  Name\n"
        "    0  mt32-pi\n"
        "\n"
@@ -529,7 +531,9 @@ TEST_F(WinmmInputTest, ListingShowsTheInputDevicesApartAfterTheOutputs) {
        "    1  loopMIDI Port\n",
        ""},
       {{L"mt32-pi"}, {}, 0, " Port  Name\n    0  mt32-pi\n", ""},
-      {{}, {L"USB MIDI Interface"}, 1,
+      {{},
+       {L"USB MIDI Interface"},
+       1,
        "Ports that send MIDI, for --monitor --from:\n"
        " Port  Name\n"
        "    0  USB MIDI Interface\n",

@@ -35,8 +35,8 @@ struct FakeDriver {
   DWORD_PTR callback = 0;
   DWORD_PTR instance = 0;
   UINT openedId = 99;
-  std::vector<MIDIHDR*> prepared;    // prepared and not yet unprepared
-  std::vector<MIDIHDR*> delivered;   // handed over by midiOutLongMsg, not yet done
+  std::vector<MIDIHDR*> prepared;   // prepared and not yet unprepared
+  std::vector<MIDIHDR*> delivered;  // handed over by midiOutLongMsg, not yet done
   std::vector<std::vector<std::uint8_t>> messages;
   int unprepared = 0;
   int unpreparedTooEarly = 0;
@@ -166,8 +166,8 @@ WinmmApi FakeApi() {
   return api;
 }
 
-const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x48,
-                                          0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
+const std::vector<std::uint8_t> kHello = {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00,
+                                          0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x6C, 0xF7};
 
 class WinmmOutputTest : public ::testing::Test {
  protected:
@@ -190,7 +190,9 @@ TEST_F(WinmmOutputTest, PortByNumberOrNameOrUniqueBeginning) {
     const char* argument;
     UINT id;
     const char* name;
-  } kPicks[] = {{"1", 1, "mt32-pi"}, {"mt32", 1, "mt32-pi"}, {"microsoft gs wavetable synth", 0, "Microsoft GS Wavetable Synth"},
+  } kPicks[] = {{"1", 1, "mt32-pi"},
+                {"mt32", 1, "mt32-pi"},
+                {"microsoft gs wavetable synth", 0, "Microsoft GS Wavetable Synth"},
                 {"MT-", 2, "MT-32 Emulator \xE2\x99\xAA"}};
   for (const auto& pick : kPicks) {
     const std::unique_ptr<MidiOutput> output = Open(pick.argument);

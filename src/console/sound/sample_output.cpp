@@ -20,8 +20,7 @@ constexpr auto kLinger = std::chrono::milliseconds(20);
 
 SampleOutput::SampleOutput(std::unique_ptr<SampleDevice> device, FallbackFactory makeFallback,
                            RunOnProgramThread runOnProgramThread)
-    : makeFallback_(std::move(makeFallback)),
-      runOnProgramThread_(std::move(runOnProgramThread)) {
+    : makeFallback_(std::move(makeFallback)), runOnProgramThread_(std::move(runOnProgramThread)) {
   thread_ = std::thread([this, owned = std::move(device)]() mutable { Run(std::move(owned)); });
 }
 
@@ -102,9 +101,7 @@ void SampleOutput::PlayQueue(SampleDevice& device) {
   unsigned handledSilences = silences_;
   int nextSign = 1;
   std::unique_lock lock(mutex_);
-  const auto woken = [&] {
-    return stopping_ || !tones_.empty() || silences_ != handledSilences;
-  };
+  const auto woken = [&] { return stopping_ || !tones_.empty() || silences_ != handledSilences; };
   while (!stopping_) {
     if (silences_ != handledSilences) {
       handledSilences = silences_;
@@ -136,25 +133,19 @@ void SampleOutput::PlayQueue(SampleDevice& device) {
   }
 }
 
-bool SampleOutput::PlayTone(SampleDevice& device, const ScheduledTone& tone, unsigned silences,
-                            int& nextSign) {
+bool SampleOutput::PlayTone(SampleDevice& device, const ScheduledTone& tone, unsigned silences, int& nextSign) {
   if (!device.IsOpen() && !device.Open()) return false;
   const SquareWave wave{tone.frequency, device.Rate(), kAmplitude, nextSign};
   const std::uint64_t count = ToneSampleCount(tone.end - tone.start, device.Rate());
   const std::function<bool()> interrupted = [this, silences] { return Interrupted(silences); };
   std::vector<std::int16_t> chunk(device.ChunkFrames());
   for (std::uint64_t done = 0; done < count;) {
-    const std::size_t frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), count - done));
+    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), count - done));
     for (std::size_t i = 0; i < frames; ++i) chunk[i] = wave.Sample(done + i);
     switch (device.Write(std::span<const std::int16_t>(chunk.data(), frames), interrupted)) {
-      case SampleDevice::WriteResult::kWritten:
-        break;
-      case SampleDevice::WriteResult::kInterrupted:
-        return true;
-      case SampleDevice::WriteResult::kFailed:
-        device.Close();
-        return false;
+      case SampleDevice::WriteResult::kWritten: break;
+      case SampleDevice::WriteResult::kInterrupted: return true;
+      case SampleDevice::WriteResult::kFailed: device.Close(); return false;
     }
     done += frames;
   }

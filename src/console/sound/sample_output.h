@@ -44,8 +44,7 @@ class SampleDevice {
   virtual std::size_t ChunkFrames() const = 0;
   // Writes `samples` after what the device holds, waiting while it is full;
   // stops waiting once `interrupted` returns true.
-  virtual WriteResult Write(std::span<const std::int16_t> samples,
-                            const std::function<bool()>& interrupted) = 0;
+  virtual WriteResult Write(std::span<const std::int16_t> samples, const std::function<bool()>& interrupted) = 0;
   // When what was written will have played.
   virtual Clock::time_point PlayedOutAt() = 0;
   // Stops at once, discarding what is buffered; the device stays open.
@@ -98,8 +97,7 @@ class SampleOutput : public SoundOutput {
   SoundOutput& Fallback();
   void PlayQueue(SampleDevice& device);
   // Writes `tone` after what the device holds; false when the device failed.
-  bool PlayTone(SampleDevice& device, const ScheduledTone& tone, unsigned silences,
-                int& nextSign);
+  bool PlayTone(SampleDevice& device, const ScheduledTone& tone, unsigned silences, int& nextSign);
   bool Interrupted(unsigned silences) const { return stopping_ || silences_ != silences; }
 
   const FallbackFactory makeFallback_;
@@ -110,7 +108,7 @@ class SampleOutput : public SoundOutput {
   std::condition_variable wake_;     // tones, a silence or the end for the thread
   std::condition_variable decided_;  // the first open has finished
   DeviceState state_ = DeviceState::kOpening;
-  std::deque<ScheduledTone> tones_;  // to play, or left from a failed open
+  std::deque<ScheduledTone> tones_;    // to play, or left from a failed open
   std::atomic<unsigned> silences_{0};  // counts Silence calls
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -19,8 +19,7 @@ std::unique_ptr<SoundOutput> MakeSoundOutput(SoundSetup setup) {
   };
 #if GLOWPAD_HAVE_ALSA
   if (setup.tryAlsa) {
-    return std::make_unique<AlsaOutput>(setup.alsaDevice, std::move(makeFallback),
-                                        std::move(setup.runOnProgramThread));
+    return std::make_unique<AlsaOutput>(setup.alsaDevice, std::move(makeFallback), std::move(setup.runOnProgramThread));
   }
 #endif
   return makeFallback();

@@ -10,8 +10,7 @@ namespace glowpad {
 
 std::chrono::steady_clock::time_point SteadyTimeAt(double monotonicSeconds) {
   return std::chrono::steady_clock::time_point(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(monotonicSeconds)));
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(monotonicSeconds)));
 }
 
 bool ConsoleSpeakerAvailable(int terminalFd) {
@@ -28,8 +27,7 @@ void SetConsoleSpeaker(int terminalFd, int divisor) {
   (void)ioctl(terminalFd, KIOCSOUND, divisor);
 }
 
-SpeakerOutput::SpeakerOutput(std::function<void(int)> setDivisor)
-    : setDivisor_(std::move(setDivisor)) {
+SpeakerOutput::SpeakerOutput(std::function<void(int)> setDivisor) : setDivisor_(std::move(setDivisor)) {
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -19,9 +19,7 @@ namespace glowpad {
 inline constexpr int kSpeakerClockHz = 1193180;
 
 // The timer divisor for `frequency`; 0 (speaker off) for silence.
-inline int SpeakerDivisor(int frequency) {
-  return frequency > 0 ? kSpeakerClockHz / frequency : 0;
-}
+inline int SpeakerDivisor(int frequency) { return frequency > 0 ? kSpeakerClockHz / frequency : 0; }
 
 // A time on the console's monotonic clock (seconds of
 // std::chrono::steady_clock) as a steady_clock time point.

@@ -26,9 +26,7 @@ struct SquareWave {
 
   // Silence (0 Hz) and frequencies above half the rate, which cannot be
   // sampled (and would only alias into audible noise), play as zero samples.
-  bool Audible() const {
-    return frequency > 0 && 2ull * static_cast<std::uint64_t>(frequency) <= rate;
-  }
+  bool Audible() const { return frequency > 0 && 2ull * static_cast<std::uint64_t>(frequency) <= rate; }
 
   int SignAt(std::uint64_t index) const {
     const std::uint64_t halfPeriods = 2ull * static_cast<std::uint64_t>(frequency) * index / rate;

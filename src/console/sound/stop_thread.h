@@ -10,8 +10,7 @@
 namespace glowpad {
 
 template <typename Flag>
-void StopThread(std::mutex& mutex, Flag& stopping, std::condition_variable& wake,
-                std::thread& thread) {
+void StopThread(std::mutex& mutex, Flag& stopping, std::condition_variable& wake, std::thread& thread) {
   if (!thread.joinable()) return;
   {
     std::lock_guard lock(mutex);

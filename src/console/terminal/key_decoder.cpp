@@ -39,9 +39,8 @@ struct Parameters {
 };
 
 bool IsNumericParameters(std::string_view parameters) {
-  return std::all_of(parameters.begin(), parameters.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == ';' || c == ':';
-  });
+  return std::all_of(parameters.begin(), parameters.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == ';' || c == ':'; });
 }
 
 // Key sequences carry only numbers: anything else (private markers such as
@@ -83,14 +82,24 @@ KeyModifiers XtermModifiers(int parameter) {
 // The VT220 numbered keys, ESC [ n ~ (rxvt also ends them with ^ @ $).
 KeyCode NumberedKey(int number) {
   switch (number) {
-    case 1: case 7: return kKeyHome;
+    case 1:
+    case 7: return kKeyHome;
     case 2: return kKeyIns;
     case 3: return kKeyDel;
-    case 4: case 8: return kKeyEnd;
+    case 4:
+    case 8: return kKeyEnd;
     case 5: return kKeyPgUp;
     case 6: return kKeyPgDn;
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return FunctionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return FunctionKey(number - 11);
     case 23: return kKeyF11;
     case 24: return kKeyF12;
     default: return kNoKey;
@@ -122,7 +131,10 @@ KeyPress LetterKey(unsigned char final, KeyModifiers lowerCaseHeld) {
     case 'd': return {kKeyLeft, lowerCaseHeld};
     case 'H': return {kKeyHome};
     case 'F': return {kKeyEnd};
-    case 'P': case 'Q': case 'R': case 'S': return {FunctionKey(final - 'P' + 1)};
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return {FunctionKey(final - 'P' + 1)};
     default: return {};
   }
 }
@@ -138,10 +150,12 @@ KeyCode CsiKey(std::string_view text, unsigned char final, KeyModifiers prefix) 
   const std::optional<Parameters> parameters = ParseParameters(text);
   if (!parameters) return kNoKey;
   switch (final) {
-    case '~': case '^': case '@': case '$': {
+    case '~':
+    case '^':
+    case '@':
+    case '$': {
       if (parameters->count == 0) return kNoKey;
-      const KeyModifiers numbered =
-          parameters->count >= 2 ? XtermModifiers(parameters->second) : kNoModifiers;
+      const KeyModifiers numbered = parameters->count >= 2 ? XtermModifiers(parameters->second) : kNoModifiers;
       return PcKey({NumberedKey(parameters->first), numbered | RxvtFinalModifiers(final) | prefix});
     }
     default: {
@@ -186,8 +200,7 @@ unsigned char UsableEraseCharacter(unsigned char erase) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(unsigned char eraseCharacter)
-    : erase_(UsableEraseCharacter(eraseCharacter)) {}
+KeyDecoder::KeyDecoder(unsigned char eraseCharacter) : erase_(UsableEraseCharacter(eraseCharacter)) {}
 
 void KeyDecoder::Feed(std::string_view bytes, double now) {
   // Input left pending past its deadline is settled before the new bytes.
@@ -297,8 +310,7 @@ void KeyDecoder::ProcessCsi(unsigned char byte) {
 // reports that use '$' as an intermediate have more than one parameter.
 bool KeyDecoder::IsRxvtDollarFinal(unsigned char byte) const {
   return byte == '$' && !sequence_.empty() &&
-         std::all_of(sequence_.begin(), sequence_.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(sequence_.begin(), sequence_.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void KeyDecoder::ProcessLinuxFunction(unsigned char byte) {

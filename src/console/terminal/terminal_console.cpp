@@ -56,8 +56,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* error) {
   if (!session) return nullptr;
   // Before anything is sent: a terminal that cannot show the screen is left
   // as it was.
-  std::optional<TerminalTraits> traits =
-      ReadTerminalType(std::getenv("TERM"), session->Fd(), error);
+  std::optional<TerminalTraits> traits = ReadTerminalType(std::getenv("TERM"), session->Fd(), error);
   if (!traits) return nullptr;
   traits->utf8 = LocaleIsUtf8();
   session->Start(ModeResetSequence(*traits) + "\r\n");
@@ -181,8 +180,7 @@ void TerminalConsole::AwaitEvents(std::optional<double> deadline) {
   std::optional<double> remaining;
   if (deadline) remaining = *deadline - Now();
   // poll() skips a negative descriptor: wakeFd_ when there is none.
-  pollfd fds[3] = {
-      {wakeFd_, POLLIN, 0}, {session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
+  pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {session_->WakeFd(), POLLIN, 0}, {session_->Fd(), POLLIN, 0}};
   const nfds_t count = session_->InRawMode() ? 3 : 2;
   const std::optional<timespec> timeout = PollTimeout(remaining);
   if (ppoll(fds, count, timeout ? &*timeout : nullptr, nullptr) <= 0) return;
@@ -202,8 +200,7 @@ void TerminalConsole::ReadInput() {
 void TerminalConsole::DropTypeahead() {
   ReadInput();
   decoder_.Advance(Now());
-  while (decoder_.TakeKey() != kNoKey) {
-  }
+  while (decoder_.TakeKey() != kNoKey) {}
 }
 
 // A failed write (EPIPE: the reader went away; ENOSPC) means nobody reads
@@ -216,9 +213,7 @@ void TerminalConsole::WriteStandardError(std::string_view text) {
   }
 }
 
-std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) {
-  return TerminalConsole::Open(error);
-}
+std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) { return TerminalConsole::Open(error); }
 
 void EndByTermination(int signal) {
   std::signal(signal, SIG_DFL);

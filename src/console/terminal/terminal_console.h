@@ -62,8 +62,8 @@ class TerminalConsole : public HostConsole {
   std::unique_ptr<TerminalSession> session_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
-  bool monochrome_;  // a terminal of fewer than 8 colours
-  int wakeFd_;       // an eventfd that Post writes to; -1 if none could be made
+  bool monochrome_;            // a terminal of fewer than 8 colours
+  int wakeFd_;                 // an eventfd that Post writes to; -1 if none could be made
   std::string pendingOutput_;  // bells rung since the last frame
   bool restored_ = false;
 };

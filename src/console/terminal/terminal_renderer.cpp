@@ -55,9 +55,7 @@ std::string ModeSetSequence(const TerminalTraits& traits) {
 }
 
 // PC colour numbers have blue in bit 0 and red in bit 2; ANSI the other way round.
-int AnsiColour(int pcColour) {
-  return (pcColour & 2) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2);
-}
+int AnsiColour(int pcColour) { return (pcColour & 2) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2); }
 
 // "ESC [ n final", with the count left out when it is 1.
 std::string Csi(int count, char final) {
@@ -122,9 +120,9 @@ void AppendGlyph(std::string& out, std::uint8_t code, bool utf8) {
 std::vector<std::string> SizeNoticeLines(TerminalSize size) {
   const int width = std::max(size.columns, 1);
   std::vector<std::string> lines;
-  WrapParagraph("Glowpad needs a terminal of at least " + std::to_string(kScreenColumns) +
-                    " x " + std::to_string(kScreenRows) + " characters; this one is " +
-                    std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".",
+  WrapParagraph("Glowpad needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
+                    std::to_string(kScreenRows) + " characters; this one is " + std::to_string(size.columns) + " x " +
+                    std::to_string(size.rows) + ".",
                 width, lines);
   WrapParagraph("Enlarge the window, or press Esc and then Y to quit.", width, lines);
   return lines;
@@ -137,12 +135,9 @@ std::string ModeResetSequence(const TerminalTraits& traits) {
   return sequence;
 }
 
-TerminalRenderer::TerminalRenderer(TerminalTraits traits, TerminalSize size)
-    : traits_(traits), size_(size) {}
+TerminalRenderer::TerminalRenderer(TerminalTraits traits, TerminalSize size) : traits_(traits), size_(size) {}
 
-bool TerminalRenderer::TooSmall() const {
-  return size_.rows < kScreenRows || size_.columns < kScreenColumns;
-}
+bool TerminalRenderer::TooSmall() const { return size_.rows < kScreenRows || size_.columns < kScreenColumns; }
 
 void TerminalRenderer::Resize(TerminalSize size) {
   size_ = size;
@@ -178,8 +173,8 @@ void TerminalRenderer::Render(const Screen& screen, std::string& out) {
 
 void TerminalRenderer::RenderScreen(const Screen& screen, std::string& out) {
   const CursorState cursor{std::clamp(screen.CursorRow(), 1, kScreenRows),
-                           std::clamp(screen.CursorDisplayColumn(), 1, kScreenColumns),
-                           screen.CursorVisible(), screen.CursorShape()};
+                           std::clamp(screen.CursorDisplayColumn(), 1, kScreenColumns), screen.CursorVisible(),
+                           screen.CursorShape()};
   if (shown_ == Shown::kScreen && revision_ == screen.Revision() && cursor == cursor_) return;
   if (shown_ != Shown::kScreen && shown_ != Shown::kCleared) AppendClear(out);
 
@@ -292,8 +287,7 @@ void TerminalRenderer::MoveTo(int row, int column, std::string& out) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
   std::string best = CursorPosition(row, column);
   if (cursorRow_) {
-    const std::string relative =
-        VerticalMove(*cursorRow_, row) + HorizontalMove(row, cursorColumn_, column);
+    const std::string relative = VerticalMove(*cursorRow_, row) + HorizontalMove(row, cursorColumn_, column);
     if (relative.size() < best.size()) best = relative;
   }
   out += best;

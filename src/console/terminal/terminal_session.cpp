@@ -26,10 +26,10 @@ enum class SignalAction {
   // with EPIPE or EFBIG and the error is handled where it was made. Sent by
   // another process, they end the run as kTerminate does.
   kTerminateIfSent,
-  kResize,     // SIGWINCH: redraw for the new size
-  kContinue,   // SIGCONT: raw mode again, redraw
-  kStop,       // SIGTSTP: hand the terminal back, then stop
-  kCrash,      // restore the terminal from the handler, then die by the signal
+  kResize,    // SIGWINCH: redraw for the new size
+  kContinue,  // SIGCONT: raw mode again, redraw
+  kStop,      // SIGTSTP: hand the terminal back, then stop
+  kCrash,     // restore the terminal from the handler, then die by the signal
 };
 
 struct HandledSignal {
@@ -40,18 +40,28 @@ struct HandledSignal {
 // Every signal whose default action would end or stop the program with the
 // terminal still raw.
 constexpr HandledSignal kHandledSignals[] = {
-    {SIGTERM, SignalAction::kTerminate},  {SIGHUP, SignalAction::kTerminate},
-    {SIGINT, SignalAction::kTerminate},   {SIGQUIT, SignalAction::kTerminate},
-    {SIGUSR1, SignalAction::kTerminate},  {SIGUSR2, SignalAction::kTerminate},
-    {SIGALRM, SignalAction::kTerminate},  {SIGVTALRM, SignalAction::kTerminate},
-    {SIGPROF, SignalAction::kTerminate},  {SIGXCPU, SignalAction::kTerminate},
-    {SIGPIPE, SignalAction::kTerminateIfSent}, {SIGXFSZ, SignalAction::kTerminateIfSent},
-    {SIGWINCH, SignalAction::kResize},    {SIGCONT, SignalAction::kContinue},
+    {SIGTERM, SignalAction::kTerminate},
+    {SIGHUP, SignalAction::kTerminate},
+    {SIGINT, SignalAction::kTerminate},
+    {SIGQUIT, SignalAction::kTerminate},
+    {SIGUSR1, SignalAction::kTerminate},
+    {SIGUSR2, SignalAction::kTerminate},
+    {SIGALRM, SignalAction::kTerminate},
+    {SIGVTALRM, SignalAction::kTerminate},
+    {SIGPROF, SignalAction::kTerminate},
+    {SIGXCPU, SignalAction::kTerminate},
+    {SIGPIPE, SignalAction::kTerminateIfSent},
+    {SIGXFSZ, SignalAction::kTerminateIfSent},
+    {SIGWINCH, SignalAction::kResize},
+    {SIGCONT, SignalAction::kContinue},
     {SIGTSTP, SignalAction::kStop},
     // Faults, and a system call the system refuses: stop at once.
-    {SIGSEGV, SignalAction::kCrash},      {SIGBUS, SignalAction::kCrash},
-    {SIGFPE, SignalAction::kCrash},       {SIGILL, SignalAction::kCrash},
-    {SIGABRT, SignalAction::kCrash},      {SIGSYS, SignalAction::kCrash},
+    {SIGSEGV, SignalAction::kCrash},
+    {SIGBUS, SignalAction::kCrash},
+    {SIGFPE, SignalAction::kCrash},
+    {SIGILL, SignalAction::kCrash},
+    {SIGABRT, SignalAction::kCrash},
+    {SIGSYS, SignalAction::kCrash},
 };
 constexpr int kHandledCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
 
@@ -119,15 +129,9 @@ void OnSignal(int signal, siginfo_t* info, void*) {
       gSignals.termination.compare_exchange_strong(none, signal);
       break;
     }
-    case SignalAction::kResize:
-      gSignals.resized = 1;
-      break;
-    case SignalAction::kContinue:
-      gSignals.continued = 1;
-      break;
-    case SignalAction::kStop:
-      gSignals.stopRequested = 1;
-      break;
+    case SignalAction::kResize: gSignals.resized = 1; break;
+    case SignalAction::kContinue: gSignals.continued = 1; break;
+    case SignalAction::kStop: gSignals.stopRequested = 1; break;
     case SignalAction::kCrash:
       RestoreForCrash();
       raise(signal);
@@ -164,8 +168,7 @@ void InstallHandlers() {
     sigemptyset(&action.sa_mask);
     // SA_RESTART keeps other code's blocking calls from failing with EINTR;
     // poll() still returns early, and the self-pipe wakes it anyway.
-    action.sa_flags =
-        SA_SIGINFO | (handled.action == SignalAction::kCrash ? SA_RESETHAND : SA_RESTART);
+    action.sa_flags = SA_SIGINFO | (handled.action == SignalAction::kCrash ? SA_RESETHAND : SA_RESTART);
     sigaction(handled.signal, &action, &gSignals.previous[index]);
   }
 }
@@ -230,8 +233,7 @@ void TerminalSession::EnterRawMode() {
   termios raw = saved_;
   // No signals, flow control or CR translation from the keyboard: Ctrl-C,
   // Ctrl-Z, Ctrl-\ and Ctrl-S arrive as characters 3, 26, 28 and 19.
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                         ICRNL | IXON);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -297,8 +299,7 @@ bool TerminalSession::ReadAvailable(std::string& into) {
 
 SignalEvents TerminalSession::TakeSignalEvents() {
   char buffer[64];
-  while (read(gSignals.wakeRead, buffer, sizeof buffer) > 0) {
-  }
+  while (read(gSignals.wakeRead, buffer, sizeof buffer) > 0) {}
   SignalEvents events;
   events.resized = gSignals.resized.exchange(0) != 0;
   events.continued = gSignals.continued.exchange(0) != 0;

@@ -13,9 +13,8 @@ namespace {
 // Families whose members all take the xterm sequences the renderer sends,
 // and whose newer members this machine's terminfo may not know yet: their
 // unknown names fall back to those sequences.
-constexpr std::string_view kXtermLikeFamilies[] = {
-    "xterm", "screen", "tmux", "rxvt", "vte", "gnome", "konsole",
-    "alacritty", "kitty", "foot", "st", "wezterm", "linux"};
+constexpr std::string_view kXtermLikeFamilies[] = {"xterm",     "screen", "tmux", "rxvt", "vte",     "gnome", "konsole",
+                                                   "alacritty", "kitty",  "foot", "st",   "wezterm", "linux"};
 
 // "xterm" and "xterm-ghostty" are of the family xterm, "xtermite" is not.
 bool OfXtermLikeFamily(std::string_view term) {
@@ -41,8 +40,7 @@ std::optional<TerminfoEntry> ReadTerminfo(const char* term, int fd) {
   if (setupterm(term, fd, &status) != kSetuptermOk) return std::nullopt;
   const char* cursorAddress = tigetstr("cup");
   TerminfoEntry entry;
-  entry.cursorAddressing =
-      cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
+  entry.cursorAddressing = cursorAddress != nullptr && cursorAddress != reinterpret_cast<char*>(-1);
   entry.colours = tigetnum("colors");
   del_curterm(cur_term);
   return entry;
@@ -66,8 +64,7 @@ std::optional<TerminalTraits> ReadTerminalType(const char* term, int fd, std::st
     return std::nullopt;
   }
   if (!entry->cursorAddressing) {
-    *error = "terminal type '" + name +
-             "' cannot move the cursor; Glowpad needs a full-screen terminal, such as xterm";
+    *error = "terminal type '" + name + "' cannot move the cursor; Glowpad needs a full-screen terminal, such as xterm";
     return std::nullopt;
   }
   traits.monochrome = entry->colours < 8;

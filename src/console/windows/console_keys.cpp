@@ -16,14 +16,16 @@ struct ExtendedKeyForm {
 
 // The cursor and editing keys, on the grey block or the keypad alike.
 constexpr ExtendedKeyForm kCursorKeys[] = {
-    {VK_HOME, kKeyHome}, {VK_UP, kKeyUp},       {VK_PRIOR, kKeyPgUp}, {VK_LEFT, kKeyLeft},
-    {VK_RIGHT, kKeyRight}, {VK_END, kKeyEnd},   {VK_DOWN, kKeyDown},  {VK_NEXT, kKeyPgDn},
-    {VK_INSERT, kKeyIns}, {VK_DELETE, kKeyDel},
+    {VK_HOME, kKeyHome}, {VK_UP, kKeyUp},     {VK_PRIOR, kKeyPgUp}, {VK_LEFT, kKeyLeft},  {VK_RIGHT, kKeyRight},
+    {VK_END, kKeyEnd},   {VK_DOWN, kKeyDown}, {VK_NEXT, kKeyPgDn},  {VK_INSERT, kKeyIns}, {VK_DELETE, kKeyDel},
 };
 
 // Keys whose character some consoles leave out of the event.
 constexpr ExtendedKeyForm kControlCharacterKeys[] = {
-    {VK_ESCAPE, kKeyEsc}, {VK_RETURN, kKeyEnter}, {VK_BACK, kKeyBackspace}, {VK_TAB, kKeyTab},
+    {VK_ESCAPE, kKeyEsc},
+    {VK_RETURN, kKeyEnter},
+    {VK_BACK, kKeyBackspace},
+    {VK_TAB, kKeyTab},
 };
 
 KeyModifiers HeldModifiers(unsigned state) {
@@ -35,9 +37,7 @@ KeyModifiers HeldModifiers(unsigned state) {
 }
 
 // AltGr arrives as right Alt with left Ctrl: the layout's third characters.
-bool AltGrHeld(unsigned state) {
-  return (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0;
-}
+bool AltGrHeld(unsigned state) { return (state & RIGHT_ALT_PRESSED) != 0 && (state & LEFT_CTRL_PRESSED) != 0; }
 
 KeyCode CursorKey(unsigned virtualKey) {
   for (const ExtendedKeyForm& form : kCursorKeys) {

@@ -13,7 +13,7 @@ namespace glowpad {
 struct ConsoleKeyEvent {
   bool down = true;
   unsigned repeat = 1;
-  unsigned virtualKey = 0;    // VK_...
+  unsigned virtualKey = 0;  // VK_...
   unsigned scanCode = 0;
   char16_t character = 0;     // a UTF-16 unit, 0 for none
   unsigned controlState = 0;  // ..._PRESSED and ENHANCED_KEY bits

@@ -43,9 +43,7 @@ std::wstring_view CursorShapeSequences::Reset() {
 
 ConsoleRenderer::ConsoleRenderer(TerminalSize size) : size_(size) {}
 
-bool ConsoleRenderer::TooSmall() const {
-  return size_.rows < kScreenRows || size_.columns < kScreenColumns;
-}
+bool ConsoleRenderer::TooSmall() const { return size_.rows < kScreenRows || size_.columns < kScreenColumns; }
 
 void ConsoleRenderer::Resize(TerminalSize size) {
   size_ = size;

@@ -106,8 +106,8 @@ std::string Describe(const char* what) {
 }
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 ConsoleKeyEvent KeyEventOf(const KEY_EVENT_RECORD& record) {
@@ -160,8 +160,7 @@ std::unique_ptr<ConsoleSession> ConsoleSession::Open(std::string* error) {
 
 ConsoleSession::ConsoleSession(HANDLE input, HANDLE output, DWORD inputMode, DWORD outputMode,
                                CONSOLE_CURSOR_INFO cursor)
-    : input_(input), output_(output), savedInputMode_(inputMode), savedOutputMode_(outputMode),
-      savedCursor_(cursor) {}
+    : input_(input), output_(output), savedInputMode_(inputMode), savedOutputMode_(outputMode), savedCursor_(cursor) {}
 
 ConsoleSession::~ConsoleSession() {
   LeaveRawMode();
@@ -258,15 +257,19 @@ void ConsoleSession::PlaceCursor(const ConsoleCursor& cursor) {
       WriteSequence(output_, shape);
     }
   }
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
+  SetConsoleCursorPosition(
+      output_,
+      COORD { static_cast<SHORT>(origin_.X + cursor.column - 1), static_cast<SHORT>(origin_.Y + cursor.row - 1) });
 }
 
 void ConsoleSession::ClearWindow() {
   AnchorToWindow();
   const TerminalSize size = QuerySize();
   for (int row = 0; row < size.rows; ++row) {
-    const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + row)};
+    const COORD start {
+      origin_.X
+      , static_cast<SHORT>(origin_.Y + row)
+    };
     DWORD written = 0;
     FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(size.columns), start, &written);
     FillConsoleOutputAttribute(output_, 0x07, static_cast<DWORD>(size.columns), start, &written);
@@ -274,8 +277,9 @@ void ConsoleSession::ClearWindow() {
 }
 
 void ConsoleSession::MoveBelow(const ConsoleCursor& cursor) {
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor.column - 1),
-                                          static_cast<SHORT>(origin_.Y + cursor.row - 1)});
+  SetConsoleCursorPosition(
+      output_,
+      COORD { static_cast<SHORT>(origin_.X + cursor.column - 1), static_cast<SHORT>(origin_.Y + cursor.row - 1) });
   // Written as text, the line end scrolls the window at its last row.
   DWORD written = 0;
   WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);

@@ -150,8 +150,8 @@ class AlsaSeqInput final : public MidiInput {
   // no bytes for what is not MIDI (timer and client events).
   InputPiece PieceOf(const snd_seq_event_t& event) {
     InputPiece piece;
-    piece.at = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::seconds(event.time.time.tv_sec) + std::chrono::nanoseconds(event.time.time.tv_nsec));
+    piece.at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(event.time.time.tv_sec) +
+                                                                     std::chrono::nanoseconds(event.time.time.tv_nsec));
     if (event.type == SND_SEQ_EVENT_SYSEX) {
       const auto* data = static_cast<const std::uint8_t*>(event.data.ext.ptr);
       piece.bytes.assign(data, data + event.data.ext.len);
@@ -246,10 +246,9 @@ std::unique_ptr<MidiInput> OpenAlsaInput(std::span<const std::string> sources, P
   const int port = snd_seq_port_info_get_port(info);
 
   // Writable by this client only, for the announcements.
-  const int announcements = snd_seq_create_simple_port(seq.get(), "announcements", SND_SEQ_PORT_CAP_WRITE,
-                                                       SND_SEQ_PORT_TYPE_APPLICATION);
-  if (announcements < 0)
-    return refused(std::string("cannot create a sequencer port: ") + snd_strerror(announcements));
+  const int announcements =
+      snd_seq_create_simple_port(seq.get(), "announcements", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_APPLICATION);
+  if (announcements < 0) return refused(std::string("cannot create a sequencer port: ") + snd_strerror(announcements));
   if (const int status =
           snd_seq_connect_from(seq.get(), announcements, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
       status < 0) {
@@ -269,21 +268,17 @@ std::unique_ptr<MidiInput> OpenAlsaInput(std::span<const std::string> sources, P
   if (const int status = snd_midi_event_new(256, &decoder); status < 0)
     return refused(std::string("cannot make a MIDI decoder: ") + snd_strerror(status));
   snd_midi_event_no_status(decoder, 1);
-  const snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(seq.get())),
-                            static_cast<unsigned char>(port)};
+  const snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(seq.get())), static_cast<unsigned char>(port)};
   return std::make_unique<AlsaSeqInput>(std::move(seq), Decoder(decoder), self, announcements, std::move(chosen));
 }
 
 bool AnnouncesSourceLoss(const snd_seq_event_t& event, snd_seq_addr_t source, snd_seq_addr_t self) {
   switch (event.type) {
-    case SND_SEQ_EVENT_CLIENT_EXIT:
-      return event.data.addr.client == source.client;
-    case SND_SEQ_EVENT_PORT_EXIT:
-      return SameAddress(event.data.addr, source);
+    case SND_SEQ_EVENT_CLIENT_EXIT: return event.data.addr.client == source.client;
+    case SND_SEQ_EVENT_PORT_EXIT: return SameAddress(event.data.addr, source);
     case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
       return SameAddress(event.data.connect.sender, source) && SameAddress(event.data.connect.dest, self);
-    default:
-      return false;
+    default: return false;
   }
 }
 

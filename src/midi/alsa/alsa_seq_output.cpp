@@ -69,9 +69,7 @@ std::vector<AlsaPort> InputPorts(snd_seq_t* seq) {
   return ports;
 }
 
-bool SameAddress(snd_seq_addr_t a, snd_seq_addr_t b) {
-  return a.client == b.client && a.port == b.port;
-}
+bool SameAddress(snd_seq_addr_t a, snd_seq_addr_t b) { return a.client == b.client && a.port == b.port; }
 
 snd_seq_addr_t AddressOf(const AlsaPort& port) {
   return {static_cast<unsigned char>(port.client), static_cast<unsigned char>(port.port)};
@@ -228,15 +226,13 @@ std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, const Outp
 
   // Writable by this client only (no SUBS_WRITE), for the announcements.
   const int port = snd_seq_create_simple_port(
-      seq.get(), kClientName,
-      SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE,
+      seq.get(), kClientName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE,
       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   if (port < 0) return refused(std::string("cannot create a sequencer port: ") + snd_strerror(port));
   for (int type : {SND_SEQ_EVENT_CLIENT_EXIT, SND_SEQ_EVENT_PORT_EXIT, SND_SEQ_EVENT_PORT_UNSUBSCRIBED,
                    SND_SEQ_EVENT_PORT_START, SND_SEQ_EVENT_CLIENT_CHANGE, SND_SEQ_EVENT_PORT_CHANGE})
     snd_seq_set_client_event_filter(seq.get(), type);
-  int status = snd_seq_connect_from(seq.get(), port, SND_SEQ_CLIENT_SYSTEM,
-                                    SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+  int status = snd_seq_connect_from(seq.get(), port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
   if (status < 0) {
     return refused(std::string("cannot follow the sequencer's announcements: ") + snd_strerror(status));
   }
@@ -248,24 +244,17 @@ std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, const Outp
 
   int stop[2];
   if (pipe2(stop, O_CLOEXEC) < 0) return refused(std::string("cannot create a pipe: ") + std::strerror(errno));
-  const snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(seq.get())),
-                            static_cast<unsigned char>(port)};
-  return std::make_unique<AlsaSeqOutput>(std::move(seq), self, *destination, settings.followReturn, stop[0],
-                                         stop[1]);
+  const snd_seq_addr_t self{static_cast<unsigned char>(snd_seq_client_id(seq.get())), static_cast<unsigned char>(port)};
+  return std::make_unique<AlsaSeqOutput>(std::move(seq), self, *destination, settings.followReturn, stop[0], stop[1]);
 }
 
-bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self,
-                   snd_seq_addr_t destination) {
+bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self, snd_seq_addr_t destination) {
   switch (event.type) {
-    case SND_SEQ_EVENT_CLIENT_EXIT:
-      return event.data.addr.client == destination.client;
-    case SND_SEQ_EVENT_PORT_EXIT:
-      return SameAddress(event.data.addr, destination);
+    case SND_SEQ_EVENT_CLIENT_EXIT: return event.data.addr.client == destination.client;
+    case SND_SEQ_EVENT_PORT_EXIT: return SameAddress(event.data.addr, destination);
     case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
-      return SameAddress(event.data.connect.sender, self) &&
-             SameAddress(event.data.connect.dest, destination);
-    default:
-      return false;
+      return SameAddress(event.data.connect.sender, self) && SameAddress(event.data.connect.dest, destination);
+    default: return false;
   }
 }
 

@@ -28,8 +28,7 @@ std::optional<std::vector<AlsaPort>> ListAlsaInputPorts(PortError* why = nullptr
 
 // Opens an output to the port `argument` names. nullptr and the reason when
 // there is no sequencer or no such port, or it refuses the connection.
-std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, const OutputSettings& settings,
-                                           PortError* error);
+std::unique_ptr<MidiOutput> OpenAlsaOutput(std::string_view argument, const OutputSettings& settings, PortError* error);
 
 // Why snd_seq_open failed, from the error it returned.
 PortError AlsaOpenProblem(int status);
@@ -37,8 +36,7 @@ PortError AlsaOpenProblem(int status);
 // Whether the announcement `event` says that the connection from `self` to
 // `destination` is gone: the destination's client or port ended, or the
 // connection was taken down.
-bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self,
-                   snd_seq_addr_t destination);
+bool AnnouncesLoss(const snd_seq_event_t& event, snd_seq_addr_t self, snd_seq_addr_t destination);
 
 // Whether the announcement `event` may tell of a port come back: a port
 // started, or a client or port changed (names are set after a client starts).

@@ -23,11 +23,11 @@ LoadedApi Load() {
     loaded.error = std::string("no JACK library on this machine (") + kJackLibrary + ")";
     return loaded;
   }
-#define GLOWPAD_JACK_LOOKUP(name)                                                     \
-  if (void* symbol = dlsym(library, "jack_" #name)) {                                 \
-    loaded.api.name = reinterpret_cast<decltype(loaded.api.name)>(symbol);            \
-  } else if (loaded.error.empty()) {                                                  \
-    loaded.error = std::string(kJackLibrary) + " has no jack_" #name;                 \
+#define GLOWPAD_JACK_LOOKUP(name)                                          \
+  if (void* symbol = dlsym(library, "jack_" #name)) {                      \
+    loaded.api.name = reinterpret_cast<decltype(loaded.api.name)>(symbol); \
+  } else if (loaded.error.empty()) {                                       \
+    loaded.error = std::string(kJackLibrary) + " has no jack_" #name;      \
   }
   GLOWPAD_JACK_FUNCTIONS(GLOWPAD_JACK_LOOKUP)
 #undef GLOWPAD_JACK_LOOKUP

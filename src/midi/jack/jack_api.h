@@ -13,15 +13,40 @@
 
 namespace glowpad::midi {
 
-#define GLOWPAD_JACK_FUNCTIONS(X)                                                             \
-  X(client_open) X(client_close) X(activate) X(deactivate) X(set_error_function)              \
-  X(set_info_function) X(set_process_callback) X(set_port_connect_callback)                  \
-  X(set_port_registration_callback) X(on_info_shutdown) X(port_register) X(port_name)        \
-  X(port_by_id) X(port_by_name) X(port_get_buffer) X(connect) X(get_ports) X(free)           \
-  X(get_sample_rate) X(frame_time) X(last_frame_time) X(midi_clear_buffer)                   \
-  X(midi_event_reserve) X(ringbuffer_create) X(ringbuffer_free) X(ringbuffer_write_space)    \
-  X(ringbuffer_write) X(ringbuffer_read_space) X(ringbuffer_peek) X(ringbuffer_read)         \
-  X(ringbuffer_read_advance) X(midi_get_event_count) X(midi_event_get)
+#define GLOWPAD_JACK_FUNCTIONS(X)   \
+  X(client_open)                    \
+  X(client_close)                   \
+  X(activate)                       \
+  X(deactivate)                     \
+  X(set_error_function)             \
+  X(set_info_function)              \
+  X(set_process_callback)           \
+  X(set_port_connect_callback)      \
+  X(set_port_registration_callback) \
+  X(on_info_shutdown)               \
+  X(port_register)                  \
+  X(port_name)                      \
+  X(port_by_id)                     \
+  X(port_by_name)                   \
+  X(port_get_buffer)                \
+  X(connect)                        \
+  X(get_ports)                      \
+  X(free)                           \
+  X(get_sample_rate)                \
+  X(frame_time)                     \
+  X(last_frame_time)                \
+  X(midi_clear_buffer)              \
+  X(midi_event_reserve)             \
+  X(ringbuffer_create)              \
+  X(ringbuffer_free)                \
+  X(ringbuffer_write_space)         \
+  X(ringbuffer_write)               \
+  X(ringbuffer_read_space)          \
+  X(ringbuffer_peek)                \
+  X(ringbuffer_read)                \
+  X(ringbuffer_read_advance)        \
+  X(midi_get_event_count)           \
+  X(midi_event_get)
 
 struct JackApi {
 #define GLOWPAD_JACK_POINTER(name) decltype(&::jack_##name) name = nullptr;

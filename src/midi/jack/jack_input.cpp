@@ -39,7 +39,10 @@ std::vector<std::string> PortsOf(const JackApi& api, jack_client_t* client, unsi
 class JackInput final : public MidiInput {
  public:
   JackInput(const JackApi& api, jack_client_t* client, jack_port_t* port, jack_ringbuffer_t* ring)
-      : MidiInput(std::string(kJackPrefix) + api.port_name(port)), api_(api), client_(client), port_(port),
+      : MidiInput(std::string(kJackPrefix) + api.port_name(port)),
+        api_(api),
+        client_(client),
+        port_(port),
         ring_(ring) {}
 
   // Forwards to `port` as well, which must be registered before Start.
@@ -286,7 +289,7 @@ class JackInput final : public MidiInput {
   jack_nframes_t rate_ = 48000;
   jack_nframes_t startFrame_ = 0;
   bool active_ = false;
-  std::string source_;  // full name of the port connected to ours; empty: none
+  std::string source_;      // full name of the port connected to ours; empty: none
   WakeDescriptor arrived_;  // woken by what arrives, a change of state and Interrupt
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> gone_{false};
@@ -300,8 +303,8 @@ class JackInput final : public MidiInput {
   std::atomic<std::uint64_t> periods_{0};  // process callbacks that have ended
   std::atomic<std::uint64_t> held_{0};
   std::atomic<std::uint64_t> refused_{0};
-  jack_nframes_t lastTold_ = 0;     // the process callback's: when the held bytes were last told
-  std::uint64_t toldRefused_ = 0;   // and the refused bytes
+  jack_nframes_t lastTold_ = 0;    // the process callback's: when the held bytes were last told
+  std::uint64_t toldRefused_ = 0;  // and the refused bytes
   static_assert(std::atomic<bool>::is_always_lock_free);
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
   std::thread keeper_;
@@ -348,8 +351,8 @@ std::unique_ptr<MidiInput> OpenJackInputOn(const JackApi& jack, std::string_view
                                        : JackOpenProblem(status);
     return nullptr;
   }
-  jack_port_t* port = api->port_register(client, std::string(kJackMonitorPort).c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                         JackPortIsInput, 0);
+  jack_port_t* port =
+      api->port_register(client, std::string(kJackMonitorPort).c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_ringbuffer_t* ring = port ? api->ringbuffer_create(kRingBytes) : nullptr;
   if (!ring) {
     api->client_close(client);

@@ -114,8 +114,7 @@ void CloseJackClient(const JackApi& api, jack_client_t* client) {
   RunBounded([library, client] { library->client_close(client); }, kClosePatience);
 }
 
-JackLink::JackLink(const JackApi& api, jack_client_t* client, std::string destination,
-                   const OutputSettings& settings)
+JackLink::JackLink(const JackApi& api, jack_client_t* client, std::string destination, const OutputSettings& settings)
     : api_(api), destination_(std::move(destination)), settings_(settings), client_(client) {}
 
 JackLink::~JackLink() {

@@ -42,7 +42,6 @@ std::optional<std::vector<std::string>> ListJackInputPorts(PortError* why = null
 // Opens an output to the port `argument` ("jack:NAME") names. nullptr and the
 // reason when no server runs, no port or several match, or the connection
 // fails.
-std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const OutputSettings& settings,
-                                           PortError* error);
+std::unique_ptr<MidiOutput> OpenJackOutput(std::string_view argument, const OutputSettings& settings, PortError* error);
 
 }  // namespace glowpad::midi

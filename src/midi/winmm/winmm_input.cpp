@@ -114,7 +114,9 @@ struct CallbackState {
 class WinmmInput final : public MidiInput {
  public:
   WinmmInput(const WinmmInApi& api, std::string name)
-      : MidiInput(std::move(name)), api_(api), state_(std::make_unique<CallbackState>()),
+      : MidiInput(std::move(name)),
+        api_(api),
+        state_(std::make_unique<CallbackState>()),
         opened_(std::chrono::steady_clock::now()) {}
 
   ~WinmmInput() override {
@@ -194,8 +196,7 @@ class WinmmInput final : public MidiInput {
 
   // On a thread of the driver's: copies into the ring, sets flags and an
   // event; no WinMM calls, no locks, no allocation.
-  static void CALLBACK OnDeviceEvent(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR first,
-                                     DWORD_PTR second) {
+  static void CALLBACK OnDeviceEvent(HMIDIIN, UINT message, DWORD_PTR instance, DWORD_PTR first, DWORD_PTR second) {
     auto* state = reinterpret_cast<CallbackState*>(instance);
     const auto at = static_cast<std::uint32_t>(second);
     switch (message) {
@@ -221,8 +222,7 @@ class WinmmInput final : public MidiInput {
         if (state->closing) return;
         state->gone.store(true);
         break;
-      default:
-        return;
+      default: return;
     }
     SetEvent(state->arrived);
   }
@@ -232,9 +232,7 @@ class WinmmInput final : public MidiInput {
   }
 
   // The driver writes the flag on its own thread.
-  static bool IsDone(MIDIHDR& header) {
-    return (std::atomic_ref<DWORD>(header.dwFlags).load() & MHDR_DONE) != 0;
-  }
+  static bool IsDone(MIDIHDR& header) { return (std::atomic_ref<DWORD>(header.dwFlags).load() & MHDR_DONE) != 0; }
 
   // Hands the buffers the driver gave back, and whose bytes are copied, to
   // it again.
@@ -341,7 +339,7 @@ class WinmmInput final : public MidiInput {
   std::chrono::milliseconds base_{0};  // the open handle's times start this long after the first
   bool goneSeen_ = false;              // the device's going was noticed: it is looked for
   std::chrono::steady_clock::time_point nextLook_;
-  std::vector<InputPiece> carried_;    // taken from the old handle, not yet handed on
+  std::vector<InputPiece> carried_;  // taken from the old handle, not yet handed on
 };
 
 }  // namespace

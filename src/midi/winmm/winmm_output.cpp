@@ -46,7 +46,9 @@ struct CallbackState {
 class WinmmOutput final : public MidiOutput {
  public:
   WinmmOutput(const WinmmApi& api, std::string name)
-      : MidiOutput(std::move(name)), api_(api), state_(std::make_unique<CallbackState>()),
+      : MidiOutput(std::move(name)),
+        api_(api),
+        state_(std::make_unique<CallbackState>()),
         stopWatching_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
   ~WinmmOutput() override {
@@ -103,7 +105,8 @@ class WinmmOutput final : public MidiOutput {
     for (;;) {
       Sweep();
       if (inFlight_.empty() || Lost()) return inFlight_.empty();
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       WaitForSingleObject(state_->done, static_cast<DWORD>(left.count()));
     }
@@ -168,7 +171,8 @@ class WinmmOutput final : public MidiOutput {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMilliseconds);
     for (Sweep(); !inFlight_.empty(); Sweep()) {
       if (gone) return false;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       WaitForSingleObject(state_->done, static_cast<DWORD>(std::min<long long>(left.count(), 50)));
     }
@@ -199,8 +203,7 @@ std::vector<std::string> ListWinmmOutputs(const WinmmApi& api) {
   return names;
 }
 
-std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::string* error,
-                                            const WinmmApi& api) {
+std::unique_ptr<MidiOutput> OpenWinmmOutput(std::string_view argument, std::string* error, const WinmmApi& api) {
   const std::vector<std::string> names = ListWinmmOutputs(api);
   if (names.empty()) {
     *error = "no MIDI output device on this machine";

@@ -19,9 +19,7 @@ int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(p
 
 ssize_t FileSystem::Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
-ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) {
-  return ::pread(fd, data, size, offset);
-}
+ssize_t FileSystem::ReadAt(int fd, void* data, size_t size, off_t offset) { return ::pread(fd, data, size, offset); }
 
 ssize_t FileSystem::WriteAt(int fd, const void* data, size_t size, off_t offset) {
   return ::pwrite(fd, data, size, offset);
@@ -96,9 +94,7 @@ int FileSystem::SyncDirectory(const char* path) {
   return result;
 }
 
-int FileSystem::Access(const char* path, int mode) {
-  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
-}
+int FileSystem::Access(const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
 
 int FileSystem::ReadLink(const char* path, std::string* target) {
   std::string buffer(256, '\0');

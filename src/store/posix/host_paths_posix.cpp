@@ -24,9 +24,7 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string HostDirectory(const std::string& directory) {
-  return directory.empty() ? "." : directory;
-}
+std::string HostDirectory(const std::string& directory) { return directory.empty() ? "." : directory; }
 
 bool HostPathIsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 

@@ -49,8 +49,8 @@ void FillStat(HANDLE file, const BY_HANDLE_FILE_INFORMATION& info, struct stat* 
   const unsigned type = GetFileType(file) != FILE_TYPE_DISK ? _S_IFCHR : directory ? _S_IFDIR : _S_IFREG;
   st->st_mode = static_cast<unsigned short>(type | _S_IREAD | (readOnly ? 0 : _S_IWRITE));
   st->st_nlink = static_cast<nlink_t>(std::min<DWORD>(info.nNumberOfLinks, 0x7FFF));
-  st->st_size = static_cast<decltype(st->st_size)>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) |
-                                                   info.nFileSizeLow);
+  st->st_size =
+      static_cast<decltype(st->st_size)>((static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
 }
 
 // A device name (CON, NUL, COM1...) in any directory: what stat says of a
@@ -208,8 +208,8 @@ int FileSystem::Fsync(int fd) {
 }
 
 // The attributes a replaced file keeps: the move gives it the new file's.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // Virus scanners and the search indexer open a new or changed file for a
 // moment: a move that meets one is tried again, for up to a second. A target
@@ -247,7 +247,8 @@ int FileSystem::Rename(const char* from, const char* to) {
   }
   if (old != INVALID_FILE_ATTRIBUTES && (old & kKeptAttributes & ~FILE_ATTRIBUTE_ARCHIVE) != 0) {
     const DWORD now = GetFileAttributesW(wideTo->c_str());
-    if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wideTo->c_str(), (now & ~kKeptAttributes) | (old & kKeptAttributes));
+    if (now != INVALID_FILE_ATTRIBUTES)
+      SetFileAttributesW(wideTo->c_str(), (now & ~kKeptAttributes) | (old & kKeptAttributes));
   }
   return 0;
 }

@@ -57,9 +57,7 @@ std::string BaseOf(const std::string& path) {
   return path.substr(start);
 }
 
-std::string HostDirectory(const std::string& directory) {
-  return directory.empty() ? "." : directory;
-}
+std::string HostDirectory(const std::string& directory) { return directory.empty() ? "." : directory; }
 
 bool HostPathIsAbsolute(std::string_view path) {
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return true;

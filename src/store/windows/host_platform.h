@@ -21,7 +21,7 @@ inline constexpr int O_CLOEXEC = 0;  // descriptors are opened not inheritable a
 inline constexpr int O_NOCTTY = 0;
 inline constexpr int O_NONBLOCK = 0;
 inline constexpr int O_NOFOLLOW = 0;
-inline constexpr int EDQUOT = 1000;  // beyond the runtime's errno values
+inline constexpr int EDQUOT = 1000;     // beyond the runtime's errno values
 inline constexpr unsigned S_ISVTX = 0;  // no sticky directories
 
 inline constexpr unsigned short S_IFLNK = 0xA000;  // POSIX's value, unused by the runtime

@@ -22,8 +22,8 @@ std::wstring SystemText(unsigned long code) {
                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, 512, nullptr);
   std::wstring result(text, length);
   // The texts end in a full stop and a line break.
-  while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' ' ||
-                             result.back() == L'.')) {
+  while (!result.empty() &&
+         (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' ' || result.back() == L'.')) {
     result.pop_back();
   }
   return result;

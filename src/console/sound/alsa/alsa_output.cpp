@@ -59,8 +59,7 @@ class Stream final : public SampleDevice {
     return true;
   }
 
-  WriteResult Write(std::span<const std::int16_t> chunk,
-                    const std::function<bool()>& interrupted) override {
+  WriteResult Write(std::span<const std::int16_t> chunk, const std::function<bool()>& interrupted) override {
     const std::int16_t* samples = chunk.data();
     std::size_t frames = chunk.size();
     writtenUntil_ = std::max(writtenUntil_, Clock::now()) + FramesDuration(frames, rate_);
@@ -94,8 +93,7 @@ class Stream final : public SampleDevice {
   Clock::time_point PlayedOutAt() override {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) delay = 0;
-    return std::max(writtenUntil_,
-                    Clock::now() + FramesDuration(static_cast<std::uint64_t>(delay), rate_));
+    return std::max(writtenUntil_, Clock::now() + FramesDuration(static_cast<std::uint64_t>(delay), rate_));
   }
 
   void Drop() override {
@@ -115,8 +113,7 @@ class Stream final : public SampleDevice {
   bool Configure() {
     snd_pcm_hw_params_t* hwRaw = nullptr;
     if (snd_pcm_hw_params_malloc(&hwRaw) < 0) return false;
-    const std::unique_ptr<snd_pcm_hw_params_t, AlsaFree<snd_pcm_hw_params_t, snd_pcm_hw_params_free>>
-        hw(hwRaw);
+    const std::unique_ptr<snd_pcm_hw_params_t, AlsaFree<snd_pcm_hw_params_t, snd_pcm_hw_params_free>> hw(hwRaw);
     unsigned rate = kAlsaSampleRate;
     unsigned bufferTime = kBufferMicroseconds;
     unsigned periodTime = kPeriodMicroseconds;
@@ -143,13 +140,10 @@ class Stream final : public SampleDevice {
 
     snd_pcm_sw_params_t* swRaw = nullptr;
     if (snd_pcm_sw_params_malloc(&swRaw) < 0) return false;
-    const std::unique_ptr<snd_pcm_sw_params_t, AlsaFree<snd_pcm_sw_params_t, snd_pcm_sw_params_free>>
-        sw(swRaw);
+    const std::unique_ptr<snd_pcm_sw_params_t, AlsaFree<snd_pcm_sw_params_t, snd_pcm_sw_params_free>> sw(swRaw);
     // Start with the first sample written, so a short tone is not held back.
-    if (snd_pcm_sw_params_current(pcm_, swRaw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(pcm_, swRaw, 1) < 0 ||
-        snd_pcm_sw_params_set_avail_min(pcm_, swRaw, periodFrames) < 0 ||
-        snd_pcm_sw_params(pcm_, swRaw) < 0) {
+    if (snd_pcm_sw_params_current(pcm_, swRaw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm_, swRaw, 1) < 0 ||
+        snd_pcm_sw_params_set_avail_min(pcm_, swRaw, periodFrames) < 0 || snd_pcm_sw_params(pcm_, swRaw) < 0) {
       return false;
     }
     return snd_pcm_prepare(pcm_) >= 0;
@@ -170,10 +164,8 @@ std::unique_ptr<SampleDevice> QuietStream(std::string device) {
 
 }  // namespace
 
-AlsaOutput::AlsaOutput(std::string device, FallbackFactory makeFallback,
-                       RunOnProgramThread runOnProgramThread)
-    : SampleOutput(QuietStream(std::move(device)), std::move(makeFallback),
-                   std::move(runOnProgramThread)) {}
+AlsaOutput::AlsaOutput(std::string device, FallbackFactory makeFallback, RunOnProgramThread runOnProgramThread)
+    : SampleOutput(QuietStream(std::move(device)), std::move(makeFallback), std::move(runOnProgramThread)) {}
 
 AlsaOutput::~AlsaOutput() {
   Stop();

@@ -16,8 +16,7 @@ class AlsaOutput : public SampleOutput {
  public:
   // `device` is an ALSA PCM name ("default" normally); the fallback as for
   // SampleOutput.
-  AlsaOutput(std::string device, FallbackFactory makeFallback,
-             RunOnProgramThread runOnProgramThread = {});
+  AlsaOutput(std::string device, FallbackFactory makeFallback, RunOnProgramThread runOnProgramThread = {});
   ~AlsaOutput() override;
 };
 

@@ -79,8 +79,7 @@ class Device final : public SampleDevice {
       api_.unprepareHeader(device_, &header, sizeof header);
       return WriteResult::kFailed;
     }
-    writtenUntil_ =
-        std::max(writtenUntil_, Clock::now()) + FramesDuration(buffer->samples.size(), kWaveSampleRate);
+    writtenUntil_ = std::max(writtenUntil_, Clock::now()) + FramesDuration(buffer->samples.size(), kWaveSampleRate);
     buffers_.push_back(std::move(buffer));
     return WriteResult::kWritten;
   }
@@ -124,8 +123,7 @@ class Device final : public SampleDevice {
   // Unprepares, in order, the buffers the device has played. The device
   // sets the flag on a thread of its own.
   void Reap() {
-    while (!buffers_.empty() &&
-           (std::atomic_ref<DWORD>(buffers_.front()->header.dwFlags).load() & WHDR_DONE) != 0 &&
+    while (!buffers_.empty() && (std::atomic_ref<DWORD>(buffers_.front()->header.dwFlags).load() & WHDR_DONE) != 0 &&
            api_.unprepareHeader(device_, &buffers_.front()->header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
       buffers_.pop_front();
     }
@@ -133,7 +131,7 @@ class Device final : public SampleDevice {
 
   const WaveApi api_;
   HWAVEOUT device_ = nullptr;
-  HANDLE done_;  // set by the device whenever a buffer is done
+  HANDLE done_;              // set by the device whenever a buffer is done
   bool leftBehind_ = false;  // a device was left open with buffers it kept, and the event
   std::deque<std::unique_ptr<Buffer>> buffers_;
   Clock::time_point writtenUntil_{};

@@ -26,8 +26,7 @@ struct WaveApi {
 class WaveOutput : public SampleOutput {
  public:
   // The fallback as for SampleOutput; `api` reaches the device.
-  WaveOutput(FallbackFactory makeFallback, RunOnProgramThread runOnProgramThread = {},
-             WaveApi api = WaveApi{});
+  WaveOutput(FallbackFactory makeFallback, RunOnProgramThread runOnProgramThread = {}, WaveApi api = WaveApi{});
 };
 
 }  // namespace glowpad
