@@ -20,6 +20,7 @@ constexpr int kChannelRow = 23;
 constexpr int kStatusRow = 25;
 constexpr std::uint8_t kUpperHalf = 223, kLowerHalf = 220, kFullBlock = 219;
 constexpr std::size_t kLogWidth = 80;
+constexpr std::size_t kLogSourceWidth = 20;
 constexpr std::string_view kKeyHint = "; Esc quits";
 constexpr std::size_t kStatusWidth = kScreenColumns - kKeyHint.size();
 // Names are not shortened below this: a user still tells them apart.
@@ -89,8 +90,10 @@ void DrawWide(Console& console, const monitor::UnitDisplays& displays) {
 }
 
 std::string LogRow(const monitor::LogEntry& entry) {
-  // The text before the verdict: a long verdict is cut first.
-  std::string row = std::to_string(entry.at.count()) + " ms  " + entry.kind;
+  // The text before the verdict: a long verdict is cut first, and a long
+  // source is shortened so that the kind stays.
+  std::string row =
+      std::to_string(entry.at.count()) + " ms  " + ShortenedName(entry.source, kLogSourceWidth) + "  " + entry.kind;
   if (!entry.text.empty()) row += " \"" + entry.text + "\"";
   row += ": " + entry.verdict;
   if (row.size() > kLogWidth) row.resize(kLogWidth);

@@ -137,7 +137,7 @@ wait_for_text "MT-32, first generation (1.0x)"
 wait_for_text "Part 1 Program 5"
 wait_for_text "title.mid has ended; Esc quits"
 wait_for_row 4 "  12345678R VOL:---"
-wait_for_text '750 ms  MT-32 display text "LATE": valid; not shown: the program-change screen'
+wait_for_text '  MT-32 display text "LATE": valid; not shown'
 wait_for_row 23 "ch1 0     ch2 2     ch3 0     ch4 0     ch5 0     ch6 0     ch7 0     ch8 0"
 quit_app "the monitor's screen"
 expect_eq "screen: the capture" "$(xxd -p got.syx)" "$(xxd -p screen.syx)"

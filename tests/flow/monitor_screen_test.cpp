@@ -72,9 +72,9 @@ TEST(MonitorScreenTest, ShowsTheTitleUntilAProgramChangeCoversItAndLogsEveryMess
       "  HELLO",
       "  Part 1 Program 5",
       "  12345678R VOL:---",
-      "0 ms  MT-32 display text \"HELLO\": valid",
+      "0 ms  song.mid  MT-32 display text \"HELLO\": valid",
       // Cut at the screen's edge.
-      "700 ms  MT-32 display text \"LATE\": valid; not shown: the program-change screen i",
+      "700 ms  song.mid  MT-32 display text \"LATE\": valid; not shown: the program-chang",
       "ch1 0     ch2 2     ch3 0     ch4 0     ch5 0     ch6 0     ch7 0     ch8 0",
       "song.mid has ended; Esc quits",
   };

@@ -328,7 +328,7 @@ TEST_F(MonitorOnJack, TheScreenShowsWhatArrivesAndWhereItListens) {
   // The sequencer's note on channel 1 starts no voice: the title stays.
   ASSERT_TRUE(pane.WaitForRow(4, "  Title of the song")) << pane.Capture();
   EXPECT_EQ(pane.Row(3), "MT-32, first generation (1.0x)");
-  ASSERT_TRUE(WaitFor([&] { return pane.Row(13).ends_with(" ms  MT-32 display text \"Title of the song\": valid"); }))
+  ASSERT_TRUE(WaitFor([&] { return pane.Row(13).ends_with("  MT-32 display text \"Title of the song\": valid"); }))
       << pane.Capture();
   // The notes are counted on channel 1 (a note every half second).
   EXPECT_TRUE(WaitFor([&] { return pane.Row(23).starts_with("ch1 ") && !pane.Row(23).starts_with("ch1 0 "); }))
