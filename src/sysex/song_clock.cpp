@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sysex/midi_file.h"
 
@@ -52,7 +53,13 @@ std::uint64_t SongClock::TickAtOrAfter(double microseconds) const {
   const TempoPoint& point = points_[i];
   const double ticks = (microseconds - point.microseconds) * TicksPerMicrosecond(point);
   // Rounding errors of the arithmetic must not push a whole tick one further.
-  return point.tick + static_cast<std::uint64_t>(std::max(0.0, std::ceil(ticks - kTickTolerance)));
+  const double whole = std::max(0.0, std::ceil(ticks - kTickTolerance));
+  // A time past the last tick a song can have gives that tick: a double of
+  // 2^64 or more has no value as a tick count.
+  constexpr std::uint64_t kLastTick = std::numeric_limits<std::uint64_t>::max();
+  if (whole >= 0x1p64) return kLastTick;
+  const auto added = static_cast<std::uint64_t>(whole);
+  return added > kLastTick - point.tick ? kLastTick : point.tick + added;
 }
 
 double SongClock::TicksPerMicrosecond(const TempoPoint& point) const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "song_bytes.h"
 #include "sysex/midi_file_reader.h"
 #include "sysex/midi_file_writer.h"
+#include "sysex/song_clock.h"
 #include "sysex/song_reader.h"
 
 namespace glowpad::sysex {
@@ -418,6 +420,19 @@ TEST(MidiFile, MidiFilesAreKnownByTheirName) {
     EXPECT_TRUE(IsMidiFileName(name)) << name;
   for (const char* name : {"a.syx", "mid", "a.mid.syx", "a.mi", "a.midx", ""})
     EXPECT_FALSE(IsMidiFileName(name)) << name;
+}
+
+// A time far past any song (a tick count beyond 64 bits) gives the last
+// tick there is, not a conversion out of range.
+TEST(SongClock, TimesPastTheLastTickGiveTheLastTick) {
+  SongClock clock(0x7FFF);
+  clock.SetTempo(0, 1);  // a tick every 30 ns
+  constexpr std::uint64_t kLastTick = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(clock.TickAtOrAfter(1e300), kLastTick);
+  EXPECT_EQ(clock.TickAtOrAfter(1e12), 32767000000000000u);
+  clock.SetTempo(kLastTick - 10, 1);
+  EXPECT_EQ(clock.TickAtOrAfter(1e30), kLastTick);
+  EXPECT_EQ(clock.TickAtOrAfter(0.0), 0u);
 }
 
 }  // namespace
